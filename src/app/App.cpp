@@ -1,0 +1,147 @@
+#include "App.h"
+
+#include "core/Settings.h"
+#include "flash/Window1.h"
+#include "library/Maintenance.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSlider>
+
+namespace vantrel {
+
+App::App(const Paths &paths, Prompter &prompter, QObject *parent)
+    : QObject(parent), m_paths(paths), m_prompter(prompter)
+{
+    // A quit that comes from elsewhere (the session ending) still saves.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (!m_quitting) {
+            m_quitting = true;
+            saveOnWayOut();
+        }
+    });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] {
+        if (!m_quitting)
+            saveOnWayOut();
+    });
+}
+
+App::~App()
+{
+    delete m_maintenance;
+    delete m_window1;
+}
+
+Window1 *App::window1()
+{
+    if (!m_window1) {
+        m_window1 = new Window1(m_state, m_flashList);
+        connect(m_window1, &Window1::Event_Close, this, &App::runQuitSequence);
+    }
+    return m_window1;
+}
+
+Window1 *App::openWindow1() const
+{
+    return m_window1;
+}
+
+Maintenance *App::openMaintenance() const
+{
+    return m_maintenance;
+}
+
+Maintenance *App::maintenance()
+{
+    if (!m_maintenance)
+        m_maintenance = new Maintenance(m_paths, m_flashList, m_prompter, *this);
+    return m_maintenance;
+}
+
+void App::Event_Open()
+{
+    if (!m_paths.preferencesFolder.isEmpty())
+        QDir().mkpath(m_paths.preferencesFolder);
+    Settings::LoadSettings(m_paths.preferencesFolder, m_state);
+
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        m_state.ScreenWidth = available.width();
+        m_state.ScreenHeight = available.height();
+    }
+
+    m_randomizer = QRandomGenerator::securelySeeded();
+
+    // The library works on the maintenance window's lists; it is "shown" only to Qt, never on a screen.
+    Maintenance *library = maintenance();
+    library->move(library->x(), -1000);
+    library->setAttribute(Qt::WA_DontShowOnScreen);
+    library->show();
+    ImageLibrary &images = library->library();
+    images.LoadImageList();
+    if (!images.ScanPicturesFolder())
+        return;
+    images.AddNewPictures();
+    images.RemoveMissingPictures();
+
+    // Saving the list fills the control panel's Images list, so the control panel exists from here on.
+    Window1 *panel = window1();
+    library->close();
+    if (m_quitting)
+        return;
+
+    m_state.ListPosition = -1;
+    m_state.CurrentDarkness = panel->Slider3()->value();
+
+    panel->show();
+    panel->raise();
+    panel->activateWindow();
+    panel->PictureFlashTimer()->setMode(ModeTimer::Mode::Multiple);
+}
+
+void App::saveOnWayOut()
+{
+    if (m_maintenance)
+        m_maintenance->close();
+    if (m_window1)
+        m_state.MyAutoMin = m_window1->AutoMin()->isChecked() ? QStringLiteral("True") : QStringLiteral("False");
+    Settings::SaveSettings(m_paths.preferencesFolder, m_state);
+}
+
+void App::runQuitSequence()
+{
+    if (m_quitting)
+        return;
+    m_quitting = true;
+    saveOnWayOut();
+    if (m_window1)
+        m_window1->hide();
+    QCoreApplication::quit();
+}
+
+void App::resumeFlashing()
+{
+    if (!m_quitting)
+        window1()->PictureFlashTimer()->setMode(ModeTimer::Mode::Multiple);
+}
+
+void App::pauseFlashing()
+{
+    window1()->PictureFlashTimer()->setMode(ModeTimer::Mode::Off);
+}
+
+void App::closeControlPanel()
+{
+    runQuitSequence();
+}
+
+void App::quitApplication()
+{
+    m_quitting = true;
+    QCoreApplication::quit();
+}
+
+} // namespace vantrel

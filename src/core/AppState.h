@@ -1,0 +1,40 @@
+#pragma once
+
+#include "DirectiveClass.h"
+
+#include <QString>
+#include <QVector>
+
+namespace vantrel {
+
+// The values every part of the program shares for the whole run. One instance, owned by App and
+// handed to whoever needs it; nothing reaches it through a global.
+struct AppState
+{
+    // Measured once at start-up; a later change of the screen is seen at the next launch.
+    int ScreenWidth = 0;
+    int ScreenHeight = 0;
+
+    int ListPosition = -1;
+    int CurrentDarkness = 0;
+    double MaskLevel = 0.0;
+    int DarknessPercent = 0;
+
+    // Settings values. Keys missing from a readable settings file leave these launch values.
+    int OnscreenTime = 0;
+    int PeriodBetweenFlashes = 0;
+    int Darkness = 0;
+    QString MyMode;
+    bool FillScreen = false;
+    QString MyAutoMin;
+    int Window1Top = 0;
+    int Window1Left = 0;
+
+    // Index 0 is an empty element; the file's directives follow in file order.
+    QVector<DirectiveClass> Directives{DirectiveClass{}};
+
+    bool randomOrder() const;
+    bool autoMinimize() const;
+};
+
+} // namespace vantrel

@@ -1,0 +1,172 @@
+#include "Settings.h"
+
+#include "TextFile.h"
+
+#include <QDir>
+
+#include <cmath>
+#include <limits>
+
+namespace vantrel::Settings {
+
+namespace {
+
+enum class Key { Window1Position, OnscreenTime, PeriodBetweenFlashes, Darkness, MyMode, MyAutoMin, FillScreen };
+
+struct KeyName
+{
+    const char *name;
+    Key key;
+};
+
+const KeyName kKeys[] = {
+    {"window1position", Key::Window1Position},
+    {"onscreentime", Key::OnscreenTime},
+    {"periodbetweenflashes", Key::PeriodBetweenFlashes},
+    {"darkness", Key::Darkness},
+    {"mymode", Key::MyMode},
+    {"myautomin", Key::MyAutoMin},
+    {"fillscreen", Key::FillScreen},
+};
+
+bool isTrue(const QString &value)
+{
+    return value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+}
+
+QString field(const QString &value, int index)
+{
+    return value.section(QLatin1Char(','), index, index);
+}
+
+} // namespace
+
+QString fileName()
+{
+    return QStringLiteral("vantrel.txt");
+}
+
+int asNumber(const QString &value)
+{
+    const QString text = field(value, 0).trimmed();
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    bool negative = false;
+    if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+        negative = text[i++] == QLatin1Char('-');
+    // Only the whole part matters: the fraction is dropped. Saturate rather than wrap on absurd input.
+    double whole = 0.0;
+    for (; i < n && text[i].isDigit() && text[i].unicode() < 128; ++i)
+        whole = whole * 10.0 + (text[i].unicode() - '0');
+    if (negative)
+        whole = -whole;
+    const double lo = std::numeric_limits<int>::min();
+    const double hi = std::numeric_limits<int>::max();
+    return static_cast<int>(std::fmax(lo, std::fmin(hi, whole)));
+}
+
+void parseDirectives(const QStringList &lines, QVector<DirectiveClass> &directives)
+{
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1Char('\'')))
+            continue;
+        if (!line.startsWith(QLatin1Char('#')))
+            return;
+        const qsizetype blank = line.indexOf(QLatin1Char(' '));
+        if (blank < 0)
+            continue;
+        directives.append(DirectiveClass{line.mid(blank + 1), line.mid(1, blank - 1).toLower()});
+    }
+}
+
+bool ReadDirectives(const QString &path, QVector<DirectiveClass> &directives)
+{
+    if (path.isEmpty())
+        return false;
+    QStringList lines;
+    if (TextFile::readLines(path, lines) != TextFile::ReadResult::Read)
+        return false;
+    parseDirectives(lines, directives);
+    return true;
+}
+
+void applyDefaults(AppState &state)
+{
+    state.Window1Top = 70;
+    state.Window1Left = 10;
+    state.OnscreenTime = 5000;
+    state.PeriodBetweenFlashes = 10000;
+    state.Darkness = 255;
+    state.MyMode = QStringLiteral("Random");
+    state.MyAutoMin = QStringLiteral("False");
+    state.FillScreen = false;
+}
+
+void applyDirectives(const QVector<DirectiveClass> &directives, AppState &state)
+{
+    for (qsizetype i = 1; i < directives.size(); ++i) {
+        const DirectiveClass &d = directives[i];
+        for (const KeyName &k : kKeys) {
+            if (d.name.compare(QLatin1String(k.name), Qt::CaseInsensitive) != 0)
+                continue;
+            switch (k.key) {
+            case Key::Window1Position:
+                state.Window1Top = asNumber(field(d.text, 0));
+                state.Window1Left = asNumber(field(d.text, 1));
+                break;
+            case Key::OnscreenTime:
+                state.OnscreenTime = asNumber(d.text);
+                break;
+            case Key::PeriodBetweenFlashes:
+                state.PeriodBetweenFlashes = asNumber(d.text);
+                break;
+            case Key::Darkness:
+                state.Darkness = asNumber(d.text);
+                break;
+            case Key::MyMode:
+                state.MyMode = d.text;
+                break;
+            case Key::MyAutoMin:
+                state.MyAutoMin = isTrue(d.text) ? QStringLiteral("True") : QStringLiteral("False");
+                break;
+            case Key::FillScreen:
+                state.FillScreen = isTrue(d.text);
+                break;
+            }
+        }
+    }
+}
+
+QStringList formatLines(const AppState &state)
+{
+    const auto flag = [](bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); };
+    return {
+        QStringLiteral("#Window1Position %1,%2").arg(state.Window1Top).arg(state.Window1Left),
+        QStringLiteral("#OnscreenTime %1").arg(state.OnscreenTime),
+        QStringLiteral("#PeriodBetweenFlashes %1").arg(state.PeriodBetweenFlashes),
+        QStringLiteral("#Darkness %1").arg(state.Darkness),
+        QStringLiteral("#MyMode ") + state.MyMode,
+        QStringLiteral("#MyAutoMin ") + flag(state.autoMinimize()),
+        QStringLiteral("#FillScreen ") + flag(state.FillScreen),
+    };
+}
+
+void LoadSettings(const QString &preferencesFolder, AppState &state)
+{
+    const QString path = preferencesFolder.isEmpty() ? QString() : QDir(preferencesFolder).filePath(fileName());
+    if (!ReadDirectives(path, state.Directives)) {
+        applyDefaults(state);
+        return;
+    }
+    applyDirectives(state.Directives, state);
+}
+
+bool SaveSettings(const QString &preferencesFolder, const AppState &state)
+{
+    if (preferencesFolder.isEmpty())
+        return false;
+    return TextFile::writeAtomically(QDir(preferencesFolder).filePath(fileName()),
+                                     TextFile::joinLines(formatLines(state)));
+}
+
+} // namespace vantrel::Settings

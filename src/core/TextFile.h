@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QStringList>
+
+namespace vantrel {
+
+// Small whole-file text helpers for the program's own files, which the user owns: a save either
+// leaves the old file or puts the complete new one in its place, never a torn one.
+namespace TextFile {
+
+enum class ReadResult { Missing, Unreadable, Read };
+
+// Splits at LF, CR LF or a lone CR; a terminator at the very end does not start another line.
+QStringList splitLines(const QString &text);
+
+// Reads a UTF-8 file into lines.
+ReadResult readLines(const QString &path, QStringList &lines);
+
+// Writes to a temporary file beside `path`, flushes it to disk and renames it over `path`.
+// Returns false, leaving any old file untouched, when any step fails.
+bool writeAtomically(const QString &path, const QByteArray &contents);
+
+// Each line followed by LF, UTF-8.
+QByteArray joinLines(const QStringList &lines);
+
+} // namespace TextFile
+} // namespace vantrel

@@ -1,0 +1,246 @@
+#include "Window1.h"
+
+#include "core/AppState.h"
+#include "core/FlashList.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QListView>
+#include <QRadioButton>
+#include <QSlider>
+
+namespace vantrel {
+
+namespace {
+
+constexpr int kContentWidth = 345;
+constexpr int kContentHeight = 332;
+
+void makeBold(QWidget *w)
+{
+    QFont f = w->font();
+    f.setBold(true);
+    w->setFont(f);
+}
+
+QLabel *label(QWidget *parent, const QRect &geometry, const QString &text, bool bold = false)
+{
+    auto *l = new QLabel(text, parent);
+    l->setGeometry(geometry);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    if (bold)
+        makeBold(l);
+    return l;
+}
+
+QSlider *slider(QWidget *parent, const QRect &geometry, int minimum, int value, int maximum, int pageStep)
+{
+    auto *s = new QSlider(Qt::Horizontal, parent);
+    s->setGeometry(geometry);
+    s->setRange(minimum, maximum);
+    s->setValue(value);
+    s->setSingleStep(1);
+    s->setPageStep(pageStep);
+    s->setTracking(true);
+    s->setTickPosition(QSlider::NoTicks);
+    return s;
+}
+
+} // namespace
+
+Window1::Window1(AppState &state, FlashList &flashList, QWidget *parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_state(state), m_flashList(flashList)
+{
+    setWindowTitle(QStringLiteral("Vantrel"));
+    createControls();
+    connect(&m_pictureFlashTimer, &ModeTimer::action, this, &Window1::PictureFlashTimer_Action);
+    connect(&m_pictureFlashTime, &ModeTimer::action, this, &Window1::PictureFlashTime_Action);
+    connect(&m_minimizeTimer, &ModeTimer::action, this, &Window1::MinimizeTimer_Action);
+    Event_Open();
+}
+
+void Window1::createControls()
+{
+    auto *content = new QWidget(this);
+    content->setFixedSize(kContentWidth, kContentHeight);
+    setCentralWidget(content);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    m_slider1 = slider(content, {24, 158, 291, 16}, 1, 25, 50, 5);
+    connect(m_slider1, &QSlider::valueChanged, this, &Window1::Slider1_ValueChanged);
+    label(content, {14, 135, 40, 20}, QStringLiteral("1 ms"));
+    label(content, {147, 135, 40, 20}, QStringLiteral("25 ms"));
+    label(content, {285, 135, 40, 20}, QStringLiteral("50 ms"));
+    label(content, {83, 115, 119, 20}, QStringLiteral("On-Screen Time"), true);
+    m_time = label(content, {204, 115, 60, 20}, QStringLiteral("25 ms"), true);
+
+    m_slider2 = slider(content, {21, 227, 291, 16}, 5000, 20000, 60000, 20);
+    connect(m_slider2, &QSlider::valueChanged, this, &Window1::Slider2_ValueChanged);
+    label(content, {47, 184, 184, 20}, QStringLiteral("Period Between Flashes"), true);
+    label(content, {83, 204, 50, 20}, QStringLiteral("20 sec"));
+    label(content, {7, 204, 50, 20}, QStringLiteral("5 sec"));
+    label(content, {277, 204, 50, 20}, QStringLiteral("60 sec"));
+    auto *separator = new QFrame(content);
+    separator->setFrameShape(QFrame::HLine);
+    separator->setFrameShadow(QFrame::Sunken);
+    separator->setGeometry(20, 103, 305, 7);
+    m_time1 = label(content, {228, 184, 60, 20}, QStringLiteral("10 sec"), true);
+
+    m_slider3 = slider(content, {21, 296, 291, 16}, 0, 255, 255, 20);
+    connect(m_slider3, &QSlider::valueChanged, this, &Window1::Slider3_ValueChanged);
+    label(content, {101, 253, 75, 20}, QStringLiteral("Darkness"), true);
+    label(content, {277, 273, 50, 20}, QStringLiteral("Darker"));
+    label(content, {7, 273, 50, 20}, QStringLiteral("Lighter"));
+    label(content, {182, 204, 50, 20}, QStringLiteral("40 sec"));
+    m_darkPercent = label(content, {186, 253, 46, 20}, QStringLiteral("100%"), true);
+
+    // Its left edge lies beyond the window's width: it holds the flash list but is never seen.
+    m_images = new QListView(content);
+    m_images->setGeometry(369, 34, 208, 241);
+    m_images->setModel(&m_flashList);
+    m_images->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    m_autoMin = new QCheckBox(QStringLiteral("Auto Minimize Upon Launch"), content);
+    m_autoMin->setGeometry(20, 14, 210, 20);
+    makeBold(m_autoMin);
+
+    m_groupBox1 = new QGroupBox(QString(18, QLatin1Char(' ')) + QStringLiteral("Images Chosen By"), content);
+    m_groupBox1->setGeometry(20, 40, 305, 53);
+    makeBold(m_groupBox1);
+    // The buttons' places are given in window coordinates; the group box holds them relative to itself.
+    m_listOrderButton = new QRadioButton(QStringLiteral("List Order"), m_groupBox1);
+    m_listOrderButton->setGeometry(34 - 20, 65 - 40, 100, 20);
+    makeBold(m_listOrderButton);
+    connect(m_listOrderButton, &QRadioButton::clicked, this, &Window1::ListOrderButton_Action);
+    m_randomButton = new QRadioButton(QStringLiteral("Random"), m_groupBox1);
+    m_randomButton->setGeometry(220 - 20, 65 - 40, 84, 20);
+    makeBold(m_randomButton);
+    connect(m_randomButton, &QRadioButton::clicked, this, &Window1::RandomButton_Action);
+
+    m_myFillScreen = new QCheckBox(QStringLiteral("Fill Screen"), content);
+    m_myFillScreen->setGeometry(236, 14, 89, 20);
+    makeBold(m_myFillScreen);
+    connect(m_myFillScreen, &QCheckBox::clicked, this, &Window1::MyFillScreen_Action);
+}
+
+void Window1::Event_Open()
+{
+    moveContentTo(m_state.Window1Left, m_state.Window1Top);
+
+    m_slider1->setValue(m_state.OnscreenTime);
+    m_slider2->setValue(m_state.PeriodBetweenFlashes);
+    m_slider3->setValue(m_state.Darkness);
+
+    m_pictureFlashTime.setPeriod(m_slider1->value());
+    m_pictureFlashTimer.setPeriod(m_slider2->value());
+
+    showDarkness();
+    m_time->setText(QStringLiteral("%1 ms").arg(m_slider1->value()));
+    m_time1->setText(QStringLiteral("%1 sec").arg(m_slider2->value() / 1000));
+
+    if (m_state.randomOrder())
+        m_randomButton->setChecked(true);
+    else
+        m_listOrderButton->setChecked(true);
+
+    if (m_state.autoMinimize()) {
+        m_autoMin->setChecked(true);
+        m_minimizeTimer.setMode(ModeTimer::Mode::Single);
+    }
+
+    m_myFillScreen->setChecked(m_state.FillScreen);
+
+    // Only the top and left are bounded: a window restored off the right or bottom stays there.
+    const QPoint at = contentPosition();
+    moveContentTo(std::max(at.x(), 10), std::max(at.y(), 70));
+}
+
+void Window1::moveContentTo(int left, int top)
+{
+    setGeometry(QRect(QPoint(left, top), geometry().size()));
+}
+
+void Window1::showDarkness()
+{
+    m_state.CurrentDarkness = m_slider3->value();
+    m_state.MaskLevel = 255.0 - m_state.CurrentDarkness;
+    m_state.DarknessPercent = m_state.CurrentDarkness * 100 / 255;
+    m_darkPercent->setText(QString::number(m_state.DarknessPercent) + QStringLiteral(" %"));
+}
+
+void Window1::Slider1_ValueChanged()
+{
+    m_state.OnscreenTime = m_slider1->value();
+    m_time->setText(QStringLiteral("%1 ms").arg(m_state.OnscreenTime));
+    m_pictureFlashTime.setPeriod(m_slider1->value());
+}
+
+void Window1::Slider2_ValueChanged()
+{
+    m_time1->setText(QStringLiteral("%1 sec").arg(m_slider2->value() / 1000));
+    m_state.PeriodBetweenFlashes = m_slider2->value();
+    m_pictureFlashTimer.setPeriod(m_slider2->value());
+}
+
+void Window1::Slider3_ValueChanged()
+{
+    m_state.Darkness = m_slider3->value();
+    showDarkness();
+}
+
+void Window1::PictureFlashTimer_Action()
+{
+    emit flashDue();
+}
+
+void Window1::PictureFlashTime_Action()
+{
+    emit flashOver();
+}
+
+void Window1::ListOrderButton_Action()
+{
+    m_state.MyMode = QStringLiteral("ListOrder");
+}
+
+void Window1::RandomButton_Action()
+{
+    m_state.MyMode = QStringLiteral("Random");
+}
+
+void Window1::MinimizeTimer_Action()
+{
+    showMinimized();
+}
+
+void Window1::MyFillScreen_Action()
+{
+    m_state.FillScreen = m_myFillScreen->isChecked();
+}
+
+void Window1::Event_Moved()
+{
+    const QPoint at = contentPosition();
+    m_state.Window1Top = at.y();
+    m_state.Window1Left = at.x();
+}
+
+void Window1::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    Event_Moved();
+}
+
+void Window1::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    emit Event_Close();
+}
+
+} // namespace vantrel

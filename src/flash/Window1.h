@@ -1,0 +1,92 @@
+#pragma once
+
+#include "core/ModeTimer.h"
+
+#include <QMainWindow>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QListView;
+class QRadioButton;
+class QSlider;
+
+namespace vantrel {
+
+struct AppState;
+class FlashList;
+
+// The control panel: the three sliders, the order and size options, and the flash timers.
+class Window1 : public QMainWindow
+{
+    Q_OBJECT
+public:
+    Window1(AppState &state, FlashList &flashList, QWidget *parent = nullptr);
+
+    QSlider *Slider1() const { return m_slider1; }
+    QSlider *Slider2() const { return m_slider2; }
+    QSlider *Slider3() const { return m_slider3; }
+    QLabel *Time() const { return m_time; }
+    QLabel *Time1() const { return m_time1; }
+    QLabel *DarkPercent() const { return m_darkPercent; }
+    QListView *Images() const { return m_images; }
+    QCheckBox *AutoMin() const { return m_autoMin; }
+    QRadioButton *ListOrderButton() const { return m_listOrderButton; }
+    QRadioButton *RandomButton() const { return m_randomButton; }
+    QCheckBox *MyFillScreen() const { return m_myFillScreen; }
+    ModeTimer *PictureFlashTimer() { return &m_pictureFlashTimer; }
+    ModeTimer *PictureFlashTime() { return &m_pictureFlashTime; }
+    ModeTimer *MinimizeTimer() { return &m_minimizeTimer; }
+
+    // The window's position as the settings keep it: the top-left corner of its content.
+    QPoint contentPosition() const { return geometry().topLeft(); }
+
+    void Event_Open();
+
+signals:
+    // The user closed the control panel: the application's quit sequence runs.
+    void Event_Close();
+    // A flash is due, and its on-screen time is over.
+    void flashDue();
+    void flashOver();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+
+private:
+    void createControls();
+    void Slider1_ValueChanged();
+    void Slider2_ValueChanged();
+    void Slider3_ValueChanged();
+    void PictureFlashTimer_Action();
+    void PictureFlashTime_Action();
+    void ListOrderButton_Action();
+    void RandomButton_Action();
+    void MinimizeTimer_Action();
+    void MyFillScreen_Action();
+    void Event_Moved();
+    void showDarkness();
+    void moveContentTo(int left, int top);
+
+    AppState &m_state;
+    FlashList &m_flashList;
+    ModeTimer m_pictureFlashTimer{35000, this};
+    ModeTimer m_pictureFlashTime{35, this, Qt::PreciseTimer};
+    ModeTimer m_minimizeTimer{1, this};
+
+    QSlider *m_slider1 = nullptr;
+    QSlider *m_slider2 = nullptr;
+    QSlider *m_slider3 = nullptr;
+    QLabel *m_time = nullptr;
+    QLabel *m_time1 = nullptr;
+    QLabel *m_darkPercent = nullptr;
+    QListView *m_images = nullptr;
+    QCheckBox *m_autoMin = nullptr;
+    QGroupBox *m_groupBox1 = nullptr;
+    QRadioButton *m_listOrderButton = nullptr;
+    QRadioButton *m_randomButton = nullptr;
+    QCheckBox *m_myFillScreen = nullptr;
+};
+
+} // namespace vantrel

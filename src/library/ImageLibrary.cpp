@@ -1,0 +1,112 @@
+#include "ImageLibrary.h"
+
+#include "FolderSync.h"
+#include "ListFile.h"
+#include "core/AppControl.h"
+#include "core/FlashList.h"
+#include "core/Prompter.h"
+
+#include <QDir>
+
+#include <algorithm>
+
+namespace vantrel {
+
+ImageLibrary::ImageLibrary(const Paths &paths, FlashList &flashList, Prompter &prompter, AppControl &control,
+                           QObject *parent)
+    : QObject(parent), m_paths(paths), m_flashList(flashList), m_prompter(prompter), m_control(control)
+{
+    connect(&m_wordwell, &ImageListModel::checkToggled, this, &ImageLibrary::showCheckedCount);
+}
+
+void ImageLibrary::clear()
+{
+    m_wordwell.setRows({});
+}
+
+void ImageLibrary::LoadImageList()
+{
+    ImageList rows;
+    switch (ListFile::load(m_paths.listFile(), rows)) {
+    case TextFile::ReadResult::Read:
+        m_listFileProtected = false;
+        m_wordwell.setRows(std::move(rows));
+        break;
+    case TextFile::ReadResult::Unreadable:
+        m_listFileProtected = true;
+        break;
+    case TextFile::ReadResult::Missing:
+        m_listFileProtected = false;
+        break;
+    }
+    RecountImages();
+}
+
+void ImageLibrary::SaveImageList()
+{
+    if (!m_listFileProtected)
+        ListFile::save(m_paths.listFile(), rows());
+    m_flashList.setNames(ListFile::flashNames(rows()));
+}
+
+void ImageLibrary::RecountImages()
+{
+    m_shown = countImages(rows());
+    emit countsChanged();
+}
+
+void ImageLibrary::showCheckedCount()
+{
+    m_shown.checked = int(std::count_if(rows().begin(), rows().end(),
+                                        [](const ImageRow &row) { return row.code == QLatin1String("1"); }));
+    emit checkedCountChanged(m_shown.checked);
+}
+
+void ImageLibrary::checkFirstPicture()
+{
+    const ImageList &all = rows();
+    const auto first = std::find_if(all.begin(), all.end(), [](const ImageRow &row) { return row.checkBox; });
+    if (first == all.end())
+        return;
+    m_wordwell.setData(m_wordwell.index(int(first - all.begin()), ImageListModel::CheckColumn), Qt::Checked,
+                       Qt::CheckStateRole);
+}
+
+bool ImageLibrary::ScanPicturesFolder()
+{
+    const QString folder = m_paths.picturesFolder();
+    if (m_paths.documentsFolder.isEmpty() || !QDir().mkpath(folder)) {
+        m_prompter.message(QStringLiteral("The folder %1 could not be created.").arg(QDir::toNativeSeparators(folder)),
+                           Prompter::Icon::Stop);
+        m_control.quitApplication();
+        return false;
+    }
+    m_pictureFileList = FolderListing(folder);
+    QStringList names = m_myImages.stringList();
+    names += FolderSync::pictureNames(m_pictureFileList);
+    m_myImages.setStringList(names);
+    if (names.isEmpty()) {
+        m_prompter.message(FolderSync::noValidFilesMessage(), Prompter::Icon::Stop);
+        m_control.quitApplication();
+        return false;
+    }
+    return true;
+}
+
+void ImageLibrary::AddNewPictures()
+{
+    ImageList rows = m_wordwell.rows();
+    FolderSync::AddNewPictures(rows, m_myImages.stringList());
+    m_wordwell.setRows(std::move(rows));
+    RecountImages();
+}
+
+void ImageLibrary::RemoveMissingPictures()
+{
+    ImageList rows = m_wordwell.rows();
+    FolderSync::RemoveMissingPictures(rows, m_myImages.stringList());
+    m_wordwell.setRows(std::move(rows));
+    RecountImages();
+}
+
+} // namespace vantrel

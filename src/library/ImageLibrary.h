@@ -1,0 +1,68 @@
+#pragma once
+
+#include "FolderListing.h"
+#include "ImageListModel.h"
+#include "core/Paths.h"
+
+#include <QObject>
+#include <QStringListModel>
+
+namespace vantrel {
+
+class AppControl;
+class FlashList;
+class Prompter;
+
+// The picture list with its file, its counters and its synchronisation with the pictures folder:
+// everything the maintenance window does that needs no widget.
+class ImageLibrary : public QObject
+{
+    Q_OBJECT
+public:
+    ImageLibrary(const Paths &paths, FlashList &flashList, Prompter &prompter, AppControl &control,
+                 QObject *parent = nullptr);
+
+    ImageListModel &wordwell() { return m_wordwell; }
+    const ImageList &rows() const { return m_wordwell.rows(); }
+    QStringListModel &myImages() { return m_myImages; }
+
+    // What the three counters show; the close rule reads them back as numbers.
+    const ImageCounts &shownCounts() const { return m_shown; }
+
+    void clear();
+    void LoadImageList();
+    void SaveImageList();
+    void RecountImages();
+
+    // The close rule's repair: the first row with a check box becomes checked.
+    void checkFirstPicture();
+
+    // False when the folder holds no valid picture or cannot be made: the user has been told and the
+    // application is ending.
+    bool ScanPicturesFolder();
+    void AddNewPictures();
+    void RemoveMissingPictures();
+
+    // Set while the list file exists but could not be read: it is then never overwritten.
+    bool listFileProtected() const { return m_listFileProtected; }
+
+signals:
+    void countsChanged();
+    // A check box was toggled: only the checked count changed, shown without grouping.
+    void checkedCountChanged(int checked);
+
+private:
+    void showCheckedCount();
+
+    Paths m_paths;
+    FlashList &m_flashList;
+    Prompter &m_prompter;
+    AppControl &m_control;
+    ImageListModel m_wordwell;
+    QStringListModel m_myImages;
+    FolderListing m_pictureFileList;
+    ImageCounts m_shown;
+    bool m_listFileProtected = false;
+};
+
+} // namespace vantrel

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Runs a command on a fresh X screen that behaves like a desktop: Xvfb, a solid background, openbox
+# and, unless told otherwise, a compositor. The screen and everything started here end with it.
+#   with-desktop.sh [--no-compositor] [--no-wm] [--background COLOUR] [--size WxH] -- command [args...]
+set -euo pipefail
+
+compositor=xcompmgr
+wm=openbox
+background='#204080'
+size=1440x900
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --no-compositor) compositor=; shift ;;
+    --no-wm) wm=; shift ;;
+    --background) background=$2; shift 2 ;;
+    --size) size=$2; shift 2 ;;
+    --) shift; break ;;
+    *) echo "with-desktop.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+[ $# -gt 0 ] || { echo "with-desktop.sh: no command" >&2; exit 2; }
+
+pids=()
+cleanup() {
+  for ((i=${#pids[@]}-1; i>=0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+}
+trap cleanup EXIT
+
+# -displayfd picks a free display number, so parallel runs never collide.
+fifo=$(mktemp -u)
+mkfifo "$fifo"
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$fifo" 2>/dev/null &
+pids+=($!)
+read -r display <"$fifo"
+rm -f "$fifo"
+export DISPLAY=":$display"
+
+# Compositors paint the root window from the pixmap that hsetroot sets.
+hsetroot -solid "$background" >/dev/null 2>&1 || xsetroot -solid "$background"
+if [ -n "$wm" ]; then
+  openbox --sm-disable >/dev/null 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.05
+  done
+fi
+if [ -n "$compositor" ]; then
+  "$compositor" >/dev/null 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do
+    xprop -root _NET_WM_CM_S0 >/dev/null 2>&1 || true
+    xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.05
+  done
+  sleep 0.3
+fi
+
+"$@"

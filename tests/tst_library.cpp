@@ -1,0 +1,306 @@
+#include "core/AppControl.h"
+#include "core/FlashList.h"
+#include "library/FolderSync.h"
+#include "library/ImageLibrary.h"
+#include "library/ListFile.h"
+#include "support/RecordingPrompter.h"
+#include "support/TestFiles.h"
+
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace vantrel;
+
+namespace {
+
+struct QuitRecorder : AppControl
+{
+    void resumeFlashing() override { ++resumed; }
+    void pauseFlashing() override {}
+    void closeControlPanel() override { ++closed; }
+    void quitApplication() override { ++quit; }
+    int resumed = 0, closed = 0, quit = 0;
+};
+
+// Rows as "name|code|box|checked|tag" so a whole list compares in one line.
+QStringList describe(const ImageList &rows)
+{
+    QStringList out;
+    for (const ImageRow &r : rows)
+        out.append(QStringLiteral("%1|%2|%3|%4|%5")
+                       .arg(r.name, r.code, r.checkBox ? "box" : "plain", r.checked ? "on" : "off", r.tag));
+    return out;
+}
+
+// Each name of `files` becomes a real picture, or a folder when it ends in "/".
+void fillFolder(const QString &folder, const QStringList &files)
+{
+    QDir().mkpath(folder);
+    for (const QString &f : files) {
+        if (f.endsWith('/'))
+            QDir(folder).mkpath(f);
+        else
+            test::writePicture(QDir(folder).filePath(f));
+    }
+}
+
+} // namespace
+
+class LibraryTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+    void parsesOddLines();
+    void roundTripKeepsEveryRow();
+    void countsAndGrouping();
+    void validNames_data();
+    void validNames();
+    void sync_data();
+    void sync();
+    void scanOfEmptyOrMissingFolderEnds_data();
+    void scanOfEmptyOrMissingFolderEnds();
+    void saveFillsFlashListAndFile();
+    void unreadableListFileIsNeverOverwritten();
+};
+
+void LibraryTest::parsesOddLines()
+{
+    const ImageList rows = ListFile::parse({
+        "*Travel\t2",
+        "DSC01000.jpg\t1",
+        "Best Friend.jpg\t0",
+        "*Starred\t1",         // a star makes a category whatever the code
+        "notab.jpg",           // no code, no check box
+        "odd.jpg\t7",          // other code: no check box
+        "extra.jpg\t1\tmore",  // text after a second TAB is ignored
+        "picture-as-2.jpg\t2", // counts as a category by its code, but has no tag
+        "",                    // ends the list
+        "lost.jpg\t1",
+    });
+    QCOMPARE(describe(rows), QStringList({
+                                 "*Travel|2|plain|off|1",
+                                 "DSC01000.jpg|1|box|on|",
+                                 "Best Friend.jpg|0|box|off|",
+                                 "*Starred|2|plain|off|1",
+                                 "notab.jpg||plain|off|",
+                                 "odd.jpg|7|plain|off|",
+                                 "extra.jpg|1|box|on|",
+                                 "picture-as-2.jpg|2|plain|off|",
+                             }));
+    QCOMPARE(countImages(rows), (ImageCounts{2, 3, 3}));
+    QCOMPARE(ListFile::flashNames(rows), QStringList({"DSC01000.jpg", "extra.jpg"}));
+}
+
+void LibraryTest::roundTripKeepsEveryRow()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("vantrellist.txt");
+    const QByteArray file("*Travel\t2\nDSC01000.jpg\t1\nBest Friend.jpg\t0\n"
+                          "\xc3\xa9t\xc3\xa9 \xe2\x98\x80.png\t1\n*\t2\nodd.jpg\t7\n");
+    test::writeFile(path, file);
+    ImageList rows;
+    QCOMPARE(ListFile::load(path, rows), TextFile::ReadResult::Read);
+    QCOMPARE(rows.size(), 6);
+    QCOMPARE(rows[3].name, QString::fromUtf8("\xc3\xa9t\xc3\xa9 \xe2\x98\x80.png"));
+    QVERIFY(ListFile::save(path, rows));
+    QCOMPARE(test::readFile(path), file);
+
+    QVERIFY(ListFile::save(path, {}));
+    QCOMPARE(test::readFile(path), QByteArray());
+}
+
+void LibraryTest::countsAndGrouping()
+{
+    ImageList rows;
+    for (int i = 0; i < 1234; ++i)
+        rows.append(ImageRow::picture(QString::number(i) + ".jpg", i % 2 == 0));
+    rows.append(ImageRow::category("*A"));
+    const ImageCounts c = countImages(rows);
+    QCOMPARE(c, (ImageCounts{617, 1234, 1}));
+    QCOMPARE(groupedCount(c.pictures), QString("1,234"));
+    QCOMPARE(groupedCount(1234567), QString("1,234,567"));
+    QCOMPARE(groupedCount(0), QString("0"));
+}
+
+void LibraryTest::validNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("jpg") << "DSC01000.jpg" << true;
+    QTest::newRow("upper case") << "PHOTO.JPG" << true;
+    QTest::newRow("jpeg is not") << "photo.jpeg" << false;
+    QTest::newRow("tiff") << "scan.TIFF" << true;
+    QTest::newRow("tif") << "scan.tif" << true;
+    QTest::newRow("gif") << "a.gif" << true;
+    QTest::newRow("png") << "a.png" << true;
+    QTest::newRow("no dot needed") << "mypng" << true;
+    QTest::newRow("text") << "notes.txt" << false;
+    QTest::newRow("ending only") << "png" << true;
+    QTest::newRow("too short") << "pn" << false;
+}
+
+void LibraryTest::validNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, valid);
+    QCOMPARE(FolderSync::isValidPictureName(name), valid);
+}
+
+void LibraryTest::sync_data()
+{
+    QTest::addColumn<QByteArray>("listFile");
+    QTest::addColumn<QStringList>("folder");
+    QTest::addColumn<QStringList>("myImages");
+    QTest::addColumn<QStringList>("rows");
+
+    QTest::newRow("new pictures appended checked, missing dropped, categories kept")
+        << QByteArray("a.jpg\t1\n*Travel\t2\nb.jpg\t0\n") << QStringList{"b.jpg", "c.gif"}
+        << QStringList{"b.jpg", "c.gif"} << QStringList{"*Travel|2|plain|off|1", "b.jpg|0|box|off|", "c.gif|1|box|on|"};
+    QTest::newRow("folder file, subfolder and hidden entry; text file left out")
+        << QByteArray() << QStringList{"DSC01000.jpg", "notes.txt", "holiday.png/", ".hidden.gif"}
+        << QStringList{".hidden.gif", "DSC01000.jpg", "holiday.png"}
+        << QStringList{".hidden.gif|1|box|on|", "DSC01000.jpg|1|box|on|", "holiday.png|1|box|on|"};
+    QTest::newRow("names match ignoring case") << QByteArray("BEACH.JPG\t0\n") << QStringList{"beach.jpg"}
+                                               << QStringList{"beach.jpg"} << QStringList{"BEACH.JPG|0|box|off|"};
+    QTest::newRow("two rows for one picture both stay")
+        << QByteArray("a.png\t1\na.png\t0\n") << QStringList{"a.png"} << QStringList{"a.png"}
+        << QStringList{"a.png|1|box|on|", "a.png|0|box|off|"};
+    QTest::newRow("empty category kept, its pictures gone")
+        << QByteArray("*Empty\t2\ngone.jpg\t1\n") << QStringList{"x.png"} << QStringList{"x.png"}
+        << QStringList{"*Empty|2|plain|off|1", "x.png|1|box|on|"};
+    QTest::newRow("a picture named like a category is added, never removed")
+        << QByteArray() << QStringList{"*star.png"} << QStringList{"*star.png"} << QStringList{"*star.png|1|box|on|"};
+    QTest::newRow("a listed category's name matches a file")
+        << QByteArray("*odd.png\t2\n") << QStringList{"*ODD.png"} << QStringList{"*ODD.png"}
+        << QStringList{"*odd.png|2|plain|off|1"};
+    QTest::newRow("rows of odd shape go when their file is missing")
+        << QByteArray("notab.jpg\nodd.jpg\t7\nkeep.png\t9\n") << QStringList{"keep.png"} << QStringList{"keep.png"}
+        << QStringList{"keep.png|9|plain|off|"};
+}
+
+void LibraryTest::sync()
+{
+    QFETCH(QByteArray, listFile);
+    QFETCH(QStringList, folder);
+    QFETCH(QStringList, myImages);
+    QFETCH(QStringList, rows);
+
+    QTemporaryDir home;
+    const Paths paths{home.filePath("prefs"), home.filePath("Documents")};
+    if (!listFile.isEmpty())
+        test::writeFile(paths.listFile(), listFile);
+    fillFolder(paths.picturesFolder(), folder);
+
+    FlashList flash;
+    test::RecordingPrompter prompter;
+    QuitRecorder control;
+    ImageLibrary library(paths, flash, prompter, control);
+    library.LoadImageList();
+    QVERIFY(library.ScanPicturesFolder());
+    library.AddNewPictures();
+    library.RemoveMissingPictures();
+
+    QCOMPARE(library.myImages().stringList(), myImages);
+    QCOMPARE(describe(library.rows()), rows);
+    QCOMPARE(library.shownCounts(), countImages(library.rows()));
+    QVERIFY(prompter.shown.isEmpty());
+    QCOMPARE(control.quit, 0);
+}
+
+void LibraryTest::scanOfEmptyOrMissingFolderEnds_data()
+{
+    QTest::addColumn<QStringList>("folder");
+    QTest::addColumn<bool>("create");
+    QTest::newRow("missing folder is created, then found empty") << QStringList{} << false;
+    QTest::newRow("empty folder") << QStringList{} << true;
+    QTest::newRow("no valid picture") << QStringList{"notes.txt", "photo.jpeg"} << true;
+}
+
+void LibraryTest::scanOfEmptyOrMissingFolderEnds()
+{
+    QFETCH(QStringList, folder);
+    QFETCH(bool, create);
+    QTemporaryDir home;
+    const Paths paths{home.filePath("prefs"), home.filePath("Documents")};
+    if (create)
+        fillFolder(paths.picturesFolder(), {});
+    for (const QString &f : folder)
+        test::writeFile(QDir(paths.picturesFolder()).filePath(f), "not a picture");
+
+    FlashList flash;
+    test::RecordingPrompter prompter;
+    QuitRecorder control;
+    ImageLibrary library(paths, flash, prompter, control);
+    QVERIFY(!library.ScanPicturesFolder());
+    QVERIFY(QFileInfo(paths.picturesFolder()).isDir());
+    QCOMPARE(prompter.texts(), QStringList{FolderSync::noValidFilesMessage()});
+    QCOMPARE(prompter.texts().first(),
+             QString("There are no valid image files in the Users/~/Documents/QivPictures folder.  You must add valid "
+                     "(jpg, tif, tiff, png or gif) image files to this folder before you can use this application."));
+    QCOMPARE(control.quit, 1);
+}
+
+void LibraryTest::saveFillsFlashListAndFile()
+{
+    QTemporaryDir home;
+    const Paths paths{home.filePath("prefs"), home.filePath("Documents")};
+    test::writeFile(paths.listFile(), "*Travel\t2\nDSC01000.jpg\t1\nBest Friend.jpg\t0\n");
+    FlashList flash;
+    test::RecordingPrompter prompter;
+    QuitRecorder control;
+    ImageLibrary library(paths, flash, prompter, control);
+    library.LoadImageList();
+    QCOMPARE(library.shownCounts(), (ImageCounts{1, 2, 1}));
+
+    // A toggled check box changes its code and the checked count at once, the file at the save.
+    library.wordwell().setData(library.wordwell().index(2, 0), Qt::Checked, Qt::CheckStateRole);
+    QCOMPARE(library.shownCounts().checked, 2);
+    QCOMPARE(test::readFile(paths.listFile()), QByteArray("*Travel\t2\nDSC01000.jpg\t1\nBest Friend.jpg\t0\n"));
+    QCOMPARE(flash.names(), QStringList());
+
+    library.SaveImageList();
+    QCOMPARE(test::readFile(paths.listFile()), QByteArray("*Travel\t2\nDSC01000.jpg\t1\nBest Friend.jpg\t1\n"));
+    QCOMPARE(flash.names(), QStringList({"DSC01000.jpg", "Best Friend.jpg"}));
+}
+
+// Root reads every file, so the test reads as an ordinary user would.
+void LibraryTest::unreadableListFileIsNeverOverwritten()
+{
+    QTemporaryDir home;
+    const Paths paths{home.filePath("prefs"), home.filePath("Documents")};
+    test::writeFile(paths.listFile(), "precious.jpg\t1\n");
+    fillFolder(paths.picturesFolder(), {"new.png"});
+    QCOMPARE(chmod(paths.listFile().toLocal8Bit().constData(), 0), 0);
+    for (const QString &d : {home.path(), paths.preferencesFolder, paths.documentsFolder, paths.picturesFolder()})
+        QCOMPARE(chmod(d.toLocal8Bit().constData(), 0777), 0);
+    const bool root = geteuid() == 0;
+    if (root)
+        QCOMPARE(seteuid(65534), 0);
+
+    FlashList flash;
+    test::RecordingPrompter prompter;
+    QuitRecorder control;
+    {
+        ImageLibrary library(paths, flash, prompter, control);
+        library.LoadImageList();
+        const bool protectedFile = library.listFileProtected();
+        QVERIFY(library.ScanPicturesFolder());
+        library.AddNewPictures();
+        library.SaveImageList();
+        if (root)
+            QCOMPARE(seteuid(0), 0);
+        QVERIFY(protectedFile);
+    }
+    chmod(paths.listFile().toLocal8Bit().constData(), 0600);
+    QCOMPARE(test::readFile(paths.listFile()), QByteArray("precious.jpg\t1\n"));
+    // The run still flashes what the folder holds.
+    QCOMPARE(flash.names(), QStringList{"new.png"});
+}
+
+QTEST_MAIN(LibraryTest)
+#include "tst_library.moc"

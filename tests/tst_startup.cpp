@@ -1,0 +1,399 @@
+#include "app/App.h"
+#include "app/QuitSignals.h"
+#include "core/Platform.h"
+#include "core/Settings.h"
+#include "flash/Window1.h"
+#include "library/Maintenance.h"
+#include "support/RecordingPrompter.h"
+#include "support/TestFiles.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QListView>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+using namespace vantrel;
+
+namespace {
+
+struct Home
+{
+    QTemporaryDir dir;
+    Paths paths{dir.filePath(".config"), dir.filePath("Documents")};
+
+    QString settingsFile() const { return QDir(paths.preferencesFolder).filePath("vantrel.txt"); }
+    QString picture(const QString &name) const { return QDir(paths.picturesFolder()).filePath(name); }
+};
+
+// Sees every window shown, and whether it could reach a screen.
+struct ShowWatcher : QObject
+{
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show)
+            if (auto *m = qobject_cast<Maintenance *>(o))
+                maintenanceShows.append({m->testAttribute(Qt::WA_DontShowOnScreen), m->y()});
+        return false;
+    }
+    QList<QPair<bool, int>> maintenanceShows;
+};
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+class StartupTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void firstRunWithoutPicturesEnds();
+    void startupSyncsSavesAndStartsFlashing();
+    void closeRuleAtStartupChecksFirstAndEnds();
+    void quitWithoutMaintenanceWritesOnlySettings();
+    void quitWithMaintenanceOpenSavesListThenSettings();
+    void controlPanelOpens_data();
+    void controlPanelOpens();
+    void slidersUpdateReadoutsAndTimers();
+    void autoMinimizeOnce();
+    void sigtermAsksToQuit();
+    void x11UnderWayland_data();
+    void x11UnderWayland();
+};
+
+void StartupTest::firstRunWithoutPicturesEnds()
+{
+    Home home;
+    test::RecordingPrompter prompter;
+    App app(home.paths, prompter);
+    app.Event_Open();
+
+    QVERIFY(QFileInfo(home.paths.picturesFolder()).isDir());
+    QCOMPARE(prompter.texts().size(), 1);
+    QVERIFY(prompter.texts().first().startsWith("There are no valid image files"));
+    QVERIFY(app.quitting());
+    QVERIFY(!app.openWindow1());
+    QVERIFY(!QFile::exists(home.paths.listFile()));
+    QVERIFY(!QFile::exists(home.settingsFile()));
+}
+
+void StartupTest::startupSyncsSavesAndStartsFlashing()
+{
+    Home home;
+    test::writeFile(home.settingsFile(), "#Window1Position 120,300\n#OnscreenTime 25\n#PeriodBetweenFlashes 20000\n"
+                                         "#Darkness 128\n#MyMode ListOrder\n#MyAutoMin False\n#FillScreen True\n");
+    test::writeFile(home.paths.listFile(), "a.jpg\t1\n*Travel\t2\nb.jpg\t0\n");
+    test::writePicture(home.picture("b.jpg"));
+    test::writePicture(home.picture("c.gif"));
+
+    ShowWatcher watcher;
+    qApp->installEventFilter(&watcher);
+    test::RecordingPrompter prompter;
+    App app(home.paths, prompter);
+    app.Event_Open();
+    qApp->removeEventFilter(&watcher);
+    flushDeletes();
+
+    QVERIFY(prompter.shown.isEmpty());
+    QCOMPARE(test::readFile(home.paths.listFile()), QByteArray("*Travel\t2\nb.jpg\t0\nc.gif\t1\n"));
+    QCOMPARE(app.flashList().names(), QStringList{"c.gif"});
+
+    // The maintenance window did the work without ever reaching the screen, and is closed.
+    QCOMPARE(watcher.maintenanceShows, (QList<QPair<bool, int>>{{true, -1000}}));
+    QVERIFY(!app.openMaintenance());
+
+    Window1 *panel = app.openWindow1();
+    QVERIFY(panel && panel->isVisible());
+    QCOMPARE(panel->Images()->model()->rowCount(), 1);
+    QCOMPARE(panel->Images()->model()->index(0, 0).data().toString(), QString("c.gif"));
+    QCOMPARE(panel->PictureFlashTimer()->mode(), ModeTimer::Mode::Multiple);
+    QCOMPARE(panel->PictureFlashTimer()->period(), 20000);
+    QCOMPARE(panel->PictureFlashTime()->mode(), ModeTimer::Mode::Off);
+    QCOMPARE(panel->PictureFlashTime()->period(), 25);
+    QCOMPARE(app.state().ListPosition, -1);
+    QCOMPARE(app.state().CurrentDarkness, 128);
+    QVERIFY(app.state().ScreenWidth > 0 && app.state().ScreenHeight > 0);
+    QVERIFY(!app.quitting());
+}
+
+void StartupTest::closeRuleAtStartupChecksFirstAndEnds()
+{
+    Home home;
+    // The only checked picture has lost its file.
+    test::writeFile(home.paths.listFile(), "*People\t2\na.jpg\t0\nb.jpg\t1\nc.jpg\t0\n");
+    test::writePicture(home.picture("a.jpg"));
+    test::writePicture(home.picture("c.jpg"));
+
+    test::RecordingPrompter prompter;
+    App app(home.paths, prompter);
+    app.Event_Open();
+
+    QCOMPARE(prompter.texts(),
+             QStringList{"You must have at least one checked image.  I will check the first image in the list! and "
+                         "then close app.  You may then relaunch app to continue!"});
+    QCOMPARE(test::readFile(home.paths.listFile()), QByteArray("*People\t2\na.jpg\t1\nc.jpg\t0\n"));
+    QVERIFY(QFile::exists(home.settingsFile()));
+    QVERIFY(app.quitting());
+    QVERIFY(!app.openWindow1()->isVisible());
+    QCOMPARE(app.openWindow1()->PictureFlashTimer()->mode(), ModeTimer::Mode::Off);
+}
+
+void StartupTest::quitWithoutMaintenanceWritesOnlySettings()
+{
+    Home home;
+    test::writePicture(home.picture("a.png"));
+    test::RecordingPrompter prompter;
+    App app(home.paths, prompter);
+    app.Event_Open();
+    QCOMPARE(test::readFile(home.paths.listFile()), QByteArray("a.png\t1\n"));
+
+    // Anything on disk now stays: only the settings are written at quit.
+    test::writeFile(home.paths.listFile(), "marker\t1\n");
+    Window1 *panel = app.openWindow1();
+    panel->AutoMin()->setChecked(true);
+    panel->Slider3()->setValue(128);
+    panel->ListOrderButton()->click();
+    panel->move(200, 150);
+    QCoreApplication::processEvents();
+    const QPoint at = panel->contentPosition();
+    panel->close();
+
+    QVERIFY(app.quitting());
+    QCOMPARE(test::readFile(home.paths.listFile()), QByteArray("marker\t1\n"));
+    QCOMPARE(test::readFile(home.settingsFile()),
+             QStringLiteral("#Window1Position %1,%2\n#OnscreenTime 50\n#PeriodBetweenFlashes 10000\n#Darkness 128\n"
+                            "#MyMode ListOrder\n#MyAutoMin True\n#FillScreen False\n")
+                 .arg(at.y())
+                 .arg(at.x())
+                 .toUtf8());
+}
+
+void StartupTest::quitWithMaintenanceOpenSavesListThenSettings()
+{
+    Home home;
+    test::writePicture(home.picture("a.png"));
+    test::writePicture(home.picture("b.png"));
+    test::RecordingPrompter prompter;
+    App app(home.paths, prompter);
+    app.Event_Open();
+    flushDeletes();
+
+    Maintenance *window = app.maintenance();
+    QCOMPARE(window->library().rows().size(), 2);
+    window->library().wordwell().setData(window->library().wordwell().index(0, 0), Qt::Unchecked, Qt::CheckStateRole);
+    QCOMPARE(window->CheckedImages()->text(), QString("1"));
+
+    QFile::remove(home.settingsFile());
+    app.openWindow1()->close();
+
+    QCOMPARE(test::readFile(home.paths.listFile()), QByteArray("a.png\t0\nb.png\t1\n"));
+    QCOMPARE(app.flashList().names(), QStringList{"b.png"});
+    QVERIFY(QFile::exists(home.settingsFile()));
+    QVERIFY(QFileInfo(home.paths.listFile()).lastModified() <= QFileInfo(home.settingsFile()).lastModified());
+    QVERIFY(prompter.shown.isEmpty());
+}
+
+struct Panel
+{
+    int top, left, slider1, slider2, slider3;
+    QString time, time1, percent;
+    bool random, autoMin, fill;
+};
+Q_DECLARE_METATYPE(Panel)
+
+void StartupTest::controlPanelOpens_data()
+{
+    QTest::addColumn<bool>("fileExists");
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<Panel>("panel");
+
+    const QByteArray base = "#Window1Position 100,100\n#OnscreenTime 25\n#PeriodBetweenFlashes 20000\n#Darkness 255\n"
+                            "#MyMode Random\n#MyAutoMin False\n#FillScreen False\n";
+    const Panel basePanel{100, 100, 25, 20000, 255, "25 ms", "20 sec", "100 %", true, false, false};
+    const auto with = [&](const char *line, auto change) {
+        Panel p = basePanel;
+        change(p);
+        return std::pair{base + line + "\n", p};
+    };
+    const auto row = [](const char *name, const std::pair<QByteArray, Panel> &r) {
+        QTest::newRow(name) << true << r.first << r.second;
+    };
+
+    QTest::newRow("first launch")
+        << false << QByteArray() << Panel{70, 10, 50, 10000, 255, "50 ms", "10 sec", "100 %", true, false, false};
+    QTest::newRow("empty file") << true << QByteArray()
+                                << Panel{70, 10, 1, 5000, 0, "1 ms", "5 sec", "0 %", false, false, false};
+    row("period 5999 shows 5 sec", with("#PeriodBetweenFlashes 5999", [](Panel &p) {
+            p.slider2 = 5999;
+            p.time1 = "5 sec";
+        }));
+    row("darkness 128 is 50 %", with("#Darkness 128", [](Panel &p) {
+            p.slider3 = 128;
+            p.percent = "50 %";
+        }));
+    row("darkness 254 is 99 %", with("#Darkness 254", [](Panel &p) {
+            p.slider3 = 254;
+            p.percent = "99 %";
+        }));
+    row("values held in range", with("#OnscreenTime 0\n#PeriodBetweenFlashes 90000\n#Darkness 300", [](Panel &p) {
+            p.slider1 = 1;
+            p.time = "1 ms";
+            p.slider2 = 60000;
+            p.time1 = "60 sec";
+        }));
+    row("random in lower case", with("#MyMode random", [](Panel &) {}));
+    row("any other mode is list order", with("#MyMode Shuffle", [](Panel &p) { p.random = false; }));
+    row("pulled back to top 70, left 10", with("#Window1Position 20,-300", [](Panel &p) {
+            p.top = 70;
+            p.left = 10;
+        }));
+    row("far right and bottom stays", with("#Window1Position 5000,6000", [](Panel &p) {
+            p.top = 5000;
+            p.left = 6000;
+        }));
+    row("auto minimise and fill screen", with("#MyAutoMin true\n#FillScreen TRUE", [](Panel &p) {
+            p.autoMin = true;
+            p.fill = true;
+        }));
+}
+
+void StartupTest::controlPanelOpens()
+{
+    QFETCH(bool, fileExists);
+    QFETCH(QByteArray, settings);
+    QFETCH(Panel, panel);
+
+    Home home;
+    if (fileExists)
+        test::writeFile(home.settingsFile(), settings);
+    AppState state;
+    Settings::LoadSettings(home.paths.preferencesFolder, state);
+    FlashList flash;
+    Window1 w(state, flash);
+
+    QCOMPARE(w.windowTitle(), QString("Vantrel"));
+    QCOMPARE(w.centralWidget()->size(), QSize(345, 332));
+    QCOMPARE(w.contentPosition(), QPoint(panel.left, panel.top));
+    QCOMPARE(w.Slider1()->value(), panel.slider1);
+    QCOMPARE(w.Slider2()->value(), panel.slider2);
+    QCOMPARE(w.Slider3()->value(), panel.slider3);
+    QCOMPARE(w.Time()->text(), panel.time);
+    QCOMPARE(w.Time1()->text(), panel.time1);
+    QCOMPARE(w.DarkPercent()->text(), panel.percent);
+    QCOMPARE(w.RandomButton()->isChecked(), panel.random);
+    QCOMPARE(w.ListOrderButton()->isChecked(), !panel.random);
+    QCOMPARE(w.AutoMin()->isChecked(), panel.autoMin);
+    QCOMPARE(w.MinimizeTimer()->mode(), panel.autoMin ? ModeTimer::Mode::Single : ModeTimer::Mode::Off);
+    QCOMPARE(w.MyFillScreen()->isChecked(), panel.fill);
+
+    // The timers and the shared values follow the held slider values.
+    QCOMPARE(w.PictureFlashTime()->period(), panel.slider1);
+    QCOMPARE(w.PictureFlashTimer()->period(), panel.slider2);
+    QCOMPARE(w.PictureFlashTimer()->mode(), ModeTimer::Mode::Off);
+    QCOMPARE(state.CurrentDarkness, panel.slider3);
+    QCOMPARE(state.MaskLevel, 255.0 - panel.slider3);
+    QCOMPARE(state.OnscreenTime, panel.slider1);
+    QCOMPARE(state.PeriodBetweenFlashes, panel.slider2);
+}
+
+void StartupTest::slidersUpdateReadoutsAndTimers()
+{
+    AppState state;
+    Settings::applyDefaults(state);
+    FlashList flash;
+    Window1 w(state, flash);
+    w.PictureFlashTimer()->setMode(ModeTimer::Mode::Multiple);
+
+    QTest::keyClick(w.Slider2(), Qt::Key_PageUp);
+    QCOMPARE(w.Slider2()->value(), 10020);
+    for (int v : {12345, 59999, 60000}) {
+        w.Slider2()->setSliderPosition(v);
+        QCOMPARE(w.Time1()->text(), QStringLiteral("%1 sec").arg(v / 1000));
+        QCOMPARE(state.PeriodBetweenFlashes, v);
+        QCOMPARE(w.PictureFlashTimer()->period(), v);
+    }
+    QCOMPARE(w.PictureFlashTimer()->mode(), ModeTimer::Mode::Multiple);
+
+    w.Slider1()->setSliderPosition(7);
+    QCOMPARE(w.Time()->text(), QString("7 ms"));
+    QCOMPARE(w.PictureFlashTime()->period(), 7);
+    QCOMPARE(state.OnscreenTime, 7);
+
+    w.Slider3()->setSliderPosition(0);
+    QCOMPARE(w.DarkPercent()->text(), QString("0 %"));
+    QCOMPARE(state.Darkness, 0);
+    QCOMPARE(state.MaskLevel, 255.0);
+
+    w.MyFillScreen()->click();
+    QVERIFY(state.FillScreen);
+    w.ListOrderButton()->click();
+    QCOMPARE(state.MyMode, QString("ListOrder"));
+    QVERIFY(!w.RandomButton()->isChecked());
+    w.RandomButton()->click();
+    QCOMPARE(state.MyMode, QString("Random"));
+}
+
+void StartupTest::autoMinimizeOnce()
+{
+    AppState state;
+    Settings::applyDefaults(state);
+    state.MyAutoMin = "True";
+    FlashList flash;
+    Window1 w(state, flash);
+    w.show();
+    QTRY_VERIFY(w.windowState() & Qt::WindowMinimized);
+    QCOMPARE(w.MinimizeTimer()->mode(), ModeTimer::Mode::Off);
+    w.showNormal();
+    QTest::qWait(50);
+    QVERIFY(!(w.windowState() & Qt::WindowMinimized));
+}
+
+void StartupTest::sigtermAsksToQuit()
+{
+    QuitSignals signals_;
+    QSignalSpy spy(&signals_, &QuitSignals::quitRequested);
+    ::raise(SIGTERM);
+    QVERIFY(spy.wait(5000));
+    ::raise(SIGINT);
+    QVERIFY(spy.wait(5000));
+}
+
+void StartupTest::x11UnderWayland_data()
+{
+    QTest::addColumn<QByteArray>("qpa");
+    QTest::addColumn<QByteArray>("waylandDisplay");
+    QTest::addColumn<QByteArray>("sessionType");
+    QTest::addColumn<QByteArray>("display");
+    QTest::addColumn<bool>("useX11");
+    QTest::newRow("wayland with XWayland") << QByteArray() << QByteArray("wayland-0") << QByteArray("wayland")
+                                           << QByteArray(":0") << true;
+    QTest::newRow("session type only") << QByteArray() << QByteArray() << QByteArray("Wayland") << QByteArray(":1")
+                                       << true;
+    QTest::newRow("no XWayland") << QByteArray() << QByteArray("wayland-0") << QByteArray("wayland") << QByteArray()
+                                 << false;
+    QTest::newRow("explicit platform kept") << QByteArray("offscreen") << QByteArray("wayland-0")
+                                            << QByteArray("wayland") << QByteArray(":0") << false;
+    QTest::newRow("plain X11 session") << QByteArray() << QByteArray() << QByteArray("x11") << QByteArray(":0")
+                                       << false;
+}
+
+void StartupTest::x11UnderWayland()
+{
+    QFETCH(QByteArray, qpa);
+    QFETCH(QByteArray, waylandDisplay);
+    QFETCH(QByteArray, sessionType);
+    QFETCH(QByteArray, display);
+    QFETCH(bool, useX11);
+    QCOMPARE(shouldUseX11(qpa, waylandDisplay, sessionType, display), useX11);
+}
+
+QTEST_MAIN(StartupTest)
+#include "tst_startup.moc"
