@@ -17,7 +17,8 @@ int main(int argc, char *argv[])
     vantrel::MessageBoxPrompter prompter;
     vantrel::App app(vantrel::Paths::standard(), prompter);
     vantrel::QuitSignals quitSignals;
-    QObject::connect(&quitSignals, &vantrel::QuitSignals::quitRequested, &app, &vantrel::App::runQuitSequence);
+    QObject::connect(&quitSignals, &vantrel::QuitSignals::quitRequested, &app,
+                     &vantrel::App::runQuitSequence);
 
     QTimer::singleShot(0, &app, &vantrel::App::Event_Open);
     return application.exec();

@@ -4,7 +4,6 @@
 
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -92,7 +91,8 @@ void FilesTest::killedWriterLeavesOldOrNewNeverTorn()
         int status = 0;
         waitpid(child, &status, 0);
         const QByteArray now = test::readFile(path);
-        QVERIFY2(now == bytesA || now == bytesB, qPrintable(QStringLiteral("torn file of %1 bytes").arg(now.size())));
+        QVERIFY2(now == bytesA || now == bytesB,
+                 qPrintable(QStringLiteral("torn file of %1 bytes").arg(now.size())));
         (now == bytesA ? sawA : sawB)++;
     }
     qInfo("old/new seen: %d/%d", sawA, sawB);

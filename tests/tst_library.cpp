@@ -9,7 +9,6 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -160,13 +159,15 @@ void LibraryTest::sync_data()
 
     QTest::newRow("new pictures appended checked, missing dropped, categories kept")
         << QByteArray("a.jpg\t1\n*Travel\t2\nb.jpg\t0\n") << QStringList{"b.jpg", "c.gif"}
-        << QStringList{"b.jpg", "c.gif"} << QStringList{"*Travel|2|plain|off|1", "b.jpg|0|box|off|", "c.gif|1|box|on|"};
+        << QStringList{"b.jpg", "c.gif"}
+        << QStringList{"*Travel|2|plain|off|1", "b.jpg|0|box|off|", "c.gif|1|box|on|"};
     QTest::newRow("folder file, subfolder and hidden entry; text file left out")
         << QByteArray() << QStringList{"DSC01000.jpg", "notes.txt", "holiday.png/", ".hidden.gif"}
         << QStringList{".hidden.gif", "DSC01000.jpg", "holiday.png"}
         << QStringList{".hidden.gif|1|box|on|", "DSC01000.jpg|1|box|on|", "holiday.png|1|box|on|"};
-    QTest::newRow("names match ignoring case") << QByteArray("BEACH.JPG\t0\n") << QStringList{"beach.jpg"}
-                                               << QStringList{"beach.jpg"} << QStringList{"BEACH.JPG|0|box|off|"};
+    QTest::newRow("names match ignoring case")
+        << QByteArray("BEACH.JPG\t0\n") << QStringList{"beach.jpg"} << QStringList{"beach.jpg"}
+        << QStringList{"BEACH.JPG|0|box|off|"};
     QTest::newRow("two rows for one picture both stay")
         << QByteArray("a.png\t1\na.png\t0\n") << QStringList{"a.png"} << QStringList{"a.png"}
         << QStringList{"a.png|1|box|on|", "a.png|0|box|off|"};
@@ -174,13 +175,14 @@ void LibraryTest::sync_data()
         << QByteArray("*Empty\t2\ngone.jpg\t1\n") << QStringList{"x.png"} << QStringList{"x.png"}
         << QStringList{"*Empty|2|plain|off|1", "x.png|1|box|on|"};
     QTest::newRow("a picture named like a category is added, never removed")
-        << QByteArray() << QStringList{"*star.png"} << QStringList{"*star.png"} << QStringList{"*star.png|1|box|on|"};
+        << QByteArray() << QStringList{"*star.png"} << QStringList{"*star.png"}
+        << QStringList{"*star.png|1|box|on|"};
     QTest::newRow("a listed category's name matches a file")
         << QByteArray("*odd.png\t2\n") << QStringList{"*ODD.png"} << QStringList{"*ODD.png"}
         << QStringList{"*odd.png|2|plain|off|1"};
     QTest::newRow("rows of odd shape go when their file is missing")
-        << QByteArray("notab.jpg\nodd.jpg\t7\nkeep.png\t9\n") << QStringList{"keep.png"} << QStringList{"keep.png"}
-        << QStringList{"keep.png|9|plain|off|"};
+        << QByteArray("notab.jpg\nodd.jpg\t7\nkeep.png\t9\n") << QStringList{"keep.png"}
+        << QStringList{"keep.png"} << QStringList{"keep.png|9|plain|off|"};
 }
 
 void LibraryTest::sync()
@@ -239,9 +241,11 @@ void LibraryTest::scanOfEmptyOrMissingFolderEnds()
     QVERIFY(!library.ScanPicturesFolder());
     QVERIFY(QFileInfo(paths.picturesFolder()).isDir());
     QCOMPARE(prompter.texts(), QStringList{FolderSync::noValidFilesMessage()});
-    QCOMPARE(prompter.texts().first(),
-             QString("There are no valid image files in the Users/~/Documents/QivPictures folder.  You must add valid "
-                     "(jpg, tif, tiff, png or gif) image files to this folder before you can use this application."));
+    QCOMPARE(
+        prompter.texts().first(),
+        QString(
+            "There are no valid image files in the Users/~/Documents/QivPictures folder.  You must add valid "
+            "(jpg, tif, tiff, png or gif) image files to this folder before you can use this application."));
     QCOMPARE(control.quit, 1);
 }
 
@@ -260,11 +264,13 @@ void LibraryTest::saveFillsFlashListAndFile()
     // A toggled check box changes its code and the checked count at once, the file at the save.
     library.wordwell().setData(library.wordwell().index(2, 0), Qt::Checked, Qt::CheckStateRole);
     QCOMPARE(library.shownCounts().checked, 2);
-    QCOMPARE(test::readFile(paths.listFile()), QByteArray("*Travel\t2\nDSC01000.jpg\t1\nBest Friend.jpg\t0\n"));
+    QCOMPARE(test::readFile(paths.listFile()),
+             QByteArray("*Travel\t2\nDSC01000.jpg\t1\nBest Friend.jpg\t0\n"));
     QCOMPARE(flash.names(), QStringList());
 
     library.SaveImageList();
-    QCOMPARE(test::readFile(paths.listFile()), QByteArray("*Travel\t2\nDSC01000.jpg\t1\nBest Friend.jpg\t1\n"));
+    QCOMPARE(test::readFile(paths.listFile()),
+             QByteArray("*Travel\t2\nDSC01000.jpg\t1\nBest Friend.jpg\t1\n"));
     QCOMPARE(flash.names(), QStringList({"DSC01000.jpg", "Best Friend.jpg"}));
 }
 
@@ -276,7 +282,8 @@ void LibraryTest::unreadableListFileIsNeverOverwritten()
     test::writeFile(paths.listFile(), "precious.jpg\t1\n");
     fillFolder(paths.picturesFolder(), {"new.png"});
     QCOMPARE(chmod(paths.listFile().toLocal8Bit().constData(), 0), 0);
-    for (const QString &d : {home.path(), paths.preferencesFolder, paths.documentsFolder, paths.picturesFolder()})
+    for (const QString &d :
+         {home.path(), paths.preferencesFolder, paths.documentsFolder, paths.picturesFolder()})
         QCOMPARE(chmod(d.toLocal8Bit().constData(), 0777), 0);
     const bool root = geteuid() == 0;
     if (root)

@@ -3,7 +3,6 @@
 
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <climits>
 
 using namespace vantrel;
@@ -41,52 +40,55 @@ void SettingsTest::load_data()
         return e;
     };
 
-    QTest::newRow("no file: defaults") << false << QByteArray()
-                                       << Expected{70, 10, 5000, 10000, 255, "Random", "False", false};
+    QTest::newRow("no file: defaults")
+        << false << QByteArray() << Expected{70, 10, 5000, 10000, 255, "Random", "False", false};
     QTest::newRow("empty file: launch values, not defaults") << true << QByteArray() << launch;
     QTest::newRow("typical") << true
-                             << QByteArray("#Window1Position 120,300\n#OnscreenTime 25\n#PeriodBetweenFlashes "
-                                           "20000\n#Darkness 200\n#MyMode ListOrder\n#MyAutoMin False\n"
-                                           "#FillScreen True\n")
+                             << QByteArray(
+                                    "#Window1Position 120,300\n#OnscreenTime 25\n#PeriodBetweenFlashes "
+                                    "20000\n#Darkness 200\n#MyMode ListOrder\n#MyAutoMin False\n"
+                                    "#FillScreen True\n")
                              << Expected{120, 300, 25, 20000, 200, "ListOrder", "False", true};
-    QTest::newRow("key in other case") << true << QByteArray("#onscreentime 30\n")
-                                       << with([](Expected &e) { e.onscreen = 30; });
-    QTest::newRow("mode kept as written") << true << QByteArray("#MyMode random\n")
-                                          << with([](Expected &e) { e.mode = "random"; });
-    QTest::newRow("position with one number") << true << QByteArray("#Window1Position 200\n")
-                                              << with([](Expected &e) { e.top = 200; });
+    QTest::newRow("key in other case")
+        << true << QByteArray("#onscreentime 30\n") << with([](Expected &e) { e.onscreen = 30; });
+    QTest::newRow("mode kept as written")
+        << true << QByteArray("#MyMode random\n") << with([](Expected &e) { e.mode = "random"; });
+    QTest::newRow("position with one number")
+        << true << QByteArray("#Window1Position 200\n") << with([](Expected &e) { e.top = 200; });
     QTest::newRow("empty line ends the file") << true << QByteArray("#Darkness 10\n\n#OnscreenTime 7\n")
                                               << with([](Expected &e) { e.darkness = 10; });
-    QTest::newRow("other first character ends the file") << true << QByteArray("#Darkness 10\nx\n#OnscreenTime 7\n")
-                                                         << with([](Expected &e) { e.darkness = 10; });
+    QTest::newRow("other first character ends the file")
+        << true << QByteArray("#Darkness 10\nx\n#OnscreenTime 7\n")
+        << with([](Expected &e) { e.darkness = 10; });
     QTest::newRow("comments skipped") << true << QByteArray("' a comment\n#Darkness 10\n'#OnscreenTime 7\n")
                                       << with([](Expected &e) { e.darkness = 10; });
-    QTest::newRow("key without blank is skipped") << true << QByteArray("#Darkness 40\n#Darkness\n")
-                                                  << with([](Expected &e) { e.darkness = 40; });
-    QTest::newRow("key with blank and nothing gives 0") << true << QByteArray("#Darkness 40\n#Darkness \n")
-                                                        << launch;
+    QTest::newRow("key without blank is skipped")
+        << true << QByteArray("#Darkness 40\n#Darkness\n") << with([](Expected &e) { e.darkness = 40; });
+    QTest::newRow("key with blank and nothing gives 0")
+        << true << QByteArray("#Darkness 40\n#Darkness \n") << launch;
     QTest::newRow("later line wins") << true << QByteArray("#Darkness 40\n#darkness 41\n")
                                      << with([](Expected &e) { e.darkness = 41; });
-    QTest::newRow("unknown key ignored") << true << QByteArray("#Colour blue\n#Darkness 9\n")
-                                         << with([](Expected &e) { e.darkness = 9; });
-    QTest::newRow("flags: true in lower case") << true << QByteArray("#FillScreen true\n#MyAutoMin tRuE\n")
-                                               << with([](Expected &e) {
-                                                      e.fill = true;
-                                                      e.autoMin = "True";
-                                                  });
+    QTest::newRow("unknown key ignored")
+        << true << QByteArray("#Colour blue\n#Darkness 9\n") << with([](Expected &e) { e.darkness = 9; });
+    QTest::newRow("flags: true in lower case")
+        << true << QByteArray("#FillScreen true\n#MyAutoMin tRuE\n") << with([](Expected &e) {
+               e.fill = true;
+               e.autoMin = "True";
+           });
     QTest::newRow("flags: yes and 1 are false") << true << QByteArray("#FillScreen yes\n#MyAutoMin 1\n")
                                                 << with([](Expected &e) { e.autoMin = "False"; });
-    QTest::newRow("CR LF and lone CR") << true << QByteArray("#Darkness 3\r\n#OnscreenTime 4\r#PeriodBetweenFlashes 5")
-                                       << with([](Expected &e) {
-                                              e.darkness = 3;
-                                              e.onscreen = 4;
-                                              e.period = 5;
-                                          });
-    QTest::newRow("negative position") << true << QByteArray("#Window1Position -20,-300\n")
-                                       << with([](Expected &e) {
-                                              e.top = -20;
-                                              e.left = -300;
-                                          });
+    QTest::newRow("CR LF and lone CR")
+        << true << QByteArray("#Darkness 3\r\n#OnscreenTime 4\r#PeriodBetweenFlashes 5")
+        << with([](Expected &e) {
+               e.darkness = 3;
+               e.onscreen = 4;
+               e.period = 5;
+           });
+    QTest::newRow("negative position")
+        << true << QByteArray("#Window1Position -20,-300\n") << with([](Expected &e) {
+               e.top = -20;
+               e.left = -300;
+           });
 }
 
 void SettingsTest::load()
@@ -166,9 +168,10 @@ void SettingsTest::writesSevenLinesThatReadBack()
     s.MyAutoMin = "TRUE";
     s.FillScreen = false;
     QVERIFY(Settings::SaveSettings(prefs.path(), s));
-    QCOMPARE(test::readFile(prefs.filePath("vantrel.txt")),
-             QByteArray("#Window1Position -20,300\n#OnscreenTime 25\n#PeriodBetweenFlashes 20000\n#Darkness 200\n"
-                        "#MyMode random\n#MyAutoMin True\n#FillScreen False\n"));
+    QCOMPARE(
+        test::readFile(prefs.filePath("vantrel.txt")),
+        QByteArray("#Window1Position -20,300\n#OnscreenTime 25\n#PeriodBetweenFlashes 20000\n#Darkness 200\n"
+                   "#MyMode random\n#MyAutoMin True\n#FillScreen False\n"));
 
     AppState back;
     Settings::LoadSettings(prefs.path(), back);

@@ -15,7 +15,6 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <csignal>
 
 using namespace vantrel;
@@ -88,8 +87,9 @@ void StartupTest::firstRunWithoutPicturesEnds()
 void StartupTest::startupSyncsSavesAndStartsFlashing()
 {
     Home home;
-    test::writeFile(home.settingsFile(), "#Window1Position 120,300\n#OnscreenTime 25\n#PeriodBetweenFlashes 20000\n"
-                                         "#Darkness 128\n#MyMode ListOrder\n#MyAutoMin False\n#FillScreen True\n");
+    test::writeFile(home.settingsFile(),
+                    "#Window1Position 120,300\n#OnscreenTime 25\n#PeriodBetweenFlashes 20000\n"
+                    "#Darkness 128\n#MyMode ListOrder\n#MyAutoMin False\n#FillScreen True\n");
     test::writeFile(home.paths.listFile(), "a.jpg\t1\n*Travel\t2\nb.jpg\t0\n");
     test::writePicture(home.picture("b.jpg"));
     test::writePicture(home.picture("c.gif"));
@@ -137,8 +137,9 @@ void StartupTest::closeRuleAtStartupChecksFirstAndEnds()
     app.Event_Open();
 
     QCOMPARE(prompter.texts(),
-             QStringList{"You must have at least one checked image.  I will check the first image in the list! and "
-                         "then close app.  You may then relaunch app to continue!"});
+             QStringList{
+                 "You must have at least one checked image.  I will check the first image in the list! and "
+                 "then close app.  You may then relaunch app to continue!"});
     QCOMPARE(test::readFile(home.paths.listFile()), QByteArray("*People\t2\na.jpg\t1\nc.jpg\t0\n"));
     QVERIFY(QFile::exists(home.settingsFile()));
     QVERIFY(app.quitting());
@@ -169,8 +170,9 @@ void StartupTest::quitWithoutMaintenanceWritesOnlySettings()
     QVERIFY(app.quitting());
     QCOMPARE(test::readFile(home.paths.listFile()), QByteArray("marker\t1\n"));
     QCOMPARE(test::readFile(home.settingsFile()),
-             QStringLiteral("#Window1Position %1,%2\n#OnscreenTime 50\n#PeriodBetweenFlashes 10000\n#Darkness 128\n"
-                            "#MyMode ListOrder\n#MyAutoMin True\n#FillScreen False\n")
+             QStringLiteral(
+                 "#Window1Position %1,%2\n#OnscreenTime 50\n#PeriodBetweenFlashes 10000\n#Darkness 128\n"
+                 "#MyMode ListOrder\n#MyAutoMin True\n#FillScreen False\n")
                  .arg(at.y())
                  .arg(at.x())
                  .toUtf8());
@@ -188,7 +190,8 @@ void StartupTest::quitWithMaintenanceOpenSavesListThenSettings()
 
     Maintenance *window = app.maintenance();
     QCOMPARE(window->library().rows().size(), 2);
-    window->library().wordwell().setData(window->library().wordwell().index(0, 0), Qt::Unchecked, Qt::CheckStateRole);
+    window->library().wordwell().setData(window->library().wordwell().index(0, 0), Qt::Unchecked,
+                                         Qt::CheckStateRole);
     QCOMPARE(window->CheckedImages()->text(), QString("1"));
 
     QFile::remove(home.settingsFile());
@@ -215,8 +218,9 @@ void StartupTest::controlPanelOpens_data()
     QTest::addColumn<QByteArray>("settings");
     QTest::addColumn<Panel>("panel");
 
-    const QByteArray base = "#Window1Position 100,100\n#OnscreenTime 25\n#PeriodBetweenFlashes 20000\n#Darkness 255\n"
-                            "#MyMode Random\n#MyAutoMin False\n#FillScreen False\n";
+    const QByteArray base =
+        "#Window1Position 100,100\n#OnscreenTime 25\n#PeriodBetweenFlashes 20000\n#Darkness 255\n"
+        "#MyMode Random\n#MyAutoMin False\n#FillScreen False\n";
     const Panel basePanel{100, 100, 25, 20000, 255, "25 ms", "20 sec", "100 %", true, false, false};
     const auto with = [&](const char *line, auto change) {
         Panel p = basePanel;
@@ -227,8 +231,9 @@ void StartupTest::controlPanelOpens_data()
         QTest::newRow(name) << true << r.first << r.second;
     };
 
-    QTest::newRow("first launch")
-        << false << QByteArray() << Panel{70, 10, 50, 10000, 255, "50 ms", "10 sec", "100 %", true, false, false};
+    QTest::newRow("first launch") << false << QByteArray()
+                                  << Panel{70,       10,      50,   10000, 255,  "50 ms",
+                                           "10 sec", "100 %", true, false, false};
     QTest::newRow("empty file") << true << QByteArray()
                                 << Panel{70, 10, 1, 5000, 0, "1 ms", "5 sec", "0 %", false, false, false};
     row("period 5999 shows 5 sec", with("#PeriodBetweenFlashes 5999", [](Panel &p) {
@@ -243,7 +248,8 @@ void StartupTest::controlPanelOpens_data()
             p.slider3 = 254;
             p.percent = "99 %";
         }));
-    row("values held in range", with("#OnscreenTime 0\n#PeriodBetweenFlashes 90000\n#Darkness 300", [](Panel &p) {
+    row("values held in range",
+        with("#OnscreenTime 0\n#PeriodBetweenFlashes 90000\n#Darkness 300", [](Panel &p) {
             p.slider1 = 1;
             p.time = "1 ms";
             p.slider2 = 60000;
@@ -373,16 +379,16 @@ void StartupTest::x11UnderWayland_data()
     QTest::addColumn<QByteArray>("sessionType");
     QTest::addColumn<QByteArray>("display");
     QTest::addColumn<bool>("useX11");
-    QTest::newRow("wayland with XWayland") << QByteArray() << QByteArray("wayland-0") << QByteArray("wayland")
-                                           << QByteArray(":0") << true;
-    QTest::newRow("session type only") << QByteArray() << QByteArray() << QByteArray("Wayland") << QByteArray(":1")
-                                       << true;
-    QTest::newRow("no XWayland") << QByteArray() << QByteArray("wayland-0") << QByteArray("wayland") << QByteArray()
-                                 << false;
+    QTest::newRow("wayland with XWayland")
+        << QByteArray() << QByteArray("wayland-0") << QByteArray("wayland") << QByteArray(":0") << true;
+    QTest::newRow("session type only")
+        << QByteArray() << QByteArray() << QByteArray("Wayland") << QByteArray(":1") << true;
+    QTest::newRow("no XWayland") << QByteArray() << QByteArray("wayland-0") << QByteArray("wayland")
+                                 << QByteArray() << false;
     QTest::newRow("explicit platform kept") << QByteArray("offscreen") << QByteArray("wayland-0")
                                             << QByteArray("wayland") << QByteArray(":0") << false;
-    QTest::newRow("plain X11 session") << QByteArray() << QByteArray() << QByteArray("x11") << QByteArray(":0")
-                                       << false;
+    QTest::newRow("plain X11 session")
+        << QByteArray() << QByteArray() << QByteArray("x11") << QByteArray(":0") << false;
 }
 
 void StartupTest::x11UnderWayland()

@@ -107,7 +107,8 @@ void App::saveOnWayOut()
     if (m_maintenance)
         m_maintenance->close();
     if (m_window1)
-        m_state.MyAutoMin = m_window1->AutoMin()->isChecked() ? QStringLiteral("True") : QStringLiteral("False");
+        m_state.MyAutoMin =
+            m_window1->AutoMin()->isChecked() ? QStringLiteral("True") : QStringLiteral("False");
     Settings::SaveSettings(m_paths.preferencesFolder, m_state);
 }
 

@@ -10,7 +10,12 @@ class ModeTimer : public QObject
 {
     Q_OBJECT
 public:
-    enum class Mode { Off, Single, Multiple };
+    enum class Mode
+    {
+        Off,
+        Single,
+        Multiple
+    };
 
     explicit ModeTimer(int period, QObject *parent = nullptr, Qt::TimerType type = Qt::CoarseTimer);
 

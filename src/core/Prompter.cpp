@@ -30,8 +30,8 @@ void MessageBoxPrompter::message(const QString &text, Icon icon, QWidget *parent
 
 bool MessageBoxPrompter::confirm(const QString &text, QWidget *parent)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Vantrel"), text, QMessageBox::Ok | QMessageBox::Cancel,
-                    parent);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Vantrel"), text,
+                    QMessageBox::Ok | QMessageBox::Cancel, parent);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Cancel);
     box.setEscapeButton(QMessageBox::Cancel);

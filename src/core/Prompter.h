@@ -10,7 +10,12 @@ namespace vantrel {
 class Prompter
 {
 public:
-    enum class Icon { Note, Caution, Stop };
+    enum class Icon
+    {
+        Note,
+        Caution,
+        Stop
+    };
 
     virtual ~Prompter() = default;
 

@@ -3,7 +3,6 @@
 #include "TextFile.h"
 
 #include <QDir>
-
 #include <cmath>
 #include <limits>
 
@@ -11,7 +10,16 @@ namespace vantrel::Settings {
 
 namespace {
 
-enum class Key { Window1Position, OnscreenTime, PeriodBetweenFlashes, Darkness, MyMode, MyAutoMin, FillScreen };
+enum class Key
+{
+    Window1Position,
+    OnscreenTime,
+    PeriodBetweenFlashes,
+    Darkness,
+    MyMode,
+    MyAutoMin,
+    FillScreen
+};
 
 struct KeyName
 {
@@ -153,7 +161,8 @@ QStringList formatLines(const AppState &state)
 
 void LoadSettings(const QString &preferencesFolder, AppState &state)
 {
-    const QString path = preferencesFolder.isEmpty() ? QString() : QDir(preferencesFolder).filePath(fileName());
+    const QString path =
+        preferencesFolder.isEmpty() ? QString() : QDir(preferencesFolder).filePath(fileName());
     if (!ReadDirectives(path, state.Directives)) {
         applyDefaults(state);
         return;

@@ -9,7 +9,12 @@ namespace vantrel {
 // leaves the old file or puts the complete new one in its place, never a torn one.
 namespace TextFile {
 
-enum class ReadResult { Missing, Unreadable, Read };
+enum class ReadResult
+{
+    Missing,
+    Unreadable,
+    Read
+};
 
 // Splits at LF, CR LF or a lone CR; a terminator at the very end does not start another line.
 QStringList splitLines(const QString &text);

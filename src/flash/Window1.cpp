@@ -12,6 +12,7 @@
 #include <QListView>
 #include <QRadioButton>
 #include <QSlider>
+#include <algorithm>
 
 namespace vantrel {
 
@@ -53,8 +54,9 @@ QSlider *slider(QWidget *parent, const QRect &geometry, int minimum, int value, 
 } // namespace
 
 Window1::Window1(AppState &state, FlashList &flashList, QWidget *parent)
-    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint),
       m_state(state), m_flashList(flashList)
 {
     setWindowTitle(QStringLiteral("Vantrel"));
@@ -124,8 +126,10 @@ void Window1::createControls()
     connect(m_randomButton, &QRadioButton::clicked, this, &Window1::RandomButton_Action);
 
     m_myFillScreen = new QCheckBox(QStringLiteral("Fill Screen"), content);
-    m_myFillScreen->setGeometry(236, 14, 89, 20);
     makeBold(m_myFillScreen);
+    // Bold text in this desktop's font can be wider than the place given; use the free room to the right.
+    m_myFillScreen->setGeometry(236, 14,
+                                std::clamp(m_myFillScreen->sizeHint().width(), 89, kContentWidth - 236), 20);
     connect(m_myFillScreen, &QCheckBox::clicked, this, &Window1::MyFillScreen_Action);
 }
 

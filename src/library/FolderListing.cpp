@@ -1,7 +1,6 @@
 #include "FolderListing.h"
 
 #include <QDirIterator>
-
 #include <algorithm>
 
 namespace vantrel {

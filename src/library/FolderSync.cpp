@@ -1,7 +1,6 @@
 #include "FolderSync.h"
 
 #include <QSet>
-
 #include <algorithm>
 
 namespace vantrel::FolderSync {
@@ -64,9 +63,10 @@ void RemoveMissingPictures(ImageList &rows, const QStringList &folderNames)
 
 QString noValidFilesMessage()
 {
-    return QStringLiteral("There are no valid image files in the Users/~/Documents/QivPictures folder.  You must "
-                          "add valid (jpg, tif, tiff, png or gif) image files to this folder before you can use "
-                          "this application.");
+    return QStringLiteral(
+        "There are no valid image files in the Users/~/Documents/QivPictures folder.  You must "
+        "add valid (jpg, tif, tiff, png or gif) image files to this folder before you can use "
+        "this application.");
 }
 
 } // namespace vantrel::FolderSync

@@ -7,7 +7,6 @@
 #include "core/Prompter.h"
 
 #include <QDir>
-
 #include <algorithm>
 
 namespace vantrel {
@@ -76,8 +75,9 @@ bool ImageLibrary::ScanPicturesFolder()
 {
     const QString folder = m_paths.picturesFolder();
     if (m_paths.documentsFolder.isEmpty() || !QDir().mkpath(folder)) {
-        m_prompter.message(QStringLiteral("The folder %1 could not be created.").arg(QDir::toNativeSeparators(folder)),
-                           Prompter::Icon::Stop);
+        m_prompter.message(
+            QStringLiteral("The folder %1 could not be created.").arg(QDir::toNativeSeparators(folder)),
+            Prompter::Icon::Stop);
         m_control.quitApplication();
         return false;
     }

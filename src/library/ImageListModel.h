@@ -12,7 +12,13 @@ class ImageListModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    enum Column { CheckColumn = 0, NameColumn = 1, CodeColumn = 2, ColumnCount = 3 };
+    enum Column
+    {
+        CheckColumn = 0,
+        NameColumn = 1,
+        CodeColumn = 2,
+        ColumnCount = 3
+    };
 
     using QAbstractTableModel::QAbstractTableModel;
 

@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
-
 #include <tuple>
 
 namespace vantrel {
@@ -22,7 +21,8 @@ namespace {
 constexpr int kWidth = 622;
 constexpr int kHeight = 422;
 
-QLabel *label(QWidget *parent, const QRect &geometry, const QString &text, Qt::Alignment align = Qt::AlignLeft)
+QLabel *label(QWidget *parent, const QRect &geometry, const QString &text,
+              Qt::Alignment align = Qt::AlignLeft)
 {
     auto *l = new QLabel(text, parent);
     l->setGeometry(geometry);
@@ -68,7 +68,8 @@ void Maintenance::createControls()
     m_wordwell->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_wordwell->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_wordwell->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    const int inner = 282 - 2 * m_wordwell->frameWidth() - m_wordwell->verticalScrollBar()->sizeHint().width();
+    const int inner =
+        282 - 2 * m_wordwell->frameWidth() - m_wordwell->verticalScrollBar()->sizeHint().width();
     m_wordwell->setColumnWidth(0, inner / 10);
     m_wordwell->setColumnWidth(1, inner - inner / 10);
     m_wordwell->setColumnHidden(2, true);
@@ -89,7 +90,8 @@ void Maintenance::createControls()
     newWord->setObjectName(QStringLiteral("NewWord"));
     newWord->setGeometry(20, 339, 282, 22);
     anchored(newWord);
-    for (const auto &[name, text, x] : {std::tuple{"AddWord", "Add Category", 18}, {"DeleteWord", "Delete Category", 175}}) {
+    for (const auto &[name, text, x] :
+         {std::tuple{"AddWord", "Add Category", 18}, {"DeleteWord", "Delete Category", 175}}) {
         auto *button = new QPushButton(QString::fromLatin1(text), this);
         button->setObjectName(QString::fromLatin1(name));
         button->setGeometry(x, 382, 125, 20);
@@ -110,13 +112,14 @@ void Maintenance::createControls()
     sample->setGeometry(340, 21, 262, 209);
     sample->setFocusPolicy(Qt::NoFocus);
     label(this, {340, 230, 262, 20}, {}, Qt::AlignHCenter)->setObjectName(QStringLiteral("ImageName"));
-    QLabel *help = label(this, {340, 248, 262, 161},
-                         QStringLiteral("To reorder, click and drag a row.\n"
-                                        "Control-click an image to see it.\n"
-                                        "Command-click an image to change the file name or delete the file.\n"
-                                        "Double-click a Category to check all images in that Category.\n"
-                                        "Shift-double-click a Category to uncheck all images in that Category."),
-                         Qt::AlignHCenter);
+    QLabel *help =
+        label(this, {340, 248, 262, 161},
+              QStringLiteral("To reorder, click and drag a row.\n"
+                             "Control-click an image to see it.\n"
+                             "Command-click an image to change the file name or delete the file.\n"
+                             "Double-click a Category to check all images in that Category.\n"
+                             "Shift-double-click a Category to uncheck all images in that Category."),
+              Qt::AlignHCenter);
     help->setWordWrap(true);
     help->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
@@ -154,10 +157,11 @@ void Maintenance::Event_Close()
 {
     const ImageCounts &shown = m_library.shownCounts();
     if (shown.pictures > 0 && shown.checked == 0) {
-        m_prompter.message(QStringLiteral("You must have at least one checked image.  I will check the first "
-                                          "image in the list! and then close app.  You may then relaunch app to "
-                                          "continue!"),
-                           Prompter::Icon::Caution, isVisible() ? this : nullptr);
+        m_prompter.message(
+            QStringLiteral("You must have at least one checked image.  I will check the first "
+                           "image in the list! and then close app.  You may then relaunch app to "
+                           "continue!"),
+            Prompter::Icon::Caution, isVisible() ? this : nullptr);
         m_library.checkFirstPicture();
         m_library.SaveImageList();
         m_control.closeControlPanel();

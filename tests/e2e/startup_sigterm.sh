@@ -6,7 +6,11 @@ set -euo pipefail
 vantrel=$1
 home=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null || true; rm -rf "$home"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+  echo "FAIL: $*" >&2
+  [ -s "$home/stderr" ] && { echo "--- the program's stderr:" >&2; cat "$home/stderr" >&2; }
+  exit 1
+}
 
 mkdir -p "$home/.config" "$home/Documents/QivPictures/holiday.png"
 printf 'a.jpg\t1\n*Travel\t2\nb.png\t0\n' >"$home/.config/vantrellist.txt"

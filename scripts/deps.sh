@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that are missing, for building (`deps.sh build`) or for building and
+# running every test (`deps.sh test`). As root it runs apt; otherwise it prints the exact line to run.
+set -euo pipefail
+
+build=(g++ cmake ninja-build qt6-base-dev qt6-image-formats-plugins)
+# A screen that behaves like a desktop (Xvfb, a window manager, a compositor), tools to drive and
+# read it, ImageMagick for test pictures, clang-format for the format check.
+test=(xvfb xauth openbox xcompmgr hsetroot x11-utils x11-xserver-utils xdotool imagemagick libx11-dev
+      clang-format)
+
+case "${1:-build}" in
+  build) wanted=("${build[@]}") ;;
+  test) wanted=("${build[@]}" "${test[@]}") ;;
+  *) echo "usage: deps.sh [build|test]" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${wanted[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+line="apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${missing[*]}"
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing Debian packages. Run as root:" >&2
+  echo "  $line" >&2
+  exit 1
+fi
+echo "Installing: ${missing[*]}"
+apt-get update -qq
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
