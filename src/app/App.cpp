@@ -1,8 +1,11 @@
 #include "App.h"
 
 #include "core/Settings.h"
+#include "flash/FlashScheduler.h"
 #include "flash/Window1.h"
 #include "library/Maintenance.h"
+#include "overlay/MyOverlay.h"
+#include "overlay/OverlaySetup.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -31,6 +34,7 @@ App::App(const Paths &paths, Prompter &prompter, QObject *parent)
 
 App::~App()
 {
+    m_scheduler.reset();
     delete m_maintenance;
     delete m_window1;
 }
@@ -73,6 +77,11 @@ void App::Event_Open()
         m_state.ScreenHeight = available.height();
     }
 
+    m_theOverlay = std::make_unique<MyOverlay>(
+        MyOverlay::Links{m_state, m_flashList, m_randomizer, m_paths, m_prompter,
+                         [this] { return window1()->Slider3()->value(); },
+                         [this] { window1()->PictureFlashTime()->setMode(ModeTimer::Mode::Single); }});
+
     m_randomizer = QRandomGenerator::securelySeeded();
 
     // The library works on the maintenance window's lists; it is "shown" only to Qt, never on a screen.
@@ -89,12 +98,13 @@ void App::Event_Open()
 
     // Saving the list fills the control panel's Images list, so the control panel exists from here on.
     Window1 *panel = window1();
+    m_scheduler = std::make_unique<FlashScheduler>(m_state, *m_theOverlay, *panel);
     library->close();
     if (m_quitting)
         return;
 
     m_state.ListPosition = -1;
-    m_state.CurrentDarkness = panel->Slider3()->value();
+    InitOverlay(*m_theOverlay, m_state, panel->Slider3()->value());
 
     panel->show();
     panel->raise();

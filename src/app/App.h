@@ -8,10 +8,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <memory>
 
 namespace vantrel {
 
+class FlashScheduler;
 class Maintenance;
+class MyOverlay;
 class Prompter;
 class Window1;
 
@@ -35,6 +38,7 @@ public:
     AppState &state() { return m_state; }
     FlashList &flashList() { return m_flashList; }
     QRandomGenerator &Randomizer() { return m_randomizer; }
+    MyOverlay *TheOverlay() const { return m_theOverlay.get(); }
     bool quitting() const { return m_quitting; }
 
     // Close the maintenance window when open (which saves the list), save the settings, quit.
@@ -55,6 +59,8 @@ private:
     QRandomGenerator m_randomizer;
     QPointer<Window1> m_window1;
     QPointer<Maintenance> m_maintenance;
+    std::unique_ptr<MyOverlay> m_theOverlay;
+    std::unique_ptr<FlashScheduler> m_scheduler;
     bool m_quitting = false;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DirectiveClass.h"
+#include "Picture.h"
 
 #include <QString>
 #include <QVector>
@@ -29,6 +30,15 @@ struct AppState
     QString MyAutoMin;
     int Window1Top = 0;
     int Window1Left = 0;
+
+    // The picture of the current flash, or of the last preview.
+    QString PictureName;
+    QSize CurrentPictureSize; // upright pixel size; empty while there is no picture
+    QImage CurrentPicture;    // decoded at the size it is drawn; null when the file would not decode
+    double PictureScale = 0.0;
+    int PictureLeft = 0;
+    int PictureTop = 0;
+    Picture PreparedPicture;
 
     // Index 0 is an empty element; the file's directives follow in file order.
     QVector<DirectiveClass> Directives{DirectiveClass{}};

@@ -1,0 +1,56 @@
+#include "FlashScheduler.h"
+
+#include "Window1.h"
+#include "core/AppState.h"
+#include "overlay/MyOverlay.h"
+#include "overlay/OverlaySetup.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSlider>
+#include <QTimer>
+#include <cmath>
+
+namespace vantrel {
+
+FlashScheduler::FlashScheduler(AppState &state, MyOverlay &overlay, Window1 &panel, QObject *parent)
+    : QObject(parent), m_state(state), m_overlay(overlay), m_panel(panel)
+{
+    connect(&panel, &Window1::flashDue, this, &FlashScheduler::PictureFlashTimer_Action);
+    connect(&panel, &Window1::flashOver, this, &FlashScheduler::PictureFlashTime_Action);
+}
+
+void FlashScheduler::PictureFlashTimer_Action()
+{
+    // A message shown from inside a flash lets timers run; the next flash waits for this one.
+    if (m_flashing)
+        return;
+    m_flashing = true;
+    InitOverlay(m_overlay, m_state, m_panel.Slider3()->value());
+    m_overlayContext = m_overlay.Context();
+    m_overlay.Show();
+    m_overlay.Refresh();
+    m_flashing = false;
+}
+
+void FlashScheduler::PictureFlashTime_Action()
+{
+    // Even a 1 ms flash stays for one refresh of the screen, or it might never be seen.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const double hz = screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0;
+    const qint64 frameNs = qint64(1e9 / hz);
+    const qint64 shown = m_overlay.nsecsSincePresented();
+    if (m_overlay.showingPicture() && shown >= 0 && shown < frameNs) {
+        const int waitMs = int(std::ceil((frameNs - shown) / 1e6));
+        QTimer::singleShot(waitMs, Qt::PreciseTimer, this, &FlashScheduler::hide);
+        return;
+    }
+    hide();
+}
+
+void FlashScheduler::hide()
+{
+    m_overlay.Hide();
+}
+
+} // namespace vantrel

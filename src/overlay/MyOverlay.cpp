@@ -1,0 +1,114 @@
+#include "MyOverlay.h"
+
+#include "OverlaySetup.h"
+#include "PictureChoice.h"
+#include "core/AppState.h"
+#include "core/FlashList.h"
+#include "core/Prompter.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <cmath>
+#include <stdexcept>
+
+namespace vantrel {
+
+MyOverlay::MyOverlay(Links links, QObject *parent)
+    : EasyOverlayWindow(links.state, parent), m_links(std::move(links))
+{}
+
+bool MyOverlay::LoadChosenPicture(int row)
+{
+    AppState &s = m_links.state;
+    if (row < 0 || row >= m_links.flashList.count())
+        throw std::out_of_range("no such row in the flash list");
+    s.PictureName = m_links.flashList.names().at(row);
+    if (m_links.paths.documentsFolder.isEmpty())
+        throw std::runtime_error("no Documents folder");
+    const QString path = QDir(m_links.paths.picturesFolder()).filePath(s.PictureName);
+    if (!QFileInfo::exists(path)) {
+        m_links.prompter.message(QStringLiteral("Image ") + s.PictureName +
+                                 QStringLiteral(" is damaged and cannot be displayed!"));
+        return false;
+    }
+    // Decoded straight at the size it will be drawn: a large photo then costs what the screen shows.
+    const QSize size = PictureDecoder::uprightSize(path);
+    QImage pixels;
+    if (!size.isEmpty()) {
+        const PictureChoice::Placement p = PictureChoice::ComputePlacement(size, s.FillScreen, s.ScreenWidth,
+                                                                           s.ScreenHeight, s.PictureScale);
+        pixels = PictureDecoder::decode(path, p.drawn);
+    }
+    s.CurrentPicture = pixels;
+    s.CurrentPictureSize = pixels.isNull() ? QSize() : size;
+    return true;
+}
+
+void MyOverlay::Event_Paint(EasyOverlayWindow *w)
+{
+    AppState &s = m_links.state;
+    m_startTimerWhenFlushed = false;
+    try {
+        const int row = PictureChoice::ChooseNextRow(m_links.flashList.count(), s.randomOrder(),
+                                                     s.ListPosition, m_links.randomizer);
+        if (!LoadChosenPicture(row))
+            return;
+        if (!s.CurrentPicture.isNull())
+            compose(w);
+        m_startTimerWhenFlushed = true;
+    } catch (...) {
+        // Whatever went wrong, the flash ends on time; the last composed picture, if any, is what shows.
+        w->setTransparency(s.CurrentDarkness);
+        w->DrawPicture(s.PreparedPicture, 0, 0);
+        m_startTimerWhenFlushed = true;
+    }
+}
+
+void MyOverlay::compose(EasyOverlayWindow *w)
+{
+    AppState &s = m_links.state;
+    Close();
+    const PictureChoice::Placement p = PictureChoice::ComputePlacement(
+        s.CurrentPictureSize, s.FillScreen, s.ScreenWidth, s.ScreenHeight, s.PictureScale);
+    s.PictureScale = p.scale;
+    s.PictureLeft = p.left;
+    s.PictureTop = p.top;
+    Picture prepared(p.canvas.width(), p.canvas.height());
+    if (prepared.isNull())
+        throw std::bad_alloc();
+    s.PreparedPicture = prepared;
+
+    const int W = s.CurrentPictureSize.width();
+    const int H = s.CurrentPictureSize.height();
+    if (s.FillScreen)
+        InitOverlayForScaledPicture(*this, s, m_links.darkness(), W, H);
+    else
+        InitOverlayForPicture(*this, s, m_links.darkness(), W, H);
+
+    const QRect drawn(QPoint(0, 0), p.drawn);
+    {
+        QPainter g(&s.PreparedPicture.image());
+        g.setRenderHint(QPainter::SmoothPixmapTransform);
+        g.drawImage(drawn, s.CurrentPicture);
+    }
+    QImage &mask = s.PreparedPicture.mask();
+    if (mask.isNull())
+        throw std::bad_alloc();
+    const int grey = int(std::trunc(s.MaskLevel));
+    {
+        QPainter m(&mask);
+        m.fillRect(drawn, QColor(grey, grey, grey));
+    }
+    w->DrawPicture(s.PreparedPicture, 0, 0);
+}
+
+void MyOverlay::Event_Flushed()
+{
+    // The on-screen time runs from when the picture has reached the screen, not from when it was drawn.
+    if (m_startTimerWhenFlushed && m_links.startOnscreenTime)
+        m_links.startOnscreenTime();
+    m_startTimerWhenFlushed = false;
+}
+
+} // namespace vantrel

@@ -1,0 +1,335 @@
+#include "NativeOverlayWindow.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QThread>
+#include <QWidget>
+#include <QWindow>
+#include <xcb/xcb.h>
+
+namespace vantrel {
+
+// The native window itself: paints the frame it is given, nothing else.
+class OverlaySurface : public QWidget
+{
+public:
+    explicit OverlaySurface(NativeOverlayWindow *owner)
+        : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                               Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint |
+                               Qt::WindowTransparentForInput),
+          m_owner(owner)
+    {
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        setMouseTracking(true);
+        setWindowTitle(QStringLiteral("Vantrel overlay"));
+    }
+
+    void setFrame(QImage frame) { m_frame = std::move(frame); }
+
+    void setTransparentForInput(bool transparent)
+    {
+        if (QWindow *w = windowHandle())
+            w->setFlag(Qt::WindowTransparentForInput, transparent);
+    }
+
+    // Waits, briefly, until the window system says the window can be drawn on.
+    void waitExposed()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (windowHandle() && !windowHandle()->isExposed() && t.elapsed() < 500) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
+            QThread::usleep(200);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(rect(), Qt::transparent);
+        p.drawImage(0, 0, m_frame);
+    }
+
+    void mousePressEvent(QMouseEvent *e) override { forward(e, &NativeOverlayWindow::MouseDown); }
+    void mouseReleaseEvent(QMouseEvent *e) override { forward(e, &NativeOverlayWindow::MouseUp); }
+    void mouseMoveEvent(QMouseEvent *e) override
+    {
+        if (!m_owner || !m_owner->m_eventsInstalled)
+            return;
+        const QPointF at = e->globalPosition();
+        const QPointF delta = at - m_owner->m_lastMouse;
+        m_owner->m_lastMouse = at;
+        if (e->buttons() != Qt::NoButton)
+            m_owner->MouseDragged(at.x(), at.y(), int(e->modifiers()), delta.x(), delta.y(),
+                                  int(e->buttons()));
+        else
+            m_owner->MouseMoved(at.x(), at.y(), int(e->modifiers()), delta.x(), delta.y());
+    }
+
+private:
+    using Handler = bool (NativeOverlayWindow::*)(double, double, int, int, int);
+    void forward(QMouseEvent *e, Handler handler)
+    {
+        if (!m_owner || !m_owner->m_eventsInstalled)
+            return;
+        const QPointF at = e->globalPosition();
+        m_owner->m_lastMouse = at;
+        (m_owner->*handler)(at.x(), at.y(), int(e->button()),
+                            e->type() == QEvent::MouseButtonDblClick ? 2 : 1, int(e->modifiers()));
+    }
+
+    QPointer<NativeOverlayWindow> m_owner;
+    QImage m_frame;
+};
+
+namespace {
+
+// Where the pixels of a window at `rect` can be seen: the part over the screens.
+QRect visiblePart(const QRect &rect)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return QRect(QPoint(0, 0), rect.size());
+    return (rect & screen->virtualGeometry()).translated(-rect.topLeft());
+}
+
+} // namespace
+
+NativeOverlayWindow::NativeOverlayWindow(QObject *parent) : QObject(parent) {}
+
+NativeOverlayWindow::~NativeOverlayWindow()
+{
+    m_context.detach();
+    delete m_surface;
+}
+
+bool NativeOverlayWindow::compositorActive()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return true;
+    const auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return true;
+    static const char name[] = "_NET_WM_CM_S0";
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    if (!atom)
+        return false;
+    xcb_get_selection_owner_reply_t *owner =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
+    const bool active = owner && owner->owner != XCB_NONE;
+    free(owner);
+    free(atom);
+    return active;
+}
+
+OverlaySurface *NativeOverlayWindow::surface()
+{
+    if (!m_surface)
+        m_surface = new OverlaySurface(this);
+    return m_surface;
+}
+
+void NativeOverlayWindow::newContext()
+{
+    m_context.detach();
+    m_context =
+        DrawingContext::create(m_rect.size(), visiblePart(m_rect),
+                               [this](const QImage &pixels, QRect visible) { present(pixels, visible); });
+}
+
+int NativeOverlayWindow::Create(int left, int top, int width, int height)
+{
+    m_rect = QRect(left, top, std::max(width, 0), std::max(height, 0));
+    m_created = true;
+    m_shown = false;
+    m_composited = compositorActive();
+    // A compositor that went away leaves a mapped transparent window showing black: take it down.
+    if (!m_composited && m_surface && m_surface->isVisible() && !m_onScreen)
+        m_surface->hide();
+    newContext();
+    return (width > 0 && height > 0) ? 0 : 1;
+}
+
+void NativeOverlayWindow::InstallEventHandler()
+{
+    m_eventsInstalled = true;
+}
+
+void NativeOverlayWindow::AttachToWindow(QWidget *window, bool)
+{
+    // The overlay belongs above every application, so it stays a window of its own; the parent only
+    // decides its lifetime.
+    if (window)
+        connect(window, &QObject::destroyed, this, &NativeOverlayWindow::Close);
+}
+
+void NativeOverlayWindow::Show()
+{
+    if (!m_created)
+        return;
+    m_shown = true;
+    // Under a compositor the window stays mapped and transparent between flashes, so that showing a
+    // picture is only a repaint. Without one it is mapped only with something to show.
+    if (m_composited && !surface()->isVisible()) {
+        surface()->setFrame(QImage());
+        surface()->setGeometry(m_rect);
+        surface()->show();
+        surface()->waitExposed();
+    }
+}
+
+void NativeOverlayWindow::Hide()
+{
+    m_shown = false;
+    if (m_onScreen)
+        takeOffScreen();
+}
+
+void NativeOverlayWindow::Close()
+{
+    m_created = false;
+    m_shown = false;
+    m_context.detach();
+    m_context = DrawingContext();
+    if (m_onScreen)
+        takeOffScreen();
+}
+
+void NativeOverlayWindow::setIgnoreClicks(bool ignore)
+{
+    m_ignoreClicks = ignore;
+    if (m_surface && m_onScreen)
+        m_surface->setTransparentForInput(ignore);
+}
+
+void NativeOverlayWindow::setLeft(int left)
+{
+    m_rect.moveLeft(left);
+    applyGeometry();
+}
+
+void NativeOverlayWindow::setTop(int top)
+{
+    m_rect.moveTop(top);
+    applyGeometry();
+}
+
+void NativeOverlayWindow::setWidth(int width)
+{
+    if (width == m_rect.width())
+        return;
+    m_rect.setWidth(std::max(width, 0));
+    newContext();
+    applyGeometry();
+}
+
+void NativeOverlayWindow::setHeight(int height)
+{
+    if (height == m_rect.height())
+        return;
+    m_rect.setHeight(std::max(height, 0));
+    newContext();
+    applyGeometry();
+}
+
+void NativeOverlayWindow::applyGeometry()
+{
+    if (m_surface && m_onScreen)
+        m_surface->move(m_rect.topLeft() + visiblePart(m_rect).topLeft());
+}
+
+bool NativeOverlayWindow::MouseDown(double, double, int, int, int)
+{
+    return false;
+}
+
+bool NativeOverlayWindow::MouseUp(double, double, int, int, int)
+{
+    return false;
+}
+
+bool NativeOverlayWindow::MouseMoved(double, double, int, double, double)
+{
+    return false;
+}
+
+bool NativeOverlayWindow::MouseDragged(double, double, int, double, double, int)
+{
+    return false;
+}
+
+qint64 NativeOverlayWindow::nsecsSincePresented() const
+{
+    return m_presentedAt.isValid() ? m_presentedAt.nsecsElapsed() : -1;
+}
+
+void NativeOverlayWindow::present(const QImage &pixels, QRect visible)
+{
+    if (!m_created || !m_shown)
+        return;
+    if (!m_context.hasContent() || visible.isEmpty()) {
+        if (m_onScreen)
+            takeOffScreen();
+        return;
+    }
+    OverlaySurface *s = surface();
+    const QRect onScreen = visible.translated(m_rect.topLeft());
+    QImage frame = pixels;
+    if (!m_composited) {
+        // The window is not over this area now, so the capture is what lies below it.
+        QImage below;
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+            below = screen->grabWindow(0, onScreen.x(), onScreen.y(), onScreen.width(), onScreen.height())
+                        .toImage();
+        if (below.size() == frame.size()) {
+            below = below.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QPainter p(&below);
+            p.drawImage(0, 0, frame);
+            p.end();
+            frame = below;
+        }
+    }
+    s->setFrame(frame);
+    if (s->geometry() != onScreen)
+        s->setGeometry(onScreen);
+    s->setTransparentForInput(m_ignoreClicks);
+    if (!s->isVisible()) {
+        s->show();
+        s->waitExposed();
+    }
+    s->raise();
+    s->repaint();
+    // Only once the window system has taken the pixels does the on-screen time begin.
+    QGuiApplication::sync();
+    m_presentedAt.start();
+    m_onScreen = true;
+    emit presented();
+}
+
+void NativeOverlayWindow::takeOffScreen()
+{
+    m_onScreen = false;
+    if (!m_surface)
+        return;
+    m_surface->setTransparentForInput(true);
+    if (m_composited && m_surface->isVisible()) {
+        m_surface->setFrame(QImage());
+        m_surface->repaint();
+    } else {
+        m_surface->hide();
+    }
+    QGuiApplication::sync();
+}
+
+} // namespace vantrel

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "DrawingContext.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+
+class QWidget;
+
+namespace vantrel {
+
+class OverlaySurface;
+
+// A borderless, per-pixel transparent window above every other window that never takes the focus
+// and sits exactly at any screen rectangle, negative offsets included. One native window serves every
+// Create: it is moved and repainted rather than made anew, which a compositor shows more exactly.
+// Without a compositor per-pixel alpha cannot work on X11, so what is drawn is composed over a
+// capture of the screen below it and shown opaque.
+class NativeOverlayWindow : public QObject
+{
+    Q_OBJECT
+public:
+    explicit NativeOverlayWindow(QObject *parent = nullptr);
+    ~NativeOverlayWindow() override;
+
+    // 0 on success; non-zero for an empty rectangle.
+    int Create(int left, int top, int width, int height);
+    void InstallEventHandler();
+    void AttachToWindow(QWidget *window, bool liveResize);
+    void Show();
+    void Hide();
+    void Close();
+    DrawingContext Context() const { return m_context; }
+
+    bool IgnoreClicks() const { return m_ignoreClicks; }
+    void setIgnoreClicks(bool ignore);
+
+    int Left() const { return m_rect.x(); }
+    int Top() const { return m_rect.y(); }
+    int Width() const { return m_rect.width(); }
+    int Height() const { return m_rect.height(); }
+    void setLeft(int left);
+    void setTop(int top);
+    void setWidth(int width);
+    void setHeight(int height);
+
+    // Mouse events of the window, in screen coordinates; answered by subclasses.
+    virtual bool MouseDown(double x, double y, int button, int clicks, int modifiers);
+    virtual bool MouseUp(double x, double y, int button, int clicks, int modifiers);
+    virtual bool MouseMoved(double x, double y, int modifiers, double, double);
+    virtual bool MouseDragged(double x, double y, int modifiers, double dx, double dy, int button);
+
+    // Whether drawn pixels are on the screen now, and how long since they were put there.
+    bool showingPicture() const { return m_onScreen; }
+    qint64 nsecsSincePresented() const;
+
+    // Someone owns _NET_WM_CM_S0. Off X11 per-pixel alpha is taken to work.
+    static bool compositorActive();
+
+signals:
+    // A Flush has put the window's pixels on the screen.
+    void presented();
+
+private:
+    friend class OverlaySurface;
+    void present(const QImage &pixels, QRect visible);
+    void takeOffScreen();
+    void newContext();
+    void applyGeometry();
+    OverlaySurface *surface();
+
+    QRect m_rect;
+    bool m_created = false;
+    bool m_shown = false;
+    bool m_onScreen = false;
+    bool m_ignoreClicks = false;
+    bool m_eventsInstalled = false;
+    bool m_composited = true;
+    DrawingContext m_context;
+    QPointer<OverlaySurface> m_surface;
+    QElapsedTimer m_presentedAt;
+    QPointF m_lastMouse;
+};
+
+} // namespace vantrel

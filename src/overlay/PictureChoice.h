@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+class QRandomGenerator;
+
+namespace vantrel {
+
+namespace PictureChoice {
+
+// The next row of `rowCount` to flash: at random, or the row after `listPosition` (wrapping to 0).
+// -1 when there is no row to choose at random; list order then still moves `listPosition` to 0.
+int ChooseNextRow(int rowCount, bool random, int &listPosition, QRandomGenerator &randomizer);
+
+struct Placement
+{
+    double scale = 0; // PictureScale: changed only in fill-screen mode
+    QSize canvas;     // the composed picture
+    QSize drawn;      // the part of the canvas the picture covers, and the window's size
+    int left = 0;     // the window's place on the screen
+    int top = 0;
+};
+
+// Centred at natural size, or scaled to the screen's full width (landscape) or full height (portrait
+// and square), with the arithmetic done in doubles and truncated where the rules say.
+Placement ComputePlacement(QSize picture, bool fillScreen, int screenWidth, int screenHeight,
+                           double pictureScale);
+
+} // namespace PictureChoice
+
+// Decoding picture files for the flashes: upright like a camera shows them, at the size they will be
+// drawn, and within a memory limit, so a huge or broken file costs a refusal rather than the program.
+namespace PictureDecoder {
+
+// A deliberate limit for one decoded image. 256 MiB admits a 50-megapixel photo at full size (about
+// 200 MiB) and refuses absurd sizes before any pixel is decoded.
+constexpr int kAllocationLimitMiB = 256;
+
+// The upright pixel size, or an empty size when the file is not a picture Qt can decode.
+QSize uprightSize(const QString &path);
+
+// The picture at `size` (upright), or a null image when it cannot be decoded.
+QImage decode(const QString &path, QSize size);
+
+} // namespace PictureDecoder
+} // namespace vantrel

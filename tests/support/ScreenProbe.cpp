@@ -1,0 +1,204 @@
+#include "ScreenProbe.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cstdlib>
+#include <ctime>
+#include <unistd.h>
+
+namespace vantrel::test {
+
+namespace {
+
+std::int64_t monotonicNs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+QColor fromPixel(unsigned long p)
+{
+    return QColor(int((p >> 16) & 0xff), int((p >> 8) & 0xff), int(p & 0xff));
+}
+
+} // namespace
+
+bool closeTo(const QColor &a, const QColor &b, int tolerance)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+ScreenProbe::ScreenProbe()
+{
+    m_display = XOpenDisplay(nullptr);
+    if (m_display)
+        m_root = DefaultRootWindow(m_display);
+    m_startNs = monotonicNs();
+}
+
+ScreenProbe::~ScreenProbe()
+{
+    if (m_display)
+        XCloseDisplay(m_display);
+}
+
+int ScreenProbe::width() const
+{
+    return DisplayWidth(m_display, DefaultScreen(m_display));
+}
+
+int ScreenProbe::height() const
+{
+    return DisplayHeight(m_display, DefaultScreen(m_display));
+}
+
+double ScreenProbe::nowMs() const
+{
+    return (monotonicNs() - m_startNs) / 1e6;
+}
+
+QColor ScreenProbe::pixel(int x, int y)
+{
+    XImage *image = XGetImage(m_display, m_root, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return {};
+    const QColor c = fromPixel(XGetPixel(image, 0, 0));
+    XDestroyImage(image);
+    return c;
+}
+
+QVector<QColor> ScreenProbe::strip(int x, int y, int w, int h)
+{
+    QVector<QColor> out;
+    XImage *image = XGetImage(m_display, m_root, x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+    if (!image)
+        return out;
+    out.reserve(w * h);
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+            out.append(fromPixel(XGetPixel(image, i, j)));
+    XDestroyImage(image);
+    return out;
+}
+
+QVector<ScreenProbe::Run> ScreenProbe::runs(const QVector<QColor> &pixels, int tolerance)
+{
+    QVector<Run> out;
+    for (int i = 0; i < pixels.size(); ++i) {
+        if (!out.isEmpty() && closeTo(out.last().colour, pixels[i], tolerance))
+            out.last().end = i;
+        else
+            out.append({i, i, pixels[i]});
+    }
+    return out;
+}
+
+bool ScreenProbe::compositorRunning()
+{
+    const Atom selection = XInternAtom(m_display, "_NET_WM_CM_S0", False);
+    return XGetSelectionOwner(m_display, selection) != None;
+}
+
+unsigned long ScreenProbe::makeFocusedWindow(int x, int y, int w, int h, QColor colour)
+{
+    const unsigned long pixel = (unsigned long)(colour.red() << 16 | colour.green() << 8 | colour.blue());
+    const Window win = XCreateSimpleWindow(m_display, m_root, x, y, unsigned(w), unsigned(h), 0, 0, pixel);
+    XSizeHints hints = {};
+    hints.flags = USPosition | USSize;
+    hints.x = x;
+    hints.y = y;
+    hints.width = w;
+    hints.height = h;
+    XSetWMNormalHints(m_display, win, &hints);
+    XStoreName(m_display, win, "probe focus window");
+    XSelectInput(m_display, win, StructureNotifyMask);
+    XMapWindow(m_display, win);
+    for (XEvent e;;) {
+        XNextEvent(m_display, &e);
+        if (e.type == MapNotify && e.xmap.window == win)
+            break;
+    }
+    XSetInputFocus(m_display, win, RevertToParent, CurrentTime);
+    XSync(m_display, False);
+    return win;
+}
+
+unsigned long ScreenProbe::focus()
+{
+    Window w = 0;
+    int revert = 0;
+    XGetInputFocus(m_display, &w, &revert);
+    return w;
+}
+
+bool ScreenProbe::windowNamed(const QString &name)
+{
+    Window rootReturn, parent;
+    Window *children = nullptr;
+    unsigned int n = 0;
+    bool found = false;
+    // Managed windows sit one level down, inside the window manager's frames.
+    QVector<Window> level{m_root};
+    for (int depth = 0; depth < 3 && !found; ++depth) {
+        QVector<Window> next;
+        for (Window w : level) {
+            if (!XQueryTree(m_display, w, &rootReturn, &parent, &children, &n))
+                continue;
+            for (unsigned i = 0; i < n && !found; ++i) {
+                char *title = nullptr;
+                if (XFetchName(m_display, children[i], &title) && title) {
+                    found = QString::fromUtf8(title) == name;
+                    XFree(title);
+                }
+                next.append(children[i]);
+            }
+            if (children)
+                XFree(children);
+        }
+        level = next;
+    }
+    return found;
+}
+
+QVector<ScreenProbe::Flash> ScreenProbe::watch(int x, int y, QColor background, int count, double timeoutMs,
+                                               bool strips)
+{
+    QVector<Flash> flashes;
+    const double end = nowMs() + timeoutMs;
+    bool on = false;
+    while (nowMs() < end && flashes.size() <= count) {
+        const QColor c = pixel(x, y);
+        const double t = nowMs();
+        const bool differs = !closeTo(c, background, 2);
+        if (differs && !on) {
+            on = true;
+            Flash f;
+            f.onMs = t;
+            f.lastOnMs = t;
+            f.colour = c;
+            if (strips) {
+                f.focusDuring = focus();
+                f.row = runs(strip(0, y, width(), 1));
+                f.column = runs(strip(x, 0, 1, height()));
+            }
+            flashes.append(f);
+        } else if (differs) {
+            flashes.last().lastOnMs = t;
+        } else if (on) {
+            on = false;
+            flashes.last().offMs = t;
+            if (strips)
+                flashes.last().focusAfter = focus();
+            if (flashes.size() == count)
+                break;
+        }
+        if (strips)
+            usleep(100);
+    }
+    return flashes;
+}
+
+} // namespace vantrel::test

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QVector>
+#include <cstdint>
+
+struct _XDisplay;
+
+namespace vantrel::test {
+
+// Reads the screen from outside the program, as a person would see it: the root window's pixels,
+// polled with XGetImage. Also makes a window of its own that holds the keyboard focus.
+class ScreenProbe
+{
+public:
+    struct Run
+    {
+        int start = 0; // first index along the strip
+        int end = 0;   // last index, inclusive
+        QColor colour;
+    };
+
+    struct Flash
+    {
+        double onMs = 0;     // first sample that differed from the background, since the probe began
+        double offMs = 0;    // first sample that was the background again
+        double lastOnMs = 0; // last sample that still differed
+        QColor colour;       // at the watch point, first seen
+        QVector<Run> row;    // along the watch point's row, at first sight
+        QVector<Run> column; // along its column
+        unsigned long focusDuring = 0;
+        unsigned long focusAfter = 0;
+    };
+
+    ScreenProbe();
+    ~ScreenProbe();
+    ScreenProbe(const ScreenProbe &) = delete;
+    ScreenProbe &operator=(const ScreenProbe &) = delete;
+
+    bool ok() const { return m_display != nullptr; }
+    int width() const;
+    int height() const;
+    double nowMs() const;
+    QColor pixel(int x, int y);
+    bool compositorRunning();
+
+    // A plain window of `colour` at that place, given the keyboard focus. Returns its id.
+    unsigned long makeFocusedWindow(int x, int y, int w, int h, QColor colour);
+    unsigned long focus();
+    bool windowNamed(const QString &name);
+
+    // Waits for up to `count` flashes at (x, y), each a change away from `background`, for at most
+    // `timeoutMs`. Strips are read the moment a flash is seen, unless `strips` is false (for timing).
+    QVector<Flash> watch(int x, int y, QColor background, int count, double timeoutMs, bool strips = true);
+
+    static QVector<Run> runs(const QVector<QColor> &pixels, int tolerance = 6);
+
+private:
+    QVector<QColor> strip(int x, int y, int w, int h);
+
+    ::_XDisplay *m_display = nullptr;
+    unsigned long m_root = 0;
+    std::int64_t m_startNs = 0;
+};
+
+bool closeTo(const QColor &a, const QColor &b, int tolerance = 6);
+
+} // namespace vantrel::test

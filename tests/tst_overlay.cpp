@@ -1,0 +1,478 @@
+#include "core/AppState.h"
+#include "core/FlashList.h"
+#include "flash/FlashScheduler.h"
+#include "flash/Window1.h"
+#include "overlay/MyOverlay.h"
+#include "overlay/OverlaySetup.h"
+#include "overlay/PictureChoice.h"
+#include "support/RecordingPrompter.h"
+#include "support/TestFiles.h"
+
+#include <QImageWriter>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+#include <zlib.h>
+
+using namespace vantrel;
+
+Q_DECLARE_METATYPE(ContextRect)
+
+namespace {
+
+// Counts its paint events; draws nothing.
+struct CountingOverlay : EasyOverlayWindow
+{
+    using EasyOverlayWindow::EasyOverlayWindow;
+    int paints = 0;
+    void Event_Paint(EasyOverlayWindow *) override { ++paints; }
+};
+
+QImage twoColours(int w, int h, QColor left, QColor right)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(left);
+    QPainter(&image).fillRect(w / 2, 0, w - w / 2, h, right);
+    return image;
+}
+
+// A real PNG of any size whose pixels are all zero: the header says what it is, the data is tiny.
+QByteArray hugePng(quint32 width, quint32 height)
+{
+    const auto chunk = [](const char *type, const QByteArray &data) {
+        QByteArray out(4, 0);
+        qToBigEndian<quint32>(quint32(data.size()), out.data());
+        const QByteArray body = QByteArray(type, 4) + data;
+        out += body;
+        QByteArray crc(4, 0);
+        qToBigEndian<quint32>(
+            quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()))),
+            crc.data());
+        return out + crc;
+    };
+    QByteArray ihdr(13, 0);
+    qToBigEndian<quint32>(width, ihdr.data());
+    qToBigEndian<quint32>(height, ihdr.data() + 4);
+    ihdr[8] = 1; // bit depth
+    ihdr[9] = 0; // greyscale
+    const QByteArray row(1 + int((width + 7) / 8), 0);
+    QByteArray raw;
+    raw.reserve(row.size() * 64);
+    for (int i = 0; i < 64; ++i)
+        raw += row; // only the first rows: a truncated picture, as a damaged file would be
+    const QByteArray idat = qCompress(raw).mid(4);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", idat) + chunk("IEND", {});
+}
+
+struct Rig
+{
+    QTemporaryDir home;
+    Paths paths{home.filePath(".config"), home.filePath("Documents")};
+    AppState state;
+    FlashList flashList;
+    QRandomGenerator randomizer{42};
+    test::RecordingPrompter prompter;
+    int darkness = 255;
+    int timerStarts = 0;
+    MyOverlay overlay{MyOverlay::Links{state, flashList, randomizer, paths, prompter,
+                                       [this] { return darkness; }, [this] { ++timerStarts; }}};
+
+    Rig()
+    {
+        state.ScreenWidth = 1440;
+        state.ScreenHeight = 878;
+        state.MyMode = "ListOrder";
+        QDir().mkpath(paths.picturesFolder());
+    }
+    QString picture(const QString &name) const { return QDir(paths.picturesFolder()).filePath(name); }
+    void setDarkness(int d)
+    {
+        darkness = d;
+        state.MaskLevel = 255.0 - d;
+    }
+    // One flash as the scheduler runs it.
+    void flash()
+    {
+        InitOverlay(overlay, state, darkness);
+        overlay.Show();
+        overlay.Refresh();
+    }
+    QImage shown() const { return overlay.Context().pixels(); }
+};
+
+} // namespace
+
+class OverlayTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void conversions_data();
+    void conversions();
+    void drawingLandsWhereTheConversionsSay();
+    void initResetsTheDrawingState();
+    void refreshBeforeInitPaintsNothing();
+    void placement_data();
+    void placement();
+    void rowChoice();
+    void flashComposesThePicture_data();
+    void flashComposesThePicture();
+    void missingFileTellsAndLeavesTheTimer();
+    void filesThatDoNotDecode_data();
+    void filesThatDoNotDecode();
+    void largePhotoFlashesAtItsDrawnSize();
+    void cameraPhotoIsUpright();
+    void errorPathDrawsTheLastPictureOrNothing();
+    void shortFlashStaysForOneFrame();
+};
+
+void OverlayTest::conversions_data()
+{
+    QTest::addColumn<ContextRect>("actual");
+    QTest::addColumn<ContextRect>("expected");
+    const auto point = [](ContextPoint p) { return MakeContextRect(p.X, p.Y, 0, 0); };
+    QTest::newRow("rect, window 100 high")
+        << EasyOverlayWindow::contextRect(0, 0, 10, 10, 100) << MakeContextRect(0, 90, 10, 10);
+    QTest::newRow("picture 10x10 at 5,5")
+        << EasyOverlayWindow::contextRect(5, 5, 10, 10, 100) << MakeContextRect(5, 85, 10, 10);
+    QTest::newRow("stroked rect, line 3")
+        << EasyOverlayWindow::strokedRect(10, 10, 20, 20, 3, 100) << MakeContextRect(12, 100 - 28, 17, 17);
+    QTest::newRow("stroked rect, line 1")
+        << EasyOverlayWindow::strokedRect(10, 10, 20, 20, 1, 100) << MakeContextRect(11, 71, 19, 19);
+    QTest::newRow("oval centre moves by trunc(1.5)")
+        << point(EasyOverlayWindow::strokedOvalCentre(10, 10, 20, 20, 3, 100))
+        << MakeContextRect(21, 79, 0, 0);
+    QTest::newRow("filled oval centre") << point(EasyOverlayWindow::filledOvalCentre(10, 10, 21, 21, 100))
+                                        << MakeContextRect(20.5, 79.5, 0, 0);
+    QTest::newRow("point") << point(EasyOverlayWindow::contextPoint(3, 4, 50))
+                           << MakeContextRect(3, 46, 0, 0);
+    const QPoint w = EasyOverlayWindow::windowPoint(105.9, -3.5, 100, -10);
+    QTest::newRow("mouse to window, truncated")
+        << MakeContextRect(w.x(), w.y(), 0, 0) << MakeContextRect(5, 6, 0, 0);
+}
+
+void OverlayTest::conversions()
+{
+    QFETCH(ContextRect, actual);
+    QFETCH(ContextRect, expected);
+    QCOMPARE(actual.Left, expected.Left);
+    QCOMPARE(actual.Top, expected.Top);
+    QCOMPARE(actual.Width, expected.Width);
+    QCOMPARE(actual.Height, expected.Height);
+}
+
+void OverlayTest::drawingLandsWhereTheConversionsSay()
+{
+    AppState state;
+    EasyOverlayWindow w(state);
+    w.Init(0, 0, 50, 100, nullptr);
+    w.setTransparency(128);
+    w.setForeColor(Qt::red);
+    w.FillRect(0, 0, 10, 10);
+    QImage pixels = w.Context().pixels().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(pixels.size(), QSize(50, 100));
+    QCOMPARE(pixels.pixel(0, 0), qRgba(255, 0, 0, 128));
+    QCOMPARE(pixels.pixel(9, 9), qRgba(255, 0, 0, 128));
+    QCOMPARE(qAlpha(pixels.pixel(10, 10)), 0);
+    QCOMPARE(qAlpha(pixels.pixel(0, 99)), 0);
+
+    Picture p(10, 10);
+    p.image().fill(Qt::blue);
+    QVERIFY(w.DrawPicture(p, 5, 20));
+    pixels = w.Context().pixels().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(pixels.pixel(5, 20), qRgb(0, 0, 255));
+    QCOMPARE(pixels.pixel(14, 29), qRgb(0, 0, 255));
+    QCOMPARE(qAlpha(pixels.pixel(15, 30)), 0);
+
+    w.Clear();
+    QCOMPARE(qAlpha(w.Context().pixels().pixel(7, 25)), 0);
+}
+
+void OverlayTest::initResetsTheDrawingState()
+{
+    AppState state;
+    EasyOverlayWindow w(state);
+    w.setTextSize(17);
+    w.setForeColor(Qt::green);
+    w.setLineWidth(4);
+    w.setTransparency(9);
+    w.Init(-101, -5, 300, 200, nullptr);
+    QCOMPARE(w.ForeColor(), QColor(0, 0, 0));
+    QCOMPARE(w.Transparency(), 255.0);
+    QCOMPARE(w.LineWidth(), 1);
+    QCOMPARE(w.TextFont(), QString("Helvetica"));
+    QCOMPARE(w.TextSize(), 17);
+    QCOMPARE(QRect(w.Left(), w.Top(), w.Width(), w.Height()), QRect(-101, -5, 300, 200));
+    QCOMPARE(w.Context().height(), 200);
+}
+
+void OverlayTest::refreshBeforeInitPaintsNothing()
+{
+    AppState state;
+    CountingOverlay w(state);
+    w.Refresh();
+    QCOMPARE(w.paints, 0);
+    w.Init(0, 0, 10, 10, nullptr);
+    w.Refresh();
+    QCOMPARE(w.paints, 1);
+}
+
+void OverlayTest::placement_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<bool>("fill");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QSize>("canvas");
+    QTest::addColumn<QSize>("drawn");
+    QTest::addColumn<QPoint>("at");
+    QTest::newRow("fill, landscape") << QSize(800, 600) << true << 1.8 << QSize(1440, 1080)
+                                     << QSize(1440, 1080) << QPoint(0, -101);
+    QTest::newRow("fill, portrait: 877 not 878")
+        << QSize(600, 800) << true << 1.0975 << QSize(658, 877) << QSize(658, 877) << QPoint(390, 0);
+    QTest::newRow("fill, square") << QSize(500, 500) << true << 1.756 << QSize(878, 878) << QSize(878, 878)
+                                  << QPoint(281, 0);
+    QTest::newRow("fill, landscape drawn one narrower")
+        << QSize(39, 20) << true << 1440.0 / 39 << QSize(1440, 738) << QSize(1439, 738) << QPoint(0, 69);
+    QTest::newRow("natural") << QSize(1000, 700) << false << 0.5 << QSize(1000, 700) << QSize(1000, 700)
+                             << QPoint(220, 89);
+    QTest::newRow("natural, larger than the screen")
+        << QSize(2001, 1001) << false << 0.5 << QSize(2001, 1001) << QSize(2001, 1001) << QPoint(-280, -61);
+}
+
+void OverlayTest::placement()
+{
+    QFETCH(QSize, picture);
+    QFETCH(bool, fill);
+    QFETCH(double, scale);
+    QFETCH(QSize, canvas);
+    QFETCH(QSize, drawn);
+    QFETCH(QPoint, at);
+    // Natural size keeps the scale it was given.
+    const auto p = PictureChoice::ComputePlacement(picture, fill, 1440, 878, 0.5);
+    QCOMPARE(p.scale, scale);
+    QCOMPARE(p.canvas, canvas);
+    QCOMPARE(p.drawn, drawn);
+    QCOMPARE(QPoint(p.left, p.top), at);
+}
+
+void OverlayTest::rowChoice()
+{
+    QRandomGenerator rng(1);
+    int position = -1;
+    QList<int> rows;
+    for (int i = 0; i < 5; ++i)
+        rows << PictureChoice::ChooseNextRow(3, false, position, rng);
+    QCOMPARE(rows, (QList<int>{0, 1, 2, 0, 1}));
+
+    position = -1;
+    QCOMPARE(PictureChoice::ChooseNextRow(1, false, position, rng), 0);
+    QCOMPARE(PictureChoice::ChooseNextRow(1, false, position, rng), 0);
+
+    position = 7; // the list shrank under it
+    QCOMPARE(PictureChoice::ChooseNextRow(5, false, position, rng), 0);
+
+    position = 2;
+    QSet<int> seen;
+    for (int i = 0; i < 200; ++i) {
+        const int row = PictureChoice::ChooseNextRow(4, true, position, rng);
+        QVERIFY(row >= 0 && row < 4);
+        seen.insert(row);
+    }
+    QCOMPARE(seen.size(), 4);
+    QCOMPARE(position, 2);
+
+    QCOMPARE(PictureChoice::ChooseNextRow(0, true, position, rng), -1);
+    QCOMPARE(PictureChoice::ChooseNextRow(0, false, position, rng), 0);
+    QCOMPARE(position, 0);
+}
+
+void OverlayTest::flashComposesThePicture_data()
+{
+    QTest::addColumn<bool>("fill");
+    QTest::addColumn<int>("darkness");
+    QTest::addColumn<QRect>("window");
+    QTest::newRow("natural, opaque") << false << 255 << QRect(570, 339, 300, 200);
+    QTest::newRow("natural, half dark") << false << 128 << QRect(570, 339, 300, 200);
+    QTest::newRow("fill, invisible") << true << 0 << QRect(0, -41, 1440, 960);
+}
+
+void OverlayTest::flashComposesThePicture()
+{
+    QFETCH(bool, fill);
+    QFETCH(int, darkness);
+    QFETCH(QRect, window);
+    Rig rig;
+    rig.state.FillScreen = fill;
+    rig.setDarkness(darkness);
+    QVERIFY(twoColours(300, 200, Qt::red, Qt::blue).save(rig.picture("a.png")));
+    rig.flashList.setNames({"a.png"});
+
+    rig.flash();
+    QCOMPARE(rig.timerStarts, 1);
+    QVERIFY(rig.prompter.shown.isEmpty());
+    QCOMPARE(rig.state.PictureName, QString("a.png"));
+    QCOMPARE(rig.state.CurrentPictureSize, QSize(300, 200));
+    QCOMPARE(QRect(rig.overlay.Left(), rig.overlay.Top(), rig.overlay.Width(), rig.overlay.Height()), window);
+    QCOMPARE(QPoint(rig.state.PictureLeft, rig.state.PictureTop), window.topLeft());
+    QCOMPARE(rig.state.CurrentDarkness, darkness);
+
+    // The mask holds 255 - darkness over the drawn part; the window shows the picture at that opacity.
+    QCOMPARE(rig.state.PreparedPicture.mask().pixelColor(5, 5),
+             QColor(255 - darkness, 255 - darkness, 255 - darkness));
+    const QImage shown = rig.shown().convertToFormat(QImage::Format_ARGB32);
+    const int right = shown.width() - 3;
+    QCOMPARE(qAlpha(shown.pixel(2, 2)), darkness);
+    if (darkness > 0) {
+        QCOMPARE(qRed(shown.pixel(2, 2)), 255);
+        QCOMPARE(qBlue(shown.pixel(right, 2)), 255);
+    }
+    QVERIFY(rig.overlay.showingPicture());
+    rig.overlay.Hide();
+    QVERIFY(!rig.overlay.showingPicture());
+}
+
+void OverlayTest::missingFileTellsAndLeavesTheTimer()
+{
+    Rig rig;
+    rig.flashList.setNames({"gone.jpg"});
+    rig.flash();
+    QCOMPARE(rig.prompter.texts(), QStringList{"Image gone.jpg is damaged and cannot be displayed!"});
+    QCOMPARE(rig.timerStarts, 0);
+    QCOMPARE(rig.state.PictureName, QString("gone.jpg"));
+}
+
+void OverlayTest::filesThatDoNotDecode_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("empty file") << QByteArray() << false;
+    QTest::newRow("text named .png") << QByteArray("just some notes\n") << false;
+    QTest::newRow("folder named .png") << QByteArray() << true;
+    QTest::newRow("20000 x 20000 PNG") << hugePng(20000, 20000) << false;
+}
+
+void OverlayTest::filesThatDoNotDecode()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, folder);
+    for (const bool fill : {false, true}) {
+        Rig rig;
+        rig.state.FillScreen = fill;
+        if (folder)
+            QVERIFY(QDir().mkpath(rig.picture("x.png")));
+        else
+            test::writeFile(rig.picture("x.png"), bytes);
+        rig.flashList.setNames({"x.png"});
+        rig.flash();
+        QVERIFY(rig.prompter.shown.isEmpty());
+        QVERIFY(rig.state.CurrentPicture.isNull());
+        QCOMPARE(rig.timerStarts, 1);
+        QVERIFY(!rig.overlay.showingPicture());
+    }
+}
+
+void OverlayTest::largePhotoFlashesAtItsDrawnSize()
+{
+    Rig rig;
+    rig.state.FillScreen = true;
+    // 50 megapixels: past Qt's default 128 MiB allocation limit when decoded whole.
+    QImage photo = twoColours(8700, 5800, Qt::red, Qt::blue);
+    QImageWriter writer(rig.picture("big.jpg"));
+    writer.setQuality(80);
+    QVERIFY(writer.write(photo));
+    photo = QImage();
+    const QString truncated = rig.picture("cut.jpg");
+    test::writeFile(truncated, test::readFile(rig.picture("big.jpg")).left(300000));
+    rig.flashList.setNames({"big.jpg", "cut.jpg"});
+
+    rig.flash();
+    QCOMPARE(rig.timerStarts, 1);
+    QCOMPARE(rig.state.CurrentPictureSize, QSize(8700, 5800));
+    QCOMPARE(rig.state.CurrentPicture.size(), QSize(1440, 960));
+    QCOMPARE(QRect(rig.overlay.Left(), rig.overlay.Top(), rig.overlay.Width(), rig.overlay.Height()),
+             QRect(0, -41, 1440, 960));
+    QVERIFY(rig.overlay.showingPicture());
+
+    // A cut-off JPEG neither crashes nor stops the flashes.
+    rig.flash();
+    QCOMPARE(rig.timerStarts, 2);
+    QVERIFY(rig.prompter.shown.isEmpty());
+}
+
+void OverlayTest::cameraPhotoIsUpright()
+{
+    Rig rig;
+    // Stored landscape, red then blue; the camera says it is turned a quarter clockwise.
+    QImageWriter writer(rig.picture("camera.jpg"));
+    writer.setTransformation(QImageIOHandler::TransformationRotate90);
+    QVERIFY(writer.write(twoColours(300, 200, Qt::red, Qt::blue)));
+    QCOMPARE(PictureDecoder::uprightSize(rig.picture("camera.jpg")), QSize(200, 300));
+    const QImage upright = PictureDecoder::decode(rig.picture("camera.jpg"), QSize(100, 150));
+    QCOMPARE(upright.size(), QSize(100, 150));
+    QVERIFY(qRed(upright.pixel(50, 10)) > 200);   // red on top
+    QVERIFY(qBlue(upright.pixel(50, 140)) > 200); // blue below
+}
+
+void OverlayTest::errorPathDrawsTheLastPictureOrNothing()
+{
+    Rig rig;
+    // Nothing composed yet and nothing to choose: the flash still ends on time, showing nothing.
+    rig.flash();
+    QCOMPARE(rig.timerStarts, 1);
+    QCOMPARE(rig.state.ListPosition, 0);
+    QVERIFY(!rig.overlay.showingPicture());
+    rig.overlay.Hide();
+
+    // Once a picture was composed, the error path draws it at the overlay's top-left corner.
+    QVERIFY(twoColours(40, 30, Qt::green, Qt::green).save(rig.picture("g.png")));
+    rig.flashList.setNames({"g.png"});
+    rig.flash();
+    rig.overlay.Hide();
+    rig.flashList.setNames({});
+    rig.flash();
+    QCOMPARE(rig.timerStarts, 3);
+    // (The context keeps only the part of the window over the screen, which starts at its corner here.)
+    const QImage shown = rig.shown().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(shown.pixel(0, 0), qRgb(0, 255, 0));
+    QCOMPARE(shown.pixel(39, 29), qRgb(0, 255, 0));
+    QCOMPARE(qAlpha(shown.pixel(40, 30)), 0);
+}
+
+void OverlayTest::shortFlashStaysForOneFrame()
+{
+    AppState state;
+    state.ScreenWidth = 1440;
+    state.ScreenHeight = 878;
+    state.MyMode = "ListOrder";
+    state.OnscreenTime = 1;
+    state.PeriodBetweenFlashes = 5000;
+    state.Darkness = 255;
+    QTemporaryDir home;
+    const Paths paths{home.filePath(".config"), home.filePath("Documents")};
+    QDir().mkpath(paths.picturesFolder());
+    QVERIFY(twoColours(40, 30, Qt::green, Qt::green).save(QDir(paths.picturesFolder()).filePath("g.png")));
+    FlashList flashList;
+    flashList.setNames({"g.png"});
+    QRandomGenerator rng(3);
+    test::RecordingPrompter prompter;
+    Window1 panel(state, flashList);
+    MyOverlay overlay({state, flashList, rng, paths, prompter, [&panel] { return panel.Slider3()->value(); },
+                       [&panel] { panel.PictureFlashTime()->setMode(ModeTimer::Mode::Single); }});
+    FlashScheduler scheduler(state, overlay, panel);
+
+    scheduler.PictureFlashTimer_Action();
+    QCOMPARE(panel.PictureFlashTime()->mode(), ModeTimer::Mode::Single);
+    QCOMPARE(panel.PictureFlashTime()->period(), 1);
+    QVERIFY(overlay.showingPicture());
+    QVERIFY(!scheduler.OverlayContext().isNull());
+    // The timer's end comes at once here; the picture is still taken down only after a frame.
+    scheduler.PictureFlashTime_Action();
+    QVERIFY(overlay.showingPicture());
+    QTRY_VERIFY_WITH_TIMEOUT(!overlay.showingPicture(), 2000);
+    QVERIFY(overlay.nsecsSincePresented() >= 1000000000 / 61);
+}
+
+QTEST_MAIN(OverlayTest)
+#include "tst_overlay.moc"

@@ -1,0 +1,227 @@
+// The real program on a real X screen (Xvfb, openbox, with or without a compositor), watched from
+// outside: where each flash lands, how it blends with what lies below, that it goes again, and that
+// the window holding the keyboard focus keeps it. Run it through e2e/with-desktop.sh.
+#include "support/ScreenProbe.h"
+#include "support/TestFiles.h"
+
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vantrel;
+using test::ScreenProbe;
+
+namespace {
+
+const QColor kBackground(128, 128, 128);
+const QColor kRed(255, 0, 0), kGreen(0, 255, 0), kYellow(255, 255, 0), kMagenta(255, 0, 255),
+    kCyan(0, 255, 255);
+
+// A picture in two halves: top and bottom, or left and right.
+QImage halves(int w, int h, QColor first, QColor second, bool vertical)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(first);
+    QPainter p(&image);
+    if (vertical)
+        p.fillRect(0, h / 2, w, h - h / 2, second);
+    else
+        p.fillRect(w / 2, 0, w - w / 2, h, second);
+    return image;
+}
+
+struct Program
+{
+    QTemporaryDir home;
+    QProcess process;
+
+    QString pictures() const { return home.filePath("Documents/QivPictures"); }
+
+    void start(const QByteArray &settings, const QByteArray &list, const QList<QPair<QString, QImage>> &files)
+    {
+        test::writeFile(home.filePath(".config/vantrel.txt"), settings);
+        test::writeFile(home.filePath(".config/vantrellist.txt"), list);
+        QDir().mkpath(pictures());
+        for (const auto &[name, image] : files)
+            QVERIFY(image.save(QDir(pictures()).filePath(name)));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.insert("XDG_RUNTIME_DIR", home.path());
+        env.remove("XDG_CONFIG_HOME");
+        env.remove("QT_QPA_PLATFORM");
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QString::fromLocal8Bit(qgetenv("VANTREL_BINARY")), {});
+        QVERIFY2(process.waitForStarted(), "cannot start the program");
+    }
+
+    ~Program()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.terminate();
+            if (!process.waitForFinished(10000))
+                process.kill();
+        }
+    }
+};
+
+QByteArray settings(int darkness, bool fill)
+{
+    return QStringLiteral(
+               "#Window1Position 70,10\n#OnscreenTime 50\n#PeriodBetweenFlashes 5000\n#Darkness %1\n"
+               "#MyMode ListOrder\n#MyAutoMin False\n#FillScreen %2\n")
+        .arg(darkness)
+        .arg(fill ? "True" : "False")
+        .toUtf8();
+}
+
+QString describe(const QVector<ScreenProbe::Run> &runs)
+{
+    QStringList parts;
+    for (const auto &r : runs)
+        parts << QStringLiteral("%1-%2:%3,%4,%5")
+                     .arg(r.start)
+                     .arg(r.end)
+                     .arg(r.colour.red())
+                     .arg(r.colour.green())
+                     .arg(r.colour.blue());
+    return parts.join(' ');
+}
+
+// The run of `colour` along a strip, or an empty run.
+ScreenProbe::Run runOf(const QVector<ScreenProbe::Run> &runs, QColor colour, int tolerance = 6)
+{
+    for (const auto &r : runs)
+        if (test::closeTo(r.colour, colour, tolerance))
+            return r;
+    return {-1, -1, {}};
+}
+
+// Blending `top` at alpha/255 over `below`.
+QColor blend(QColor top, QColor below, int alpha)
+{
+    const auto mix = [alpha](int a, int b) { return (a * alpha + b * (255 - alpha) + 127) / 255; };
+    return QColor(mix(top.red(), below.red()), mix(top.green(), below.green()),
+                  mix(top.blue(), below.blue()));
+}
+
+} // namespace
+
+class ScreenTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void naturalSizeCentredAndHalfDark();
+    void fillScreenCutsEquallyAtBothEdges();
+
+private:
+    // Waits for the control panel, then gives the focus to a window of the probe's own.
+    unsigned long focusAway();
+
+    ScreenProbe m_probe;
+};
+
+void ScreenTest::initTestCase()
+{
+    QVERIFY2(m_probe.ok(), "no X display");
+    QVERIFY(!qgetenv("VANTREL_BINARY").isEmpty());
+    QCOMPARE(m_probe.width(), 1440);
+    QCOMPARE(m_probe.height(), 878);
+    qInfo("compositor: %s", m_probe.compositorRunning() ? "yes" : "no");
+    QVERIFY(test::closeTo(m_probe.pixel(720, 439), kBackground, 0));
+}
+
+unsigned long ScreenTest::focusAway()
+{
+    QElapsedTimer t;
+    t.start();
+    while (!m_probe.windowNamed("Vantrel") && t.elapsed() < 20000)
+        QTest::qWait(50);
+    QTest::qWait(300);
+    return m_probe.makeFocusedWindow(1100, 700, 300, 150, kCyan);
+}
+
+void ScreenTest::naturalSizeCentredAndHalfDark()
+{
+    Program program;
+    const double started = m_probe.nowMs();
+    program.start(settings(128, false), "red.png\t1\n*Odd sizes\t2\ngreen.png\t1\n",
+                  {{"red.png", halves(300, 200, kRed, kRed, true)},
+                   {"green.png", halves(201, 101, kGreen, kGreen, true)}});
+    const unsigned long focused = focusAway();
+    QCOMPARE(m_probe.focus(), focused);
+
+    const auto flashes = m_probe.watch(720, 439, kBackground, 2, 16000);
+    QCOMPARE(flashes.size(), 2);
+
+    // The first flash comes one period after start-up, not at once.
+    const double first = flashes[0].onMs - started;
+    QVERIFY2(first > 4500 && first < 9000, qPrintable(QString::number(first)));
+    QVERIFY2(flashes[1].onMs - flashes[0].onMs > 4500, "flashes closer than the period");
+
+    // Half of what lies below shows through a darkness of 128.
+    const QColor halfRed = blend(kRed, kBackground, 128);
+    QVERIFY2(test::closeTo(flashes[0].colour, halfRed, 4), qPrintable(describe(flashes[0].row)));
+
+    // 300 x 200 centred in 1440 x 878: left 570, top 339.
+    const auto row = runOf(flashes[0].row, halfRed);
+    const auto column = runOf(flashes[0].column, halfRed);
+    QVERIFY2(row.start == 570 && row.end == 869, qPrintable(describe(flashes[0].row)));
+    QVERIFY2(column.start == 339 && column.end == 538, qPrintable(describe(flashes[0].column)));
+
+    // 201 x 101: left trunc(1239 / 2) = 619, top trunc(777 / 2) = 388.
+    const QColor halfGreen = blend(kGreen, kBackground, 128);
+    const auto row2 = runOf(flashes[1].row, halfGreen);
+    const auto column2 = runOf(flashes[1].column, halfGreen);
+    QVERIFY2(row2.start == 619 && row2.end == 819, qPrintable(describe(flashes[1].row)));
+    QVERIFY2(column2.start == 388 && column2.end == 488, qPrintable(describe(flashes[1].column)));
+
+    for (const auto &f : flashes) {
+        // Gone again after about the on-screen time.
+        QVERIFY2(f.offMs > 0 && f.offMs - f.onMs < 500, qPrintable(QString::number(f.offMs - f.onMs)));
+        QCOMPARE(f.focusDuring, focused);
+        QCOMPARE(f.focusAfter, focused);
+    }
+    QVERIFY(test::closeTo(m_probe.pixel(720, 439), kBackground, 0));
+}
+
+void ScreenTest::fillScreenCutsEquallyAtBothEdges()
+{
+    Program program;
+    program.start(settings(255, true), "landscape.png\t1\nportrait.png\t1\n",
+                  {{"landscape.png", halves(800, 600, kGreen, kYellow, true)},
+                   {"portrait.png", halves(600, 800, kRed, kMagenta, false)}});
+    const unsigned long focused = focusAway();
+
+    const auto flashes = m_probe.watch(600, 600, kBackground, 2, 16000);
+    QCOMPARE(flashes.size(), 2);
+
+    // 800 x 600 on 1440 x 878: scale 1.8, 1440 x 1080 at top -101, so the halves meet at 540 - 101.
+    QCOMPARE(flashes[0].colour, kYellow);
+    const auto green = runOf(flashes[0].column, kGreen);
+    const auto yellow = runOf(flashes[0].column, kYellow);
+    QVERIFY2(green.start == 0 && std::abs(green.end - 438) <= 1, qPrintable(describe(flashes[0].column)));
+    QVERIFY2(yellow.end == 877 && std::abs(yellow.start - 439) <= 1, qPrintable(describe(flashes[0].column)));
+    const auto across = runOf(flashes[0].row, kYellow);
+    QVERIFY2(across.start == 0 && across.end == 1439, qPrintable(describe(flashes[0].row)));
+
+    // 600 x 800: scale 1.0975, 658 x 877 (not 878) at left 390; the halves meet at 390 + 329.
+    QCOMPARE(flashes[1].colour, kRed);
+    const auto red = runOf(flashes[1].row, kRed);
+    const auto magenta = runOf(flashes[1].row, kMagenta);
+    QVERIFY2(red.start == 390 && std::abs(red.end - 718) <= 1, qPrintable(describe(flashes[1].row)));
+    QVERIFY2(magenta.end == 1047 && std::abs(magenta.start - 719) <= 1, qPrintable(describe(flashes[1].row)));
+    const auto tall = runOf(flashes[1].column, kRed);
+    QVERIFY2(tall.start == 0 && tall.end == 876, qPrintable(describe(flashes[1].column)));
+
+    for (const auto &f : flashes) {
+        QVERIFY2(f.offMs > 0 && f.offMs - f.onMs < 500, qPrintable(QString::number(f.offMs - f.onMs)));
+        QCOMPARE(f.focusDuring, focused);
+        QCOMPARE(f.focusAfter, focused);
+    }
+}
+
+QTEST_GUILESS_MAIN(ScreenTest)
+#include "tst_screen.moc"
