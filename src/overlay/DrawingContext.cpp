@@ -80,6 +80,11 @@ int DrawingContext::height() const
     return d ? d->size.height() : 0;
 }
 
+QRect DrawingContext::visibleRect() const
+{
+    return d ? d->visible : QRect();
+}
+
 QImage DrawingContext::pixels() const
 {
     return d ? d->buffer : QImage();

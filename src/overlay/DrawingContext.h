@@ -48,6 +48,8 @@ public:
     void SelectFont(const QString &name, double size, int encoding);
     void ShowTextAtPoint(double x, double y, const QString &text);
 
+    // The part of the window that has pixels (it lies over a screen), in window coordinates, y down.
+    QRect visibleRect() const;
     // The window's pixels as drawn so far, top row first.
     QImage pixels() const;
     // True once anything but clearing has been drawn since the context was made or last cleared whole.

@@ -249,8 +249,15 @@ bool EasyOverlayWindow::DrawPicture(Picture &p, int x, int y)
 {
     if (p.isNull())
         return false;
-    const ContextImage image = CreateContextImage(p.image(), p.mask());
-    m_myContext.DrawPicture(image, MakeContextRect(x, Height() - p.Height() - y, p.Width(), p.Height()));
+    // Only the part over the screen can be seen: a picture far larger than the screen costs no more.
+    const QRect whole(x, y, p.Width(), p.Height());
+    const QRect seen = m_myContext.isNull() ? whole : whole & m_myContext.visibleRect();
+    if (seen.isEmpty())
+        return true;
+    const QRect part = seen.translated(-x, -y);
+    const ContextImage image = CreateContextImage(p.image().copy(part), p.mask().copy(part));
+    m_myContext.DrawPicture(
+        image, MakeContextRect(seen.x(), Height() - seen.height() - seen.y(), seen.width(), seen.height()));
     return true;
 }
 

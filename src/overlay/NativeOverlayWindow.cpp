@@ -303,7 +303,6 @@ void NativeOverlayWindow::present(const QImage &pixels, QRect visible)
     s->setFrame(frame);
     if (s->geometry() != onScreen)
         s->setGeometry(onScreen);
-    s->setTransparentForInput(m_ignoreClicks);
     if (!s->isVisible()) {
         s->show();
         s->waitExposed();
@@ -314,6 +313,8 @@ void NativeOverlayWindow::present(const QImage &pixels, QRect visible)
     QGuiApplication::sync();
     m_presentedAt.start();
     m_onScreen = true;
+    // Not time-critical: the input shape follows after the pixels.
+    s->setTransparentForInput(m_ignoreClicks);
     emit presented();
 }
 
@@ -322,7 +323,6 @@ void NativeOverlayWindow::takeOffScreen()
     m_onScreen = false;
     if (!m_surface)
         return;
-    m_surface->setTransparentForInput(true);
     if (m_composited && m_surface->isVisible()) {
         m_surface->setFrame(QImage());
         m_surface->repaint();
@@ -330,6 +330,7 @@ void NativeOverlayWindow::takeOffScreen()
         m_surface->hide();
     }
     QGuiApplication::sync();
+    m_surface->setTransparentForInput(true);
 }
 
 } // namespace vantrel
