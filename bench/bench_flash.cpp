@@ -23,7 +23,6 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
-
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -36,7 +35,10 @@ namespace {
 
 struct Quiet : Prompter
 {
-    void message(const QString &text, Icon, QWidget *) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+    void message(const QString &text, Icon, QWidget *) override
+    {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
     bool confirm(const QString &, QWidget *) override { return false; }
 };
 
@@ -112,9 +114,9 @@ int decodeBench()
         QSize size;
         const char *format;
     };
-    const Case cases[] = {{"jpeg-1mp.jpg", {1224, 816}, "jpg"},    {"jpeg-12mp.jpg", {4240, 2832}, "jpg"},
-                          {"jpeg-24mp.jpg", {6000, 4000}, "jpg"},  {"jpeg-50mp.jpg", {8700, 5800}, "jpg"},
-                          {"png-24mp.png", {6000, 4000}, "png"},   {"tiff-24mp.tif", {6000, 4000}, "tif"}};
+    const Case cases[] = {{"jpeg-1mp.jpg", {1224, 816}, "jpg"},   {"jpeg-12mp.jpg", {4240, 2832}, "jpg"},
+                          {"jpeg-24mp.jpg", {6000, 4000}, "jpg"}, {"jpeg-50mp.jpg", {8700, 5800}, "jpg"},
+                          {"png-24mp.png", {6000, 4000}, "png"},  {"tiff-24mp.tif", {6000, 4000}, "tif"}};
     for (const Case &c : cases) {
         QImageWriter writer(QDir(folder).filePath(c.name), c.format);
         writer.setQuality(90);
@@ -139,9 +141,11 @@ int decodeBench()
     });
     ticker.start(1);
     qint64 presentedAt = 0;
-    QObject::connect(&rig.overlay, &NativeOverlayWindow::presented, [&] { presentedAt = clock.nsecsElapsed(); });
+    QObject::connect(&rig.overlay, &NativeOverlayWindow::presented,
+                     [&] { presentedAt = clock.nsecsElapsed(); });
 
-    std::printf("%-16s %-8s %12s %12s %12s\n", "picture", "mode", "fire->flush", "(median of 3)", "longest stall");
+    std::printf("%-16s %-8s %12s %12s %12s\n", "picture", "mode", "fire->flush", "(median of 3)",
+                "longest stall");
     for (const Case &c : cases) {
         for (const bool fill : {false, true}) {
             rig.state.FillScreen = fill;
@@ -187,11 +191,13 @@ int visibleBench()
         close(pipeFd[0]);
         test::ScreenProbe probe;
         const double offset = monotonicMs() - probe.nowMs();
-        const auto flashes = probe.watch(probe.width() / 2, probe.height() / 2, background, asked.size() * perAsk,
-                                         asked.size() * perAsk * spacingMs + 15000, false);
+        const auto flashes =
+            probe.watch(probe.width() / 2, probe.height() / 2, background, asked.size() * perAsk,
+                        asked.size() * perAsk * spacingMs + 15000, false);
         QByteArray out;
         for (const auto &f : flashes)
-            out += QByteArray::number(f.onMs + offset, 'f', 3) + ' ' + QByteArray::number(f.offMs + offset, 'f', 3) + '\n';
+            out += QByteArray::number(f.onMs + offset, 'f', 3) + ' ' +
+                   QByteArray::number(f.offMs + offset, 'f', 3) + '\n';
         [[maybe_unused]] ssize_t n = write(pipeFd[1], out.constData(), size_t(out.size()));
         close(pipeFd[1]);
         _exit(0);
@@ -253,9 +259,10 @@ int visibleBench()
                 }
             }
         }
-        std::printf("%4d ms %3d/%-2d %8.2f / %6.2f ms %10.2f / %6.2f ms %5.1f/%5.1f\n", asked[a], int(visible.size()),
-                    perAsk, percentile(visible, 0.5), percentile(visible, 0.95), percentile(error, 0.5),
-                    percentile(error, 0.95), visible.isEmpty() ? 0 : *std::min_element(visible.begin(), visible.end()),
+        std::printf("%4d ms %3d/%-2d %8.2f / %6.2f ms %10.2f / %6.2f ms %5.1f/%5.1f\n", asked[a],
+                    int(visible.size()), perAsk, percentile(visible, 0.5), percentile(visible, 0.95),
+                    percentile(error, 0.5), percentile(error, 0.95),
+                    visible.isEmpty() ? 0 : *std::min_element(visible.begin(), visible.end()),
                     visible.isEmpty() ? 0 : *std::max_element(visible.begin(), visible.end()));
     }
     return 0;
