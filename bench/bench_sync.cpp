@@ -3,10 +3,12 @@
 // Each size runs in a child process of its own so that its peak memory is its own.
 //   bench_sync [sizes...]      default 1000 10000 100000
 #include "core/AppControl.h"
+#include "core/AppState.h"
 #include "core/FlashList.h"
 #include "core/Prompter.h"
 #include "library/ImageLibrary.h"
 #include "library/Maintenance.h"
+#include "library/WordwellView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -95,7 +97,8 @@ int runOne(int n)
     const long afterSync = peakKiB();
 
     t.restart();
-    Maintenance window(paths, flash, silent, silent);
+    AppState state;
+    Maintenance window(state, paths, flash, silent, silent);
     window.resize(622, 800);
     window.show();
     window.Wordwell()->scrollToBottom();

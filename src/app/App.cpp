@@ -61,7 +61,7 @@ Maintenance *App::openMaintenance() const
 Maintenance *App::maintenance()
 {
     if (!m_maintenance)
-        m_maintenance = new Maintenance(m_paths, m_flashList, m_prompter, *this);
+        m_maintenance = new Maintenance(m_state, m_paths, m_flashList, m_prompter, *this);
     return m_maintenance;
 }
 
@@ -110,6 +110,16 @@ void App::Event_Open()
     panel->raise();
     panel->activateWindow();
     panel->PictureFlashTimer()->setMode(ModeTimer::Mode::Multiple);
+}
+
+void App::showImages()
+{
+    pauseFlashing();
+    Maintenance *window = maintenance();
+    window->setGeometry(QRect(QPoint(10, 70), window->size()));
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void App::saveOnWayOut()

@@ -41,6 +41,9 @@ public:
     MyOverlay *TheOverlay() const { return m_theOverlay.get(); }
     bool quitting() const { return m_quitting; }
 
+    // "Show Images": flashing pauses while the picture list is open; closing it saves and resumes.
+    void showImages();
+
     // Close the maintenance window when open (which saves the list), save the settings, quit.
     void runQuitSequence();
     // The saving half of it, for a session manager that asks to save without quitting yet.

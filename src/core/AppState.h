@@ -40,6 +40,11 @@ struct AppState
     int PictureTop = 0;
     Picture PreparedPicture;
 
+    // Handed from the maintenance window to the change image name dialog.
+    QString OldImageName;
+    QString OldImageExtension;
+    int EditedImageRow = -1;
+
     // Index 0 is an empty element; the file's directives follow in file order.
     QVector<DirectiveClass> Directives{DirectiveClass{}};
 

@@ -71,6 +71,41 @@ void ImageLibrary::checkFirstPicture()
                        Qt::CheckStateRole);
 }
 
+QPair<int, int> ImageLibrary::categoryRange(const ImageList &rows, int row)
+{
+    if (row < 0 || row >= rows.size() || rows[row].code != QLatin1String("2"))
+        return {0, -1};
+    int last = row + 1;
+    while (last < rows.size() && rows[last].code != QLatin1String("2"))
+        ++last;
+    return {row + 1, last - 1};
+}
+
+void ImageLibrary::checkCategory(int row, bool uncheck)
+{
+    const auto [first, last] = categoryRange(rows(), row);
+    m_wordwell.setCheckedRange(first, last, !uncheck);
+    SaveImageList();
+    RecountImages();
+}
+
+int ImageLibrary::addCategory(const QString &name, int selected)
+{
+    const int at = (selected >= 0 && selected < rows().size()) ? selected + 1 : int(rows().size());
+    m_wordwell.insertRow(at, ImageRow::category(QLatin1Char('*') + name));
+    return at;
+}
+
+bool ImageLibrary::resynchronise()
+{
+    m_myImages.setStringList({});
+    if (!ScanPicturesFolder())
+        return false;
+    RemoveMissingPictures();
+    AddNewPictures();
+    return true;
+}
+
 bool ImageLibrary::ScanPicturesFolder()
 {
     const QString folder = m_paths.picturesFolder();

@@ -23,6 +23,7 @@ public:
                  QObject *parent = nullptr);
 
     ImageListModel &wordwell() { return m_wordwell; }
+    const Paths &paths() const { return m_paths; }
     const ImageList &rows() const { return m_wordwell.rows(); }
     QStringListModel &myImages() { return m_myImages; }
 
@@ -36,6 +37,18 @@ public:
 
     // The close rule's repair: the first row with a check box becomes checked.
     void checkFirstPicture();
+
+    // The rows a double-click on `row` checks or unchecks: those below a category down to the next
+    // category. Empty for any other row.
+    static QPair<int, int> categoryRange(const ImageList &rows, int row);
+    // Checks (or, with `uncheck`, unchecks) the pictures of the category at `row`, then saves and recounts.
+    void checkCategory(int row, bool uncheck);
+    // A category row "*" + name below `selected`, or at the bottom when nothing is selected. Returns its row.
+    int addCategory(const QString &name, int selected);
+
+    // After a picture file was deleted: scan again and bring the list in step. False when the
+    // application is ending because no valid picture is left.
+    bool resynchronise();
 
     // False when the folder holds no valid picture or cannot be made: the user has been told and the
     // application is ending.

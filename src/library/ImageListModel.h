@@ -30,6 +30,16 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // Reordering moves whole rows: check box, codes and tag travel with them.
+    bool moveRows(const QModelIndex &sourceParent, int sourceRow, int count,
+                  const QModelIndex &destinationParent, int destinationChild) override;
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
+
+    void insertRow(int at, const ImageRow &row);
+    void removeRowAt(int row);
+    void setName(int row, const QString &name);
+    // Check boxes in `first`..`last` follow `on`, codes too; other rows stay as they are.
+    void setCheckedRange(int first, int last, bool on);
 
 signals:
     // The user toggled the check box of `row`; its code already follows it.

@@ -1,18 +1,26 @@
 #include "Maintenance.h"
 
+#include "ChangeImageName.h"
+#include "Preview.h"
+#include "WordwellView.h"
 #include "core/AppControl.h"
+#include "core/AppState.h"
 #include "core/Prompter.h"
+#include "overlay/PictureChoice.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTableView>
-#include <tuple>
 
 namespace vantrel {
 
@@ -30,15 +38,28 @@ QLabel *label(QWidget *parent, const QRect &geometry, const QString &text,
     f.setBold(true);
     l->setFont(f);
     l->setAlignment(align | Qt::AlignVCenter);
+    l->setTextFormat(Qt::PlainText);
     return l;
+}
+
+QPushButton *button(QWidget *parent, const QRect &geometry, const QString &text)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setGeometry(geometry);
+    b->setAutoDefault(false);
+    QFont f = b->font();
+    f.setBold(true);
+    b->setFont(f);
+    return b;
 }
 
 } // namespace
 
-Maintenance::Maintenance(const Paths &paths, FlashList &flashList, Prompter &prompter, AppControl &control,
-                         QWidget *parent)
-    : QWidget(parent, Qt::Window), m_prompter(prompter), m_control(control),
-      m_library(paths, flashList, prompter, control)
+Maintenance::Maintenance(AppState &state, const Paths &paths, FlashList &flashList, Prompter &prompter,
+                         AppControl &control, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowMaximizeButtonHint),
+      m_state(state), m_prompter(prompter), m_control(control), m_library(paths, flashList, prompter, control)
 {
     setWindowTitle(QStringLiteral("Image Maintenance"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -54,7 +75,7 @@ Maintenance::Maintenance(const Paths &paths, FlashList &flashList, Prompter &pro
 
 void Maintenance::createControls()
 {
-    m_wordwell = new QTableView(this);
+    m_wordwell = new WordwellView(this);
     m_wordwell->setGeometry(20, 20, 282, 210);
     m_wordwell->setModel(&m_library.wordwell());
     m_wordwell->horizontalHeader()->hide();
@@ -62,8 +83,6 @@ void Maintenance::createControls()
     // Fixed row heights keep a 100,000-row list from measuring every row.
     m_wordwell->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_wordwell->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_wordwell->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_wordwell->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_wordwell->setShowGrid(true);
     m_wordwell->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_wordwell->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -73,6 +92,19 @@ void Maintenance::createControls()
     m_wordwell->setColumnWidth(0, inner / 10);
     m_wordwell->setColumnWidth(1, inner - inner / 10);
     m_wordwell->setColumnHidden(2, true);
+    m_wordwell->cellClick = [this](int row, int column, int x, int y, Qt::KeyboardModifiers modifiers) {
+        return Wordwell_CellClick(row, column, x, y, modifiers);
+    };
+    connect(m_wordwell, &WordwellView::doubleClicked, this, &Maintenance::Wordwell_DoubleClick);
+    connect(m_wordwell, &WordwellView::dragStarted, this, &Maintenance::Wordwell_DragRow);
+    m_wordwell->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_wordwell, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        const QModelIndex index = m_wordwell->indexAt(at);
+        if (QMenu *menu = index.isValid() ? contextMenuFor(index.row()) : nullptr) {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(m_wordwell->viewport()->mapToGlobal(at));
+        }
+    });
 
     const auto anchored = [this](QWidget *w) {
         m_bottomAnchored.append({w, w->y()});
@@ -86,32 +118,31 @@ void Maintenance::createControls()
     m_numCategories = static_cast<QLabel *>(anchored(label(this, {228, 286, 72, 20}, {}, Qt::AlignHCenter)));
     anchored(label(this, {18, 317, 282, 20}, QStringLiteral("New Category"), Qt::AlignHCenter));
 
-    auto *newWord = new QLineEdit(this);
-    newWord->setObjectName(QStringLiteral("NewWord"));
-    newWord->setGeometry(20, 339, 282, 22);
-    anchored(newWord);
-    for (const auto &[name, text, x] :
-         {std::tuple{"AddWord", "Add Category", 18}, {"DeleteWord", "Delete Category", 175}}) {
-        auto *button = new QPushButton(QString::fromLatin1(text), this);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setGeometry(x, 382, 125, 20);
-        button->setAutoDefault(false);
-        QFont f = button->font();
-        f.setBold(true);
-        button->setFont(f);
-        anchored(button);
-    }
+    m_newWord = new QLineEdit(this);
+    m_newWord->setGeometry(20, 339, 282, 22);
+    anchored(m_newWord);
+    connect(m_newWord, &QLineEdit::textChanged, this, &Maintenance::NewWord_TextChange);
+    m_addWord = static_cast<QPushButton *>(
+        anchored(button(this, {18, 382, 125, 20}, QStringLiteral("Add Category"))));
+    m_deleteWord = static_cast<QPushButton *>(
+        anchored(button(this, {175, 382, 125, 20}, QStringLiteral("Delete Category"))));
+    connect(m_addWord, &QPushButton::clicked, this, &Maintenance::AddWord_Action);
+    connect(m_deleteWord, &QPushButton::clicked, this, &Maintenance::DeleteWord_Action);
+
+    setTabOrder(m_wordwell, m_deleteWord);
+    setTabOrder(m_deleteWord, m_addWord);
+    setTabOrder(m_addWord, m_newWord);
 
     m_line1 = new QFrame(this);
     m_line1->setFrameShape(QFrame::VLine);
     m_line1->setStyleSheet(QStringLiteral("color: black"));
     m_line1->setGeometry(320, 20, 1, kHeight - 40);
 
-    auto *sample = new QLabel(this);
-    sample->setObjectName(QStringLiteral("Sample"));
-    sample->setGeometry(340, 21, 262, 209);
-    sample->setFocusPolicy(Qt::NoFocus);
-    label(this, {340, 230, 262, 20}, {}, Qt::AlignHCenter)->setObjectName(QStringLiteral("ImageName"));
+    m_sample = new QLabel(this);
+    m_sample->setGeometry(340, 21, PreviewPlacement::kWidth, PreviewPlacement::kHeight);
+    m_sample->setFocusPolicy(Qt::NoFocus);
+    m_sample->setAttribute(Qt::WA_TranslucentBackground);
+    m_imageName = label(this, {340, 230, 262, 20}, {}, Qt::AlignHCenter);
     QLabel *help =
         label(this, {340, 248, 262, 161},
               QStringLiteral("To reorder, click and drag a row.\n"
@@ -139,6 +170,30 @@ void Maintenance::resizeEvent(QResizeEvent *event)
     m_line1->resize(1, height() - 20 - 20);
 }
 
+void Maintenance::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_default) {
+        m_default->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Maintenance::makeDefault(QPushButton *button)
+{
+    if (m_default && m_default != button)
+        m_default->setDefault(false);
+    m_default = button;
+    button->setDefault(true);
+}
+
+void Maintenance::stopDefault(QPushButton *button)
+{
+    button->setDefault(false);
+    if (m_default == button)
+        m_default = nullptr;
+}
+
 void Maintenance::showCounts()
 {
     const ImageCounts &c = m_library.shownCounts();
@@ -151,6 +206,132 @@ void Maintenance::Event_Open()
 {
     m_library.clear();
     m_library.LoadImageList();
+}
+
+bool Maintenance::showPreview(const QString &name)
+{
+    m_imageName->setText(name);
+    const QString path = QDir(m_library.paths().picturesFolder()).filePath(name);
+    const QSize size = QFileInfo::exists(path) ? PictureDecoder::uprightSize(path) : QSize();
+    const PreviewPlacement place = size.isEmpty() ? PreviewPlacement() : previewPlacement(size);
+    const QImage picture = size.isEmpty() ? QImage() : PictureDecoder::decode(path, place.drawn.size());
+    if (picture.isNull()) {
+        m_prompter.message(QStringLiteral("This image is damaged and cannot be displayed!"),
+                           Prompter::Icon::Caution, this);
+        m_imageName->clear();
+        m_sample->clear();
+        return false;
+    }
+    m_state.CurrentPicture = picture;
+    m_state.CurrentPictureSize = size;
+    m_state.PictureScale = place.scale;
+    m_state.PictureLeft = place.left;
+    QImage prepared(PreviewPlacement::kWidth, PreviewPlacement::kHeight, QImage::Format_ARGB32_Premultiplied);
+    prepared.fill(Qt::transparent);
+    m_state.PreparedPicture = Picture(prepared);
+    {
+        QPainter p(&m_state.PreparedPicture.image());
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(place.drawn, picture);
+    }
+    m_sample->setPixmap(QPixmap::fromImage(m_state.PreparedPicture.image()));
+    return true;
+}
+
+void Maintenance::editPicture(int row)
+{
+    m_state.OldImageName = m_library.rows().at(row).name;
+    m_state.EditedImageRow = row;
+    ChangeImageName dialog(m_state, m_library, m_prompter, this);
+    connect(&dialog, &ChangeImageName::renamed, m_imageName, &QLabel::setText);
+    dialog.exec();
+}
+
+bool Maintenance::Wordwell_CellClick(int row, int, int, int, Qt::KeyboardModifiers modifiers)
+{
+    if (row < 0 || row >= m_library.rows().size())
+        return false;
+    const QString name = m_library.rows().at(row).name;
+    if (name.startsWith(QLatin1Char('*'))) {
+        stopDefault(m_addWord);
+        makeDefault(m_deleteWord);
+        return false;
+    }
+    // The Control key of the Mac is Meta to Qt; its Command key is Qt's Control.
+    if (modifiers & Qt::MetaModifier)
+        return !showPreview(name);
+    if (modifiers & Qt::ControlModifier) {
+        if (!showPreview(name))
+            return true;
+        editPicture(row);
+        return false;
+    }
+    return false;
+}
+
+QMenu *Maintenance::contextMenuFor(int row)
+{
+    if (row < 0 || row >= m_library.rows().size() || m_library.rows().at(row).hasCategoryName())
+        return nullptr;
+    auto *menu = new QMenu(this);
+    const QString name = m_library.rows().at(row).name;
+    menu->addAction(QStringLiteral("See the Picture"), this, [this, name] { showPreview(name); });
+    menu->addAction(QStringLiteral("Change Name or Delete File..."), this, [this, row, name] {
+        if (row < m_library.rows().size() && m_library.rows().at(row).name == name && showPreview(name))
+            editPicture(row);
+    });
+    return menu;
+}
+
+void Maintenance::Wordwell_DoubleClick(Qt::KeyboardModifiers modifiers)
+{
+    const int row = m_wordwell->selectedRow();
+    if (row < 0)
+        return;
+    m_library.checkCategory(row, modifiers & Qt::ShiftModifier);
+    stopDefault(m_deleteWord);
+}
+
+void Maintenance::Wordwell_DragRow()
+{
+    stopDefault(m_deleteWord);
+    m_wordwell->viewport()->update();
+}
+
+void Maintenance::NewWord_TextChange()
+{
+    stopDefault(m_deleteWord);
+    makeDefault(m_addWord);
+}
+
+void Maintenance::AddWord_Action()
+{
+    if (!m_newWord->text().isEmpty()) {
+        const int row = m_library.addCategory(m_newWord->text(), m_wordwell->selectedRow());
+        m_wordwell->scrollTo(m_library.wordwell().index(row, 1));
+        m_newWord->clear();
+    }
+    m_library.RecountImages();
+    stopDefault(m_addWord);
+}
+
+void Maintenance::DeleteWord_Action()
+{
+    const int row = m_wordwell->selectedRow();
+    if (row >= 0) {
+        const QString name = m_library.rows().at(row).name;
+        if (!name.startsWith(QLatin1Char('*'))) {
+            m_prompter.message(
+                QStringLiteral("You cannot remove an image this way.  Command-click an image file to "
+                               "bring up a new window where you can delete an image!"),
+                Prompter::Icon::Caution, this);
+            return;
+        }
+        if (m_prompter.confirm(QStringLiteral("Press OK to delete ") + name, this))
+            m_library.wordwell().removeRowAt(row);
+    }
+    m_library.RecountImages();
+    stopDefault(m_deleteWord);
 }
 
 void Maintenance::Event_Close()

@@ -8,53 +8,85 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QListView;
+class QMenu;
 class QPushButton;
-class QTableView;
 
 namespace vantrel {
 
+struct AppState;
 class AppControl;
 class FlashList;
 class Prompter;
+class WordwellView;
 
-// The image maintenance window: the picture list, its counters and the hidden folder list. Start-up
-// also uses it, never on screen, to bring the list in step with the pictures folder.
+// The image maintenance window: the picture list with its counters, reordering, checking, categories,
+// preview, renaming and deleting. Start-up also uses it, never on screen, to bring the list in step
+// with the pictures folder.
 class Maintenance : public QWidget
 {
     Q_OBJECT
 public:
-    Maintenance(const Paths &paths, FlashList &flashList, Prompter &prompter, AppControl &control,
-                QWidget *parent = nullptr);
+    Maintenance(AppState &state, const Paths &paths, FlashList &flashList, Prompter &prompter,
+                AppControl &control, QWidget *parent = nullptr);
 
     ImageLibrary &library() { return m_library; }
 
-    QTableView *Wordwell() const { return m_wordwell; }
+    WordwellView *Wordwell() const { return m_wordwell; }
     QListView *MyImages() const { return m_myImages; }
     QLabel *CheckedImages() const { return m_checkedImages; }
     QLabel *TotalImages() const { return m_totalImages; }
     QLabel *NumCategories() const { return m_numCategories; }
+    QLabel *ImageName() const { return m_imageName; }
+    QLabel *Sample() const { return m_sample; }
+    QLineEdit *NewWord() const { return m_newWord; }
+    QPushButton *AddWord() const { return m_addWord; }
+    QPushButton *DeleteWord() const { return m_deleteWord; }
+    QFrame *Line1() const { return m_line1; }
+    // The button Return presses, or none.
+    QPushButton *defaultButton() const { return m_default; }
 
     void Event_Open();
     void Event_Close();
+    bool Wordwell_CellClick(int row, int column, int x, int y, Qt::KeyboardModifiers modifiers);
+    void Wordwell_DoubleClick(Qt::KeyboardModifiers modifiers);
+    void AddWord_Action();
+    void DeleteWord_Action();
+    // The preview of a picture row; false when the picture cannot be shown (the user has been told).
+    bool showPreview(const QString &name);
+    // The same two actions as Control-click and Command-click, for desktops that take the Super key.
+    QMenu *contextMenuFor(int row);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void createControls();
     void showCounts();
+    void NewWord_TextChange();
+    void Wordwell_DragRow();
+    void editPicture(int row);
+    void makeDefault(QPushButton *button);
+    void stopDefault(QPushButton *button);
 
+    AppState &m_state;
     Prompter &m_prompter;
     AppControl &m_control;
     ImageLibrary m_library;
     bool m_closed = false;
 
-    QTableView *m_wordwell = nullptr;
+    WordwellView *m_wordwell = nullptr;
     QListView *m_myImages = nullptr;
     QLabel *m_checkedImages = nullptr;
     QLabel *m_totalImages = nullptr;
     QLabel *m_numCategories = nullptr;
+    QLabel *m_imageName = nullptr;
+    QLabel *m_sample = nullptr;
+    QLineEdit *m_newWord = nullptr;
+    QPushButton *m_addWord = nullptr;
+    QPushButton *m_deleteWord = nullptr;
+    QPushButton *m_default = nullptr;
     QFrame *m_line1 = nullptr;
     QList<QPair<QWidget *, int>> m_bottomAnchored; // widget and its top at the least height
 };

@@ -1,0 +1,162 @@
+#include "ChangeImageName.h"
+
+#include "ImageLibrary.h"
+#include "PictureFiles.h"
+#include "core/AppState.h"
+#include "core/Prompter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace vantrel {
+
+namespace {
+
+template <typename W> W *bold(W *w)
+{
+    QFont f = w->font();
+    f.setBold(true);
+    w->setFont(f);
+    return w;
+}
+
+} // namespace
+
+ChangeImageName::ChangeImageName(AppState &state, ImageLibrary &library, Prompter &prompter, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_state(state),
+      m_library(library), m_prompter(prompter)
+{
+    setWindowTitle(QStringLiteral("Change Image Name"));
+    setFixedSize(272, 163);
+    setModal(true);
+
+    bold(new QLabel(QStringLiteral("Old Name:"), this))->setGeometry(20, 20, 73, 20);
+    bold(new QLabel(QStringLiteral("New Name:"), this))->setGeometry(20, 52, 79, 20);
+    m_oldName = new QLineEdit(this);
+    m_oldName->setGeometry(105, 19, 147, 22);
+    m_oldName->setReadOnly(true);
+    m_newName = new QLineEdit(this);
+    m_newName->setGeometry(105, 50, 147, 22);
+    m_myChangeName = bold(new QPushButton(QStringLiteral("Change Name"), this));
+    m_myChangeName->setGeometry(20, 93, 110, 20);
+    m_myCancel = bold(new QPushButton(QStringLiteral("Cancel"), this));
+    m_myCancel->setGeometry(142, 93, 110, 20);
+    m_deleteFile = bold(new QPushButton(QStringLiteral("Delete File"), this));
+    m_deleteFile->setGeometry(81, 125, 110, 20);
+    for (QPushButton *b : {m_myChangeName, m_myCancel, m_deleteFile})
+        b->setAutoDefault(false);
+    m_myCancel->setDefault(true);
+
+    setTabOrder(m_myChangeName, m_myCancel);
+    setTabOrder(m_myCancel, m_oldName);
+    setTabOrder(m_oldName, m_newName);
+    setTabOrder(m_newName, m_deleteFile);
+
+    connect(m_newName, &QLineEdit::textChanged, this, &ChangeImageName::NewName_TextChange);
+    connect(m_myChangeName, &QPushButton::clicked, this, &ChangeImageName::MyChangeName_Action);
+    connect(m_myCancel, &QPushButton::clicked, this, &ChangeImageName::MyCancel_Action);
+    connect(m_deleteFile, &QPushButton::clicked, this, &ChangeImageName::DeleteFile_Action);
+    Event_Open();
+}
+
+QString ChangeImageName::folder() const
+{
+    return m_library.paths().picturesFolder();
+}
+
+void ChangeImageName::Event_Open()
+{
+    const PictureFiles::SplitName name = PictureFiles::split(m_state.OldImageName);
+    m_oldName->setText(name.base);
+    m_state.OldImageExtension = name.extension;
+    m_newName->setFocus();
+}
+
+void ChangeImageName::NewName_TextChange()
+{
+    const bool typed = !m_newName->text().isEmpty();
+    m_myCancel->setDefault(!typed);
+    m_myChangeName->setDefault(typed);
+    update();
+}
+
+void ChangeImageName::MyCancel_Action()
+{
+    reject();
+}
+
+void ChangeImageName::MyChangeName_Action()
+{
+    const QString oldFile = m_oldName->text() + m_state.OldImageExtension;
+    bool madeDistinct = false;
+    const QString newFile = PictureFiles::newFileName(m_oldName->text(), m_newName->text(),
+                                                      m_state.OldImageExtension, &madeDistinct);
+    const QString problem = PictureFiles::problemWith(newFile);
+    if (!problem.isEmpty()) {
+        m_prompter.message(
+            QStringLiteral("The name \"%1\" cannot be used. %2 The picture keeps its old name.")
+                .arg(newFile, problem),
+            Prompter::Icon::Caution, this);
+        return;
+    }
+    if (madeDistinct)
+        m_prompter.message(
+            QStringLiteral("Because new name is so similar to old name, a space has been added."),
+            Prompter::Icon::Note, this);
+
+    QString error;
+    switch (PictureFiles::rename(folder(), oldFile, newFile, &error)) {
+    case PictureFiles::RenameResult::Renamed:
+        m_library.wordwell().setName(m_state.EditedImageRow, newFile);
+        emit renamed(newFile);
+        break;
+    case PictureFiles::RenameResult::SourceMissing:
+        break;
+    case PictureFiles::RenameResult::TargetExists:
+        m_prompter.message(
+            QStringLiteral("There is already a file named %1 in the QivPictures folder. The picture "
+                           "keeps its old name.")
+                .arg(newFile),
+            Prompter::Icon::Caution, this);
+        return;
+    case PictureFiles::RenameResult::Refused:
+    case PictureFiles::RenameResult::Failed:
+        m_prompter.message(
+            QStringLiteral("%1 could not be renamed to %2: %3 The picture keeps its old name.")
+                .arg(oldFile, newFile,
+                     error.isEmpty() ? QStringLiteral("the name cannot be used.") : error + QLatin1Char('.')),
+            Prompter::Icon::Caution, this);
+        return;
+    }
+    accept();
+}
+
+void ChangeImageName::DeleteFile_Action()
+{
+    const QString file = m_oldName->text() + m_state.OldImageExtension;
+    const QString path = QDir(folder()).filePath(file);
+    const QFileInfo info(path);
+    if (PictureFiles::problemWith(file).isEmpty() && (info.exists() || info.isSymLink())) {
+        if (!m_prompter.confirm(QStringLiteral("Are you sure that you want to delete image file ") + file +
+                                    QStringLiteral("?"),
+                                this))
+            return;
+        if (!QFile::remove(path)) {
+            m_prompter.message(QStringLiteral("%1 could not be deleted.").arg(file), Prompter::Icon::Caution,
+                               this);
+            return;
+        }
+    } else {
+        m_prompter.message(QStringLiteral("There is no file named ") + file +
+                               QStringLiteral(" in the QivPictures folder!"),
+                           Prompter::Icon::Caution, this);
+    }
+    m_library.resynchronise();
+    accept();
+}
+
+} // namespace vantrel

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+namespace vantrel {
+
+// The rules for giving a picture file a new name or deleting it, kept inside the pictures folder.
+namespace PictureFiles {
+
+struct SplitName
+{
+    QString base;      // what the dialog shows and edits
+    QString extension; // with its dot, such as ".jpg" or ".tiff"; may be empty
+};
+
+// ".jpg"-like (dot fourth from the end) or ".tiff"-like (dot fifth from the end) extensions first;
+// any other name splits at its last dot, or has no extension at all.
+SplitName split(const QString &fileName);
+
+// The new file name for `newBase`, and whether it only differs from `oldBase` in letter case (a space
+// then goes before the extension).
+QString newFileName(const QString &oldBase, const QString &newBase, const QString &extension,
+                    bool *madeDistinct);
+
+// An empty text when `name` can be a file directly inside the pictures folder, or the reason why not.
+QString problemWith(const QString &name);
+
+enum class RenameResult
+{
+    Renamed,
+    SourceMissing,
+    TargetExists,
+    Refused,
+    Failed
+};
+
+// Renames in one step inside `folder`, never replacing an existing file. On any failure the old file
+// stays where it is. `error` gets the system's reason for Failed.
+RenameResult rename(const QString &folder, const QString &from, const QString &to, QString *error = nullptr);
+
+} // namespace PictureFiles
+} // namespace vantrel

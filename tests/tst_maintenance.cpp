@@ -1,0 +1,600 @@
+#include "app/App.h"
+#include "core/AppControl.h"
+#include "core/AppState.h"
+#include "core/FlashList.h"
+#include "flash/Window1.h"
+#include "library/ChangeImageName.h"
+#include "library/Maintenance.h"
+#include "library/PictureFiles.h"
+#include "library/Preview.h"
+#include "library/WordwellView.h"
+#include "support/RecordingPrompter.h"
+#include "support/TestFiles.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace vantrel;
+
+namespace {
+
+struct Control : AppControl
+{
+    void resumeFlashing() override { ++resumed; }
+    void pauseFlashing() override {}
+    void closeControlPanel() override { ++closed; }
+    void quitApplication() override { ++quit; }
+    int resumed = 0, closed = 0, quit = 0;
+};
+
+// A maintenance window over a real pictures folder and list file.
+struct Rig
+{
+    QTemporaryDir home;
+    Paths paths{home.filePath(".config"), home.filePath("Documents")};
+    AppState state;
+    FlashList flash;
+    test::RecordingPrompter prompter;
+    Control control;
+    std::unique_ptr<Maintenance> window;
+
+    Rig(const QByteArray &list, const QStringList &pictures)
+    {
+        QDir().mkpath(paths.preferencesFolder);
+        QDir().mkpath(paths.picturesFolder());
+        test::writeFile(paths.listFile(), list);
+        for (const QString &p : pictures)
+            test::writePicture(picture(p), 40, 30);
+        window = std::make_unique<Maintenance>(state, paths, flash, prompter, control);
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+    QString picture(const QString &name) const { return QDir(paths.picturesFolder()).filePath(name); }
+    QStringList names() const
+    {
+        QStringList out;
+        for (const ImageRow &r : window->library().rows())
+            out << r.name + ':' + r.code;
+        return out;
+    }
+    QPoint cell(int row) const
+    {
+        return window->Wordwell()->visualRect(window->Wordwell()->model()->index(row, 1)).center();
+    }
+    void click(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::mouseClick(window->Wordwell()->viewport(), Qt::LeftButton, modifiers, cell(row));
+    }
+};
+
+// Runs `answer` on the change image name dialog once it is up.
+void whenDialogOpens(std::function<void(ChangeImageName *)> answer, bool *opened = nullptr)
+{
+    QTimer::singleShot(0, [answer, opened] {
+        auto *d = qobject_cast<ChangeImageName *>(QApplication::activeModalWidget());
+        if (opened)
+            *opened = d != nullptr;
+        if (d)
+            answer(d);
+    });
+}
+
+const QByteArray kList = "*Travel\t2\nDSC01000.jpg\t1\nBest.png\t0\nc.png\t1\n*People\t2\nd.png\t1\n";
+const QStringList kPictures = {"DSC01000.jpg", "Best.png", "c.png", "d.png"};
+
+} // namespace
+
+class MaintenanceTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+    void layoutFollowsTheHeight();
+    void clicks_data();
+    void clicks();
+    void damagedPictureIsConsumed();
+    void previewPlacement_data();
+    void previewPlacement();
+    void contextMenuOffersTheSameActions();
+    void dragMovesWholeRows();
+    void doubleClick_data();
+    void doubleClick();
+    void addAndDeleteCategories();
+    void defaultButtons();
+    void checkBoxCountsAtOnce();
+    void showImagesPausesAndCloseResumes();
+    void rename_data();
+    void rename();
+    void deleteFile();
+    void deletingTheLastPictureEnds();
+    void splitNames_data();
+    void splitNames();
+};
+
+void MaintenanceTest::layoutFollowsTheHeight()
+{
+    Rig rig(kList, kPictures);
+    Maintenance &w = *rig.window;
+    QCOMPARE(w.windowTitle(), QString("Image Maintenance"));
+    QCOMPARE(w.size(), QSize(622, 422));
+    QCOMPARE(w.minimumSize(), QSize(622, 422));
+    QCOMPARE(w.maximumSize(), QSize(622, 32000));
+    QCOMPARE(w.Sample()->geometry(), QRect(340, 21, 262, 209));
+    QVERIFY(w.MyImages()->x() >= w.width());
+    QCOMPARE(w.TotalImages()->text(), QString("4"));
+    QCOMPARE(w.CheckedImages()->text(), QString("3"));
+    QCOMPARE(w.NumCategories()->text(), QString("2"));
+    // Category names on green.
+    QCOMPARE(w.Wordwell()->model()->index(0, 1).data(Qt::BackgroundRole).value<QColor>(),
+             QColor(79, 255, 20));
+    QVERIFY(!w.Wordwell()->model()->index(1, 1).data(Qt::BackgroundRole).isValid());
+
+    w.show();
+    w.resize(622, 600);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.Wordwell()->height(), 388);
+    QCOMPARE(w.Line1()->geometry().bottom() + 1, 600 - 20);
+    QCOMPARE(w.AddWord()->y(), 382 + 178);
+    QCOMPARE(w.Sample()->y(), 21);
+}
+
+void MaintenanceTest::clicks_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("previewed");
+    QTest::addColumn<bool>("dialog");
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<bool>("deleteDefault");
+    QTest::newRow("picture, plain") << 1 << int(Qt::NoModifier) << false << false << true << false;
+    QTest::newRow("picture, Control (Meta)") << 1 << int(Qt::MetaModifier) << true << false << true << false;
+    QTest::newRow("picture, Command (Ctrl)")
+        << 1 << int(Qt::ControlModifier) << true << true << true << false;
+    QTest::newRow("picture, both: preview only")
+        << 1 << int(Qt::ControlModifier | Qt::MetaModifier) << true << false << true << false;
+    QTest::newRow("category, Command") << 0 << int(Qt::ControlModifier) << false << false << true << true;
+    QTest::newRow("category, Control") << 0 << int(Qt::MetaModifier) << false << false << true << true;
+}
+
+void MaintenanceTest::clicks()
+{
+    QFETCH(int, row);
+    QFETCH(int, modifiers);
+    QFETCH(bool, previewed);
+    QFETCH(bool, dialog);
+    QFETCH(bool, selected);
+    QFETCH(bool, deleteDefault);
+    Rig rig(kList, kPictures);
+    rig.window->show();
+    bool opened = false;
+    whenDialogOpens([](ChangeImageName *d) { d->MyCancel()->click(); }, &opened);
+    rig.click(row, Qt::KeyboardModifiers(modifiers));
+    QCoreApplication::processEvents();
+
+    QCOMPARE(opened, dialog);
+    QCOMPARE(rig.window->ImageName()->text(), previewed ? QString("DSC01000.jpg") : QString());
+    QCOMPARE(!rig.window->Sample()->pixmap().isNull(), previewed);
+    QCOMPARE(rig.window->Wordwell()->selectedRow() == row, selected);
+    QCOMPARE(rig.window->defaultButton() == rig.window->DeleteWord(), deleteDefault);
+    if (dialog) {
+        QCOMPARE(rig.state.OldImageName, QString("DSC01000.jpg"));
+        QCOMPARE(rig.state.EditedImageRow, 1);
+    }
+    QVERIFY(rig.prompter.shown.isEmpty());
+}
+
+void MaintenanceTest::damagedPictureIsConsumed()
+{
+    Rig rig(kList, kPictures);
+    test::writeFile(rig.picture("Best.png"), "not a picture");
+    rig.window->show();
+    for (const auto modifier : {Qt::MetaModifier, Qt::ControlModifier}) {
+        bool opened = false;
+        whenDialogOpens([](ChangeImageName *d) { d->MyCancel()->click(); }, &opened);
+        rig.click(2, modifier);
+        QCoreApplication::processEvents();
+        QVERIFY(!opened);
+        QCOMPARE(rig.window->Wordwell()->selectedRow(), -1); // the click was consumed
+        QCOMPARE(rig.window->ImageName()->text(), QString());
+    }
+    QCOMPARE(rig.prompter.texts(), QStringList(2, "This image is damaged and cannot be displayed!"));
+}
+
+void MaintenanceTest::previewPlacement_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QRect>("drawn");
+    QTest::newRow("landscape stretched") << QSize(400, 300) << 209.0 / 300 << QRect(0, 0, 262, 209);
+    QTest::newRow("portrait, half scale") << QSize(300, 418) << 0.5 << QRect(56, 0, 150, 209);
+    QTest::newRow("square") << QSize(209, 209) << 1.0 << QRect(26, 0, 209, 209);
+}
+
+void MaintenanceTest::previewPlacement()
+{
+    QFETCH(QSize, picture);
+    QFETCH(double, scale);
+    QFETCH(QRect, drawn);
+    const PreviewPlacement p = vantrel::previewPlacement(picture);
+    QCOMPARE(p.scale, scale);
+    QCOMPARE(p.drawn, drawn);
+    QCOMPARE(p.left, drawn.x());
+
+    // And on the real window, with a real file: the prepared picture covers exactly that rectangle.
+    Rig rig("p.png\t1\n", {});
+    test::writePicture(rig.picture("p.png"), picture.width(), picture.height(), Qt::blue);
+    QVERIFY(rig.window->showPreview("p.png"));
+    const QImage prepared = rig.state.PreparedPicture.image().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(prepared.size(), QSize(262, 209));
+    QCOMPARE(rig.state.PictureLeft, drawn.x());
+    QCOMPARE(rig.state.PictureScale, scale);
+    QCOMPARE(prepared.pixel(drawn.left(), 100), qRgb(0, 0, 255));
+    QCOMPARE(prepared.pixel(drawn.right(), 100), qRgb(0, 0, 255));
+    if (drawn.left() > 0) {
+        QCOMPARE(qAlpha(prepared.pixel(drawn.left() - 1, 100)), 0);
+        QCOMPARE(qAlpha(prepared.pixel(drawn.right() + 1, 100)), 0);
+    }
+}
+
+void MaintenanceTest::contextMenuOffersTheSameActions()
+{
+    Rig rig(kList, kPictures);
+    QVERIFY(!rig.window->contextMenuFor(0)); // a category
+    QMenu *menu = rig.window->contextMenuFor(2);
+    QVERIFY(menu);
+    QCOMPARE(menu->actions().size(), 2);
+    menu->actions().at(0)->trigger();
+    QCOMPARE(rig.window->ImageName()->text(), QString("Best.png"));
+    bool opened = false;
+    whenDialogOpens([](ChangeImageName *d) { d->MyCancel()->click(); }, &opened);
+    menu->actions().at(1)->trigger();
+    QVERIFY(opened);
+    QCOMPARE(rig.state.OldImageName, QString("Best.png"));
+}
+
+void MaintenanceTest::dragMovesWholeRows()
+{
+    Rig rig(kList, kPictures);
+    ImageListModel &model = rig.window->library().wordwell();
+    const ImageRow category = model.rows().at(4);
+    // The unchecked picture goes below the second category: it belongs there now, still unchecked.
+    QVERIFY(model.moveRows({}, 2, 1, {}, 6));
+    QCOMPARE(rig.names(),
+             QStringList({"*Travel:2", "DSC01000.jpg:1", "c.png:1", "*People:2", "d.png:1", "Best.png:0"}));
+    QVERIFY(!model.rows().at(5).checked && model.rows().at(5).checkBox);
+    // A category moves with its tag and without a check box.
+    QVERIFY(model.moveRows({}, 3, 1, {}, 0));
+    QCOMPARE(model.rows().at(0), category);
+    QVERIFY(!model.moveRows({}, 0, 1, {}, 1)); // onto itself
+    QVERIFY(!model.moveRows({}, 0, 1, {}, 99));
+}
+
+void MaintenanceTest::doubleClick_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("shift");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<bool>("saved");
+    const QByteArray list = "*A\t2\np1.png\t0\np2.png\t1\np3.png\t0\n*B\t2\np4.png\t0\n*C\t2\n";
+    QTest::newRow("category checks its pictures")
+        << 0 << false << QStringList{"*A:2", "p1.png:1", "p2.png:1", "p3.png:1", "*B:2", "p4.png:0", "*C:2"}
+        << true;
+    QTest::newRow("shift unchecks them")
+        << 0 << true << QStringList{"*A:2", "p1.png:0", "p2.png:0", "p3.png:0", "*B:2", "p4.png:0", "*C:2"}
+        << true;
+    QTest::newRow("category with one picture")
+        << 4 << false << QStringList{"*A:2", "p1.png:0", "p2.png:1", "p3.png:0", "*B:2", "p4.png:1", "*C:2"}
+        << true;
+    QTest::newRow("last row, a category: nothing changes, saved all the same")
+        << 6 << false << QStringList{"*A:2", "p1.png:0", "p2.png:1", "p3.png:0", "*B:2", "p4.png:0", "*C:2"}
+        << true;
+    QTest::newRow("a picture row changes nothing")
+        << 1 << false << QStringList{"*A:2", "p1.png:0", "p2.png:1", "p3.png:0", "*B:2", "p4.png:0", "*C:2"}
+        << true;
+    QTest::newRow("no row selected: ignored")
+        << -1 << false << QStringList{"*A:2", "p1.png:0", "p2.png:1", "p3.png:0", "*B:2", "p4.png:0", "*C:2"}
+        << false;
+}
+
+void MaintenanceTest::doubleClick()
+{
+    QFETCH(int, row);
+    QFETCH(bool, shift);
+    QFETCH(QStringList, after);
+    QFETCH(bool, saved);
+    Rig rig("*A\t2\np1.png\t0\np2.png\t1\np3.png\t0\n*B\t2\np4.png\t0\n*C\t2\n",
+            {"p1.png", "p2.png", "p3.png", "p4.png"});
+    QFile::remove(rig.paths.listFile());
+    rig.window->show();
+    if (row >= 0)
+        QTest::mouseDClick(rig.window->Wordwell()->viewport(), Qt::LeftButton,
+                           shift ? Qt::ShiftModifier : Qt::NoModifier, rig.cell(row));
+    else
+        rig.window->Wordwell_DoubleClick(Qt::NoModifier);
+    QCOMPARE(rig.names(), after);
+    QCOMPARE(QFile::exists(rig.paths.listFile()), saved);
+    if (saved) {
+        QStringList lines;
+        for (const QString &n : after)
+            lines << QString(n).replace(':', '\t');
+        QCOMPARE(test::readFile(rig.paths.listFile()), (lines.join('\n') + '\n').toUtf8());
+        QCOMPARE(rig.window->CheckedImages()->text(), QString::number(after.filter(":1").size()));
+    }
+}
+
+void MaintenanceTest::addAndDeleteCategories()
+{
+    Rig rig(kList, kPictures);
+    Maintenance &w = *rig.window;
+
+    // Below the fourth row: the pictures after it belong to the new category.
+    w.Wordwell()->selectRow(3);
+    w.NewWord()->setText("Friends");
+    w.AddWord()->click();
+    QCOMPARE(rig.names().at(4), QString("*Friends:2"));
+    QCOMPARE(w.NewWord()->text(), QString());
+    QCOMPARE(w.NumCategories()->text(), QString("3"));
+    QVERIFY(w.defaultButton() != w.AddWord());
+
+    w.Wordwell()->clearSelection();
+    w.NewWord()->setText("Last");
+    w.AddWord()->click();
+    QCOMPARE(rig.names().last(), QString("*Last:2"));
+    const QStringList before = rig.names();
+    w.AddWord()->click(); // empty name: nothing
+    QCOMPARE(rig.names(), before);
+
+    // A picture row cannot be removed here.
+    w.Wordwell()->selectRow(1);
+    w.DeleteWord()->click();
+    QCOMPARE(rig.prompter.texts().last(),
+             QString("You cannot remove an image this way.  Command-click an image file to "
+                     "bring up a new window where you can delete an image!"));
+    QCOMPARE(rig.names(), before);
+
+    // A category asks first; Cancel keeps it, OK removes only that row.
+    w.Wordwell()->selectRow(0);
+    rig.prompter.answers = {false, true};
+    w.DeleteWord()->click();
+    QCOMPARE(rig.prompter.shown.last().text, QString("Press OK to delete *Travel"));
+    QVERIFY(rig.prompter.shown.last().question);
+    QCOMPARE(rig.names(), before);
+    w.DeleteWord()->click();
+    QCOMPARE(rig.names(), before.mid(1));
+    QCOMPARE(w.NumCategories()->text(), QString("3"));
+}
+
+void MaintenanceTest::defaultButtons()
+{
+    Rig rig(kList, kPictures);
+    Maintenance &w = *rig.window;
+    w.show();
+    QCOMPARE(w.defaultButton(), nullptr);
+    QTest::keyClicks(w.NewWord(), "Pets");
+    QCOMPARE(w.defaultButton(), w.AddWord());
+    rig.click(4); // a category
+    QCOMPARE(w.defaultButton(), w.DeleteWord());
+    QVERIFY(!w.AddWord()->isDefault());
+    // Return presses the default button: here Delete Category, which asks.
+    QTest::keyClick(&w, Qt::Key_Return);
+    QCOMPARE(rig.prompter.texts(), QStringList{"Press OK to delete *People"});
+    QCOMPARE(w.defaultButton(), nullptr);
+    QTest::keyClicks(w.NewWord(), "s");
+    QTest::keyClick(&w, Qt::Key_Return);
+    QCOMPARE(rig.names().at(5), QString("*Petss:2"));
+    QCOMPARE(w.defaultButton(), nullptr);
+}
+
+void MaintenanceTest::checkBoxCountsAtOnce()
+{
+    QByteArray list;
+    for (int i = 0; i < 1500; ++i)
+        list += "p" + QByteArray::number(i) + ".png\t0\n";
+    Rig rig(list, {});
+    QCOMPARE(rig.window->TotalImages()->text(), QString("1,500"));
+    rig.window->library().wordwell().setData(rig.window->library().wordwell().index(7, 0), Qt::Checked,
+                                             Qt::CheckStateRole);
+    QCOMPARE(rig.window->CheckedImages()->text(), QString("1"));
+    QCOMPARE(rig.window->TotalImages()->text(), QString("1,500"));
+    QCOMPARE(rig.flash.count(), 0); // the flash list changes at the next save
+}
+
+void MaintenanceTest::showImagesPausesAndCloseResumes()
+{
+    QTemporaryDir home;
+    const Paths paths{home.filePath(".config"), home.filePath("Documents")};
+    test::writePicture(QDir(paths.picturesFolder()).filePath("a.png"));
+    test::writePicture(QDir(paths.picturesFolder()).filePath("b.png"));
+    test::RecordingPrompter prompter;
+    App app(paths, prompter);
+    app.Event_Open();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    app.showImages();
+    Maintenance *w = app.openMaintenance();
+    QVERIFY(w && w->isVisible());
+    QCOMPARE(w->geometry().topLeft(), QPoint(10, 70));
+    QCOMPARE(app.openWindow1()->PictureFlashTimer()->mode(), ModeTimer::Mode::Off);
+    w->library().wordwell().setData(w->library().wordwell().index(0, 0), Qt::Unchecked, Qt::CheckStateRole);
+    w->close();
+    QCOMPARE(app.openWindow1()->PictureFlashTimer()->mode(), ModeTimer::Mode::Multiple);
+    QCOMPARE(test::readFile(paths.listFile()), QByteArray("a.png\t0\nb.png\t1\n"));
+    QCOMPARE(app.flashList().names(), QStringList{"b.png"});
+}
+
+void MaintenanceTest::rename_data()
+{
+    QTest::addColumn<QString>("old");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("result"); // the row's name afterwards
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("plain") << "DSC01000.jpg"
+                           << "Best Friend" << QStringList{} << "Best Friend.jpg" << QStringList{} << true;
+    QTest::newRow("same but case: a space")
+        << "DSC01000.jpg"
+        << "dsc01000" << QStringList{} << "dsc01000 .jpg"
+        << QStringList{"Because new name is so similar to old name, a space has "
+                       "been added."}
+        << true;
+    QTest::newRow("extension always added")
+        << "DSC01000.jpg"
+        << "Beach.jpg" << QStringList{} << "Beach.jpg.jpg" << QStringList{} << true;
+    QTest::newRow("tiff") << "Sunset.tiff"
+                          << "Dawn" << QStringList{} << "Dawn.tiff" << QStringList{} << true;
+    QTest::newRow("empty name: the extension alone")
+        << "DSC01000.jpg"
+        << "" << QStringList{} << ".jpg" << QStringList{} << true;
+    QTest::newRow("no dot near the end") << "holiday.photo.png"
+                                         << "trip" << QStringList{} << "trip.png" << QStringList{} << true;
+    QTest::newRow("existing target: nothing replaced")
+        << "DSC01000.jpg"
+        << "Taken" << QStringList{"Taken.jpg"} << "DSC01000.jpg"
+        << QStringList{"There is already a file named Taken.jpg in the QivPictures folder. The picture keeps "
+                       "its old "
+                       "name."}
+        << false;
+    QTest::newRow("path separator refused")
+        << "DSC01000.jpg"
+        << "../../escape" << QStringList{} << "DSC01000.jpg"
+        << QStringList{"The name \"../../escape.jpg\" cannot be used. A picture's "
+                       "name cannot hold / or \\, which would take it out of the "
+                       "QivPictures folder. The picture keeps its old name."}
+        << false;
+    QTest::newRow("tab refused")
+        << "DSC01000.jpg"
+        << "a\tb" << QStringList{} << "DSC01000.jpg"
+        << QStringList{"The name \"a\tb.jpg\" cannot be used. A picture's name cannot hold "
+                       "tabs, line breaks or other control characters. The picture keeps its "
+                       "old name."}
+        << false;
+}
+
+void MaintenanceTest::rename()
+{
+    QFETCH(QString, old);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, existing);
+    QFETCH(QString, result);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, closed);
+    Rig rig(QStringLiteral("*Cat\t2\n%1\t0\nother.png\t1\n").arg(old).toUtf8(),
+            QStringList{old, "other.png"} + existing);
+    const QByteArray original = test::readFile(rig.picture(old));
+    rig.window->show();
+    bool stillOpen = true;
+    whenDialogOpens([&](ChangeImageName *d) {
+        QCOMPARE(d->OldName()->text(), PictureFiles::split(old).base);
+        QVERIFY(d->MyCancel()->isDefault());
+        d->NewName()->setText(typed);
+        QCOMPARE(d->MyChangeName()->isDefault(), !typed.isEmpty());
+        d->MyChangeName()->click();
+        stillOpen = d->isVisible();
+        if (stillOpen)
+            d->MyCancel()->click();
+    });
+    rig.click(1, Qt::ControlModifier);
+
+    QCOMPARE(rig.prompter.texts(), messages);
+    QCOMPARE(!stillOpen, closed);
+    QCOMPARE(rig.names(), QStringList({"*Cat:2", result + ":0", "other.png:1"}));
+    QCOMPARE(test::readFile(rig.picture(result)), original);
+    if (result != old) {
+        QVERIFY(!QFile::exists(rig.picture(old)));
+        QCOMPARE(rig.window->ImageName()->text(), result);
+    }
+    for (const QString &e : existing)
+        QVERIFY(test::readFile(rig.picture(e)) != QByteArray());
+    // Nothing appeared outside the pictures folder.
+    QCOMPARE(QDir(rig.paths.documentsFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{"QivPictures"});
+}
+
+void MaintenanceTest::deleteFile()
+{
+    Rig rig(kList, kPictures);
+    rig.window->show();
+    // Cancel: the dialog stays, the file stays.
+    rig.prompter.answers = {false, true};
+    bool open = false;
+    whenDialogOpens([&](ChangeImageName *d) {
+        d->DeleteFile()->click();
+        open = d->isVisible();
+        d->DeleteFile()->click();
+    });
+    test::writePicture(rig.picture("new.gif"));
+    rig.click(2, Qt::ControlModifier);
+    QVERIFY(open);
+    QCOMPARE(rig.prompter.texts(),
+             QStringList(2, "Are you sure that you want to delete image file Best.png?"));
+    QVERIFY(!QFile::exists(rig.picture("Best.png")));
+    // The row went and the picture that appeared meanwhile came in, checked, at the bottom.
+    QCOMPARE(rig.names(),
+             QStringList({"*Travel:2", "DSC01000.jpg:1", "c.png:1", "*People:2", "d.png:1", "new.gif:1"}));
+
+    // A file that is already gone: told, then the list follows the folder.
+    rig.prompter.shown.clear();
+    QFile::remove(rig.picture("c.png"));
+    rig.state.OldImageName = "c.png";
+    rig.state.EditedImageRow = 2;
+    ChangeImageName dialog(rig.state, rig.window->library(), rig.prompter);
+    dialog.DeleteFile_Action();
+    QCOMPARE(rig.prompter.texts(), QStringList{"There is no file named c.png in the QivPictures folder!"});
+    QCOMPARE(rig.names(), QStringList({"*Travel:2", "DSC01000.jpg:1", "*People:2", "d.png:1", "new.gif:1"}));
+}
+
+void MaintenanceTest::deletingTheLastPictureEnds()
+{
+    Rig rig("only.png\t1\n", {"only.png"});
+    rig.state.OldImageName = "only.png";
+    rig.state.EditedImageRow = 0;
+    rig.prompter.answers = {true};
+    ChangeImageName dialog(rig.state, rig.window->library(), rig.prompter);
+    dialog.DeleteFile_Action();
+    QCOMPARE(rig.prompter.texts().last().left(30), QString("There are no valid image files"));
+    QCOMPARE(rig.control.quit, 1);
+    QVERIFY(!QFile::exists(rig.picture("only.png")));
+}
+
+void MaintenanceTest::splitNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("jpg") << "DSC01000.jpg"
+                         << "DSC01000"
+                         << ".jpg";
+    QTest::newRow("tiff") << "Sunset.tiff"
+                          << "Sunset"
+                          << ".tiff";
+    QTest::newRow("last dot elsewhere") << "a.b.photo"
+                                        << "a.b"
+                                        << ".photo";
+    QTest::newRow("no dot") << "mypng"
+                            << "mypng"
+                            << "";
+    QTest::newRow("only an extension") << ".png"
+                                       << ""
+                                       << ".png";
+}
+
+void MaintenanceTest::splitNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, base);
+    QFETCH(QString, extension);
+    const PictureFiles::SplitName s = PictureFiles::split(name);
+    QCOMPARE(s.base, base);
+    QCOMPARE(s.extension, extension);
+}
+
+QTEST_MAIN(MaintenanceTest)
+#include "tst_maintenance.moc"
