@@ -1,11 +1,17 @@
 #include "App.h"
 
+#include "core/BuildInfo.h"
+#include "core/Prompter.h"
 #include "core/Settings.h"
 #include "flash/FlashScheduler.h"
 #include "flash/Window1.h"
 #include "library/Maintenance.h"
 #include "overlay/MyOverlay.h"
 #include "overlay/OverlaySetup.h"
+#include "ui/AboutBox.h"
+#include "ui/Help.h"
+#include "ui/MenuBars.h"
+#include "update/SelfTest.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -17,8 +23,12 @@
 namespace vantrel {
 
 App::App(const Paths &paths, Prompter &prompter, QObject *parent)
-    : QObject(parent), m_paths(paths), m_prompter(prompter)
+    : QObject(parent), m_paths(paths), m_prompter(prompter), m_commands(std::make_unique<MenuCommands>()),
+      m_updateServer(BuildInfo::UpdateServer())
 {
+    m_commands->registerAppHandler(QStringLiteral("FilePrintHelp"), [this] { printHelp(); });
+    m_commands->registerAppHandler(QStringLiteral("CheckforUpdateAbout"), [this] { showAbout(); });
+    m_commands->registerAppHandler(QStringLiteral("FileQuit"), [this] { closeControlPanel(); });
     // A quit that comes from elsewhere (the session ending) still saves.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         if (!m_quitting) {
@@ -35,6 +45,9 @@ App::App(const Paths &paths, Prompter &prompter, QObject *parent)
 App::~App()
 {
     m_scheduler.reset();
+    delete m_about;
+    delete m_selfTest;
+    delete m_help;
     delete m_maintenance;
     delete m_window1;
 }
@@ -42,8 +55,14 @@ App::~App()
 Window1 *App::window1()
 {
     if (!m_window1) {
-        m_window1 = new Window1(m_state, m_flashList);
+        auto *bar = new MenuBar1;
+        m_window1 = new Window1(m_state, m_flashList, bar);
+        m_commands->attach(bar, m_window1);
+        m_window1->AddMenuHandlers(*m_commands);
         connect(m_window1, &Window1::Event_Close, this, &App::runQuitSequence);
+        connect(m_window1, &Window1::helpRequested, this, &App::showHelp);
+        connect(m_window1, &Window1::checkNowRequested, this, &App::showSelfTest);
+        connect(m_window1, &Window1::imagesRequested, this, &App::showImages);
     }
     return m_window1;
 }
@@ -120,6 +139,69 @@ void App::showImages()
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+Help *App::help()
+{
+    if (!m_help) {
+        m_help = new Help(*this);
+        auto *bar = new MenuBar2;
+        m_help->setMenuBar(bar);
+        m_commands->attach(bar, m_help);
+        m_commands->registerWindowHandler(m_help, QStringLiteral("FilePrintHelp"), [this] { printHelp(); });
+    }
+    return m_help;
+}
+
+Help *App::openHelp() const
+{
+    return m_help;
+}
+
+SelfTest *App::openSelfTest() const
+{
+    return m_selfTest;
+}
+
+AboutBox *App::openAbout() const
+{
+    return m_about;
+}
+
+namespace {
+
+void bringToFront(QWidget *w)
+{
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+} // namespace
+
+void App::showHelp()
+{
+    pauseFlashing();
+    bringToFront(help());
+}
+
+void App::showSelfTest()
+{
+    if (!m_selfTest)
+        m_selfTest = new SelfTest(m_updateServer, m_prompter);
+    bringToFront(m_selfTest);
+}
+
+void App::showAbout()
+{
+    if (!m_about)
+        m_about = new AboutBox(m_prompter);
+    bringToFront(m_about);
+}
+
+void App::printHelp()
+{
+    PrintHelpText(*help(), m_prompter);
 }
 
 void App::saveOnWayOut()

@@ -8,12 +8,17 @@
 #include <QObject>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QUrl>
 #include <memory>
 
 namespace vantrel {
 
+class AboutBox;
 class FlashScheduler;
+class Help;
 class Maintenance;
+class MenuCommands;
+class SelfTest;
 class MyOverlay;
 class Prompter;
 class Window1;
@@ -43,6 +48,20 @@ public:
 
     // "Show Images": flashing pauses while the picture list is open; closing it saves and resumes.
     void showImages();
+    void showHelp();
+    void showSelfTest();
+    void showAbout();
+    // "Print Help": the help window's text, then the help window closes.
+    void printHelp();
+
+    Help *help();
+    Help *openHelp() const;
+    SelfTest *openSelfTest() const;
+    AboutBox *openAbout() const;
+    MenuCommands &menuCommands() { return *m_commands; }
+
+    // Where the update check asks; the build's server unless a test points it elsewhere.
+    void setUpdateServer(const QUrl &server) { m_updateServer = server; }
 
     // Close the maintenance window when open (which saves the list), save the settings, quit.
     void runQuitSequence();
@@ -62,6 +81,11 @@ private:
     QRandomGenerator m_randomizer;
     QPointer<Window1> m_window1;
     QPointer<Maintenance> m_maintenance;
+    QPointer<Help> m_help;
+    QPointer<SelfTest> m_selfTest;
+    QPointer<AboutBox> m_about;
+    std::unique_ptr<MenuCommands> m_commands;
+    QUrl m_updateServer;
     std::unique_ptr<MyOverlay> m_theOverlay;
     std::unique_ptr<FlashScheduler> m_scheduler;
     bool m_quitting = false;

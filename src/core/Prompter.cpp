@@ -1,6 +1,13 @@
 #include "Prompter.h"
 
+#include <QApplication>
+#include <QDesktopServices>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <memory>
 
 namespace vantrel {
 
@@ -13,6 +20,8 @@ QMessageBox::Icon toQt(Prompter::Icon icon)
         return QMessageBox::Warning;
     case Prompter::Icon::Stop:
         return QMessageBox::Critical;
+    case Prompter::Icon::Question:
+        return QMessageBox::Question;
     case Prompter::Icon::Note:
         break;
     }
@@ -20,6 +29,55 @@ QMessageBox::Icon toQt(Prompter::Icon icon)
 }
 
 } // namespace
+
+int Prompter::ask(const Question &question, QWidget *parent)
+{
+    std::unique_ptr<QMessageBox> box(MessageBoxPrompter::makeBox(question, parent));
+    box->exec();
+    if (const QAbstractButton *clicked = box->clickedButton())
+        return clicked->property("index").toInt();
+    return question.cancelButton >= 0 ? question.cancelButton : question.defaultButton;
+}
+
+bool Prompter::choosePrinter(QPrinter &printer, QWidget *parent)
+{
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void Prompter::openUrl(const QUrl &url)
+{
+    QDesktopServices::openUrl(url);
+}
+
+void Prompter::beep()
+{
+    QApplication::beep();
+}
+
+QMessageBox *MessageBoxPrompter::makeBox(const Question &question, QWidget *parent)
+{
+    auto *box =
+        new QMessageBox(toQt(question.icon), question.title, question.text, QMessageBox::NoButton, parent);
+    box->setTextFormat(Qt::PlainText);
+    if (!question.explanation.isEmpty()) {
+        box->setInformativeText(question.explanation);
+        if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+            label->setTextFormat(Qt::PlainText);
+    }
+    for (int i = 0; i < question.buttons.size(); ++i) {
+        const QMessageBox::ButtonRole role = i == question.cancelButton    ? QMessageBox::RejectRole
+                                             : i == question.defaultButton ? QMessageBox::AcceptRole
+                                                                           : QMessageBox::ActionRole;
+        QPushButton *b = box->addButton(question.buttons[i], role);
+        b->setProperty("index", i);
+        if (i == question.defaultButton)
+            box->setDefaultButton(b);
+        if (i == question.cancelButton)
+            box->setEscapeButton(b);
+    }
+    return box;
+}
 
 void MessageBoxPrompter::message(const QString &text, Icon icon, QWidget *parent)
 {

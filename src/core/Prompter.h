@@ -1,12 +1,17 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 
+class QMessageBox;
+class QPrinter;
 class QWidget;
 
 namespace vantrel {
 
-// Everything that waits for a person goes through here, so tests can answer and see what was asked.
+// Everything that waits for a person, or hands something to the desktop, goes through here, so tests
+// can answer and see what was asked.
 class Prompter
 {
 public:
@@ -14,7 +19,20 @@ public:
     {
         Note,
         Caution,
-        Stop
+        Stop,
+        Question
+    };
+
+    // A modal dialog with several buttons; what is shown is always plain text.
+    struct Question
+    {
+        Icon icon = Icon::Question;
+        QString title;
+        QString text;
+        QString explanation; // the smaller text under the message
+        QStringList buttons; // captions, in order
+        int defaultButton = 0;
+        int cancelButton = -1; // the one Escape presses, or none
     };
 
     virtual ~Prompter() = default;
@@ -24,14 +42,28 @@ public:
 
     // OK and Cancel with a caution icon, Cancel the default. True for OK.
     virtual bool confirm(const QString &text, QWidget *parent = nullptr) = 0;
+
+    // The index of the button chosen.
+    virtual int ask(const Question &question, QWidget *parent = nullptr);
+
+    // The print dialog: false when the person cancels.
+    virtual bool choosePrinter(QPrinter &printer, QWidget *parent = nullptr);
+
+    // Hands an address to the desktop: a web page to the browser, mailto: to the mail program.
+    virtual void openUrl(const QUrl &url);
+
+    virtual void beep();
 };
 
-// The real thing: Qt message boxes.
+// The real thing: Qt message boxes and dialogs.
 class MessageBoxPrompter : public Prompter
 {
 public:
     void message(const QString &text, Icon icon = Icon::Note, QWidget *parent = nullptr) override;
     bool confirm(const QString &text, QWidget *parent = nullptr) override;
+
+    // The box `ask` shows, not yet shown: every text in it plain, never markup.
+    static QMessageBox *makeBox(const Question &question, QWidget *parent);
 };
 
 } // namespace vantrel

@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/FlashList.h"
+#include "ui/MenuBars.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -53,12 +54,18 @@ QSlider *slider(QWidget *parent, const QRect &geometry, int minimum, int value, 
 
 } // namespace
 
-Window1::Window1(AppState &state, FlashList &flashList, QWidget *parent)
+Window1::Window1(AppState &state, FlashList &flashList, MenuBar *menuBar, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint),
-      m_state(state), m_flashList(flashList)
+      m_state(state), m_flashList(flashList), m_menuBar(menuBar)
 {
+    if (m_menuBar) {
+        setMenuBar(m_menuBar);
+        const QList<QMenu *> menus = m_menuBar->findChildren<QMenu *>();
+        for (QMenu *m : menus)
+            connect(m, &QMenu::aboutToShow, this, &Window1::Event_EnableMenuItems);
+    }
     setWindowTitle(QStringLiteral("Vantrel"));
     createControls();
     connect(&m_pictureFlashTimer, &ModeTimer::action, this, &Window1::PictureFlashTimer_Action);
@@ -233,6 +240,38 @@ void Window1::Event_Moved()
     const QPoint at = contentPosition();
     m_state.Window1Top = at.y();
     m_state.Window1Left = at.x();
+}
+
+void Window1::AddMenuHandlers(MenuCommands &commands)
+{
+    commands.registerWindowHandler(this, QStringLiteral("HelpShow"), [this] { _HelpShow_Action(); });
+    commands.registerWindowHandler(this, QStringLiteral("CheckforUpdateCheckNow"),
+                                   [this] { _CheckforUpdateCheckNow_Action(); });
+    commands.registerWindowHandler(this, QStringLiteral("MessagesShow"), [this] { _MessagesShow_Action(); });
+}
+
+void Window1::Event_EnableMenuItems()
+{
+    if (m_menuBar)
+        if (QAction *print = m_menuBar->item(QStringLiteral("FilePrintHelp")))
+            print->setEnabled(true);
+}
+
+void Window1::_HelpShow_Action()
+{
+    m_pictureFlashTimer.setMode(ModeTimer::Mode::Off);
+    emit helpRequested();
+}
+
+void Window1::_CheckforUpdateCheckNow_Action()
+{
+    emit checkNowRequested();
+}
+
+void Window1::_MessagesShow_Action()
+{
+    m_pictureFlashTimer.setMode(ModeTimer::Mode::Off);
+    emit imagesRequested();
 }
 
 void Window1::moveEvent(QMoveEvent *event)

@@ -15,13 +15,22 @@ namespace vantrel {
 
 struct AppState;
 class FlashList;
+class MenuBar;
+class MenuCommands;
 
 // The control panel: the three sliders, the order and size options, and the flash timers.
 class Window1 : public QMainWindow
 {
     Q_OBJECT
 public:
-    Window1(AppState &state, FlashList &flashList, QWidget *parent = nullptr);
+    // `menuBar`, when given, is installed before the settings are applied; the window takes it.
+    Window1(AppState &state, FlashList &flashList, MenuBar *menuBar = nullptr, QWidget *parent = nullptr);
+
+    // Registers the control panel's own menu commands.
+    void AddMenuHandlers(MenuCommands &commands);
+    void _HelpShow_Action();
+    void _CheckforUpdateCheckNow_Action();
+    void _MessagesShow_Action();
 
     QSlider *Slider1() const { return m_slider1; }
     QSlider *Slider2() const { return m_slider2; }
@@ -49,6 +58,10 @@ signals:
     // A flash is due, and its on-screen time is over.
     void flashDue();
     void flashOver();
+    // Menu commands that open other windows; the flash timer is already off for the first and last.
+    void helpRequested();
+    void checkNowRequested();
+    void imagesRequested();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -66,11 +79,13 @@ private:
     void MinimizeTimer_Action();
     void MyFillScreen_Action();
     void Event_Moved();
+    void Event_EnableMenuItems();
     void showDarkness();
     void moveContentTo(int left, int top);
 
     AppState &m_state;
     FlashList &m_flashList;
+    MenuBar *m_menuBar = nullptr;
     ModeTimer m_pictureFlashTimer{35000, this};
     ModeTimer m_pictureFlashTime{35, this, Qt::PreciseTimer};
     ModeTimer m_minimizeTimer{1, this};

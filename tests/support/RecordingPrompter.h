@@ -3,7 +3,9 @@
 #include "core/Prompter.h"
 
 #include <QList>
+#include <QPrinter>
 #include <QStringList>
+#include <QUrl>
 
 namespace vantrel::test {
 
@@ -26,6 +28,26 @@ public:
         return answers.isEmpty() ? false : answers.takeFirst();
     }
 
+    int ask(const Question &question, QWidget *) override
+    {
+        asked.append(question);
+        return choices.isEmpty() ? question.cancelButton : choices.takeFirst();
+    }
+
+    // Prints into `pdf` when set, as if a PDF printer had been chosen; cancels otherwise.
+    bool choosePrinter(QPrinter &printer, QWidget *) override
+    {
+        ++printDialogs;
+        if (pdf.isEmpty())
+            return false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    }
+
+    void openUrl(const QUrl &url) override { opened.append(url); }
+    void beep() override { ++beeps; }
+
     QStringList texts() const
     {
         QStringList out;
@@ -36,6 +58,12 @@ public:
 
     QList<Shown> shown;
     QList<bool> answers; // for confirm(), in order; Cancel when none is left
+    QList<Question> asked;
+    QList<int> choices; // for ask(), in order; its cancel button when none is left
+    QList<QUrl> opened;
+    QString pdf;
+    int printDialogs = 0;
+    int beeps = 0;
 };
 
 } // namespace vantrel::test

@@ -1,0 +1,82 @@
+#include "AboutBox.h"
+
+#include "core/BuildInfo.h"
+#include "core/Prompter.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QUrl>
+
+namespace vantrel {
+
+namespace {
+
+// The layout counts points at 72 per inch, where a point is a pixel: sizes are pixel sizes here.
+QFont styled(const QString &family, int points, bool bold)
+{
+    QFont f(family);
+    f.setPixelSize(points);
+    f.setBold(bold);
+    return f;
+}
+
+} // namespace
+
+AboutBox::AboutBox(Prompter &prompter, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_prompter(prompter)
+{
+    setWindowTitle(QStringLiteral("About..."));
+    setFixedSize(346, 258);
+    setAttribute(Qt::WA_DeleteOnClose);
+    QFont boldSystem = this->font();
+    boldSystem.setBold(true);
+
+    m_email = new QPushButton(QStringLiteral("Email Author"), this);
+    m_email->setGeometry(110, 180, 120, 21);
+    m_email->setFont(boldSystem);
+    m_site = new QPushButton(QStringLiteral("Visit Web Site"), this);
+    m_site->setGeometry(110, 217, 120, 21);
+    m_site->setFont(boldSystem);
+    for (QPushButton *b : {m_email, m_site})
+        b->setAutoDefault(false);
+
+    m_credits = new QLabel(QStringLiteral("Developed by\n") + BuildInfo::Developer() +
+                               QStringLiteral("\n\nSr. Beta Tester\n") + BuildInfo::BetaTester(),
+                           this);
+    m_credits->setGeometry(121, 88, 104, 87);
+    m_credits->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_credits->setTextFormat(Qt::PlainText);
+    m_credits->setWordWrap(true);
+    m_name = new QLabel(QStringLiteral("Vantrel"), this);
+    m_name->setGeometry(20, 20, 306, 45);
+    m_name->setFont(styled(QStringLiteral("Arial"), 30, true));
+    m_name->setAlignment(Qt::AlignCenter);
+    auto *caption = new QLabel(QStringLiteral("Version:"), this);
+    caption->setGeometry(119, 63, 56, 20);
+    caption->setFont(styled(QStringLiteral("Arial"), 12, true));
+    m_version = new QLabel(BuildInfo::LongVersion(), this);
+    m_version->setGeometry(172, 63, 56, 20);
+    m_version->setFont(styled(QStringLiteral("Arial"), 12, true));
+    m_version->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    connect(m_email, &QPushButton::clicked, this, &AboutBox::PushButton1_Action);
+    connect(m_site, &QPushButton::clicked, this, &AboutBox::PushButton2_Action);
+}
+
+void AboutBox::PushButton1_Action()
+{
+    QUrl mail;
+    mail.setScheme(QStringLiteral("mailto"));
+    mail.setPath(BuildInfo::AuthorEmail());
+    m_prompter.openUrl(mail);
+}
+
+void AboutBox::PushButton2_Action()
+{
+    const QUrl site(BuildInfo::WebSite());
+    if (site.isValid() && (site.scheme() == QLatin1String("http") || site.scheme() == QLatin1String("https")))
+        m_prompter.openUrl(site);
+}
+
+} // namespace vantrel

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+namespace vantrel {
+
+// Reading the update document and what the update check says: no network, no window.
+namespace UpdateDocument {
+
+QString startTag(const QString &name);
+QString endTag(const QString &name);
+
+// The text between the first opening tag and the next closing tag, tags matched ignoring letter case.
+// A missing opening tag still counts its length from the start; a missing closing tag gives "".
+QString returnValue(const QString &source, const QString &name);
+
+// The leading number of `text` (0 when there is none).
+int leadingNumber(const QString &text);
+
+// Field by field: equal major, minor and bug version. Equality, not order: an older document
+// version is "new" too.
+bool isCurrent(const QString &currentVersion, int major, int minor, int bug);
+
+bool isFree(const QString &freeValue);
+
+QString offerText(const QString &newVersion, const QString &runningShortVersion, bool free);
+QString communicationError(int code);
+
+// Replies larger than this are refused rather than read.
+constexpr qint64 kMaxReplyBytes = 1024 * 1024;
+
+} // namespace UpdateDocument
+} // namespace vantrel

@@ -1,0 +1,186 @@
+#include "UpdateWindow.h"
+
+#include "UpdateDocument.h"
+#include "core/BuildInfo.h"
+#include "core/Prompter.h"
+
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace vantrel {
+
+namespace {
+
+bool webAddress(const QUrl &url)
+{
+    return url.isValid() && !url.host().isEmpty() &&
+           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
+
+} // namespace
+
+UpdateWindow::UpdateWindow(const QUrl &server, Prompter &prompter, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowMinimizeButtonHint),
+      m_server(server), m_prompter(prompter)
+{
+    setWindowTitle(QStringLiteral("Update"));
+    setFixedSize(300, 120);
+    setModal(true);
+    m_label = new QLabel(QStringLiteral("Checking for updates..."), this);
+    m_label->setGeometry(20, 19, 266, 20);
+    QFont arial(QStringLiteral("Arial"));
+    arial.setPixelSize(12); // the layout counts points at 72 per inch, where a point is a pixel
+    m_label->setFont(arial);
+    m_label->setTextFormat(Qt::PlainText);
+    m_progress = new QProgressBar(this);
+    m_progress->setGeometry(20, 46, 260, 12);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(false);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setGeometry(208, 80, 72, 20);
+    m_cancel->setDefault(true);
+    connect(m_cancel, &QPushButton::clicked, this, &UpdateWindow::PushButton1_Action);
+
+    m_hp = new QNetworkAccessManager(this);
+    m_hp->setProxy(QNetworkProxy::NoProxy);
+}
+
+UpdateWindow::~UpdateWindow()
+{
+    abandon();
+}
+
+void UpdateWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_started) {
+        m_started = true;
+        Event_Open();
+    }
+}
+
+void UpdateWindow::Event_Open()
+{
+    m_progress->setRange(0, 0);
+    QUrl url = m_server;
+    url.setPath(QStringLiteral("/Updates/vantrel.xml"));
+    m_reply = m_hp->get(QNetworkRequest(url));
+    // A broken or hostile server gets no more than this much of our memory.
+    connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
+        if (received > UpdateDocument::kMaxReplyBytes && m_reply) {
+            m_tooLarge = true;
+            m_reply->abort();
+        }
+    });
+    connect(m_reply, &QNetworkReply::finished, this, &UpdateWindow::finished);
+    emit opened();
+}
+
+void UpdateWindow::finished()
+{
+    QNetworkReply *reply = m_reply;
+    if (!reply)
+        return;
+    m_reply = nullptr;
+    reply->deleteLater();
+    if (m_tooLarge || reply->size() > UpdateDocument::kMaxReplyBytes) {
+        hp_Error(QNetworkReply::UnknownContentError);
+        return;
+    }
+    // Any answer of the server is read as the document, whatever its status; no answer is an error.
+    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        hp_PageReceived(QString::fromUtf8(reply->readAll()));
+    else
+        hp_Error(reply->error());
+}
+
+void UpdateWindow::hp_PageReceived(const QString &body)
+{
+    if (body.isEmpty()) {
+        accept();
+        return;
+    }
+    const QString version = UpdateDocument::returnValue(body, QStringLiteral("CurrentVersion"));
+    const QString description = UpdateDocument::returnValue(body, QStringLiteral("Description"));
+    const bool free = UpdateDocument::isFree(UpdateDocument::returnValue(body, QStringLiteral("Free")));
+    m_progress->hide();
+    if (UpdateDocument::isCurrent(version, BuildInfo::MajorVersion, BuildInfo::MinorVersion,
+                                  BuildInfo::BugVersion)) {
+        m_label->setText(QStringLiteral("This version is current."));
+        m_label->repaint();
+        m_prompter.message(QStringLiteral("You are using the current version. No update is available."),
+                           Prompter::Icon::Note, this);
+        accept();
+        return;
+    }
+    askUpgrade(version, description, QString(), free);
+}
+
+void UpdateWindow::askUpgrade(const QString &newVersion, const QString &description,
+                              const QString &downloadAddress, bool free)
+{
+    Prompter::Question q;
+    q.icon = Prompter::Icon::Question;
+    q.title = QStringLiteral("New version available!");
+    q.text = UpdateDocument::offerText(newVersion, BuildInfo::ShortVersion(), free);
+    q.explanation = description;
+    q.buttons = {QStringLiteral("OK"), QStringLiteral("Cancel"), QStringLiteral("Go to Website")};
+    q.defaultButton = 0;
+    q.cancelButton = 1;
+    switch (m_prompter.ask(q, this)) {
+    case 0: {
+        // The document carries no download address; an empty or odd one is never handed on.
+        const QUrl url(downloadAddress);
+        if (webAddress(url))
+            m_prompter.openUrl(url);
+        accept();
+        break;
+    }
+    case 2: {
+        const QUrl site(BuildInfo::WebSite());
+        if (webAddress(site))
+            m_prompter.openUrl(site);
+        m_label->setText(QStringLiteral("Checking for updates..."));
+        break;
+    }
+    default:
+        reject();
+        break;
+    }
+}
+
+void UpdateWindow::hp_Error(int code)
+{
+    m_prompter.beep();
+    m_prompter.message(UpdateDocument::communicationError(code), Prompter::Icon::Caution, this);
+    accept();
+}
+
+void UpdateWindow::abandon()
+{
+    if (QNetworkReply *reply = m_reply) {
+        m_reply = nullptr;
+        disconnect(reply, nullptr, this, nullptr);
+        reply->abort();
+        reply->deleteLater();
+    }
+}
+
+void UpdateWindow::PushButton1_Action()
+{
+    reject();
+}
+
+void UpdateWindow::reject()
+{
+    abandon();
+    QDialog::reject();
+}
+
+} // namespace vantrel

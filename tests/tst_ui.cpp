@@ -1,0 +1,362 @@
+#include "app/App.h"
+#include "core/BuildInfo.h"
+#include "flash/Window1.h"
+#include "library/Maintenance.h"
+#include "support/RecordingPrompter.h"
+#include "support/TestFiles.h"
+#include "ui/AboutBox.h"
+#include "ui/Help.h"
+#include "ui/HelpText.h"
+#include "ui/MenuBars.h"
+#include "update/SelfTest.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vantrel;
+
+namespace {
+
+// The text of each page of a PDF, as poppler reads it back.
+QStringList pdfPages(const QString &pdf)
+{
+    QProcess p;
+    p.start("pdftotext", {"-layout", pdf, "-"});
+    if (!p.waitForFinished(30000))
+        return {};
+    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split('\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+// A running program with two pictures, on the offscreen platform.
+struct Running
+{
+    QTemporaryDir home;
+    Paths paths{home.filePath(".config"), home.filePath("Documents")};
+    test::RecordingPrompter prompter;
+    App app{paths, prompter};
+
+    Running()
+    {
+        test::writePicture(QDir(paths.picturesFolder()).filePath("a.png"));
+        test::writePicture(QDir(paths.picturesFolder()).filePath("b.png"));
+        app.Event_Open();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    Window1 *panel() { return app.openWindow1(); }
+    ModeTimer::Mode flashMode() { return panel()->PictureFlashTimer()->mode(); }
+    MenuBar *bar1() { return qobject_cast<MenuBar *>(panel()->menuBar()); }
+    void choose(MenuBar *bar, const QString &item) { bar->item(item)->trigger(); }
+    void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+};
+
+struct Item
+{
+    QString name, text, shortcut;
+    bool separator;
+    QAction::MenuRole role;
+};
+
+void compareMenu(MenuBar *bar, const QList<QPair<QString, QList<Item>>> &menus)
+{
+    const QList<QAction *> titles = bar->actions();
+    QCOMPARE(titles.size(), menus.size());
+    for (int m = 0; m < menus.size(); ++m) {
+        QMenu *menu = titles[m]->menu();
+        QVERIFY(menu);
+        QCOMPARE(menu->title(), menus[m].first);
+        const QList<QAction *> items = menu->actions();
+        QCOMPARE(items.size(), menus[m].second.size());
+        for (int i = 0; i < items.size(); ++i) {
+            const Item &want = menus[m].second[i];
+            QCOMPARE(items[i]->objectName(), want.name);
+            QCOMPARE(items[i]->isSeparator(), want.separator);
+            if (!want.separator)
+                QCOMPARE(items[i]->text(), want.text);
+            QCOMPARE(items[i]->shortcut(), QKeySequence(want.shortcut));
+            QCOMPARE(items[i]->menuRole(), want.role);
+        }
+    }
+}
+
+} // namespace
+
+class UiTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void helpWindowHoldsTheGuide();
+    void printing_data();
+    void printing();
+    void editCommandsOnTheReadOnlyGuide();
+    void menuBar1();
+    void menuBar2();
+    void commandsReachTheirWindows();
+    void printHelpFromEitherWindow();
+    void aboutBox();
+    void enablingFollowsTheFrontWindow();
+    void quitFromTheHelpWindow();
+};
+
+void UiTest::helpWindowHoldsTheGuide()
+{
+    Running r;
+    Help *help = r.app.help();
+    QCOMPARE(help->windowTitle(), QString("Vantrel Help"));
+    QCOMPARE(help->centralWidget()->size(), QSize(350, 348));
+    QCOMPARE(help->TextArea1()->geometry(), QRect(20, 19, 310, 309));
+    QVERIFY(help->TextArea1()->isReadOnly());
+    const QString guide = help->TextArea1()->toPlainText();
+    QCOMPARE(guide, helpText());
+    QVERIFY2(guide.size() > 3500 && guide.size() < 4100, qPrintable(QString::number(guide.size())));
+    for (const char *quoted :
+         {"Vantrel helps you explore the idea of subliminal images.   Does it work?  You decide.",
+          "Images are flashed on the center of the screen on top of everything.", "takes place immediately",
+          "(1 ms [1/1000 of a second] to 50 ms)", "(5 to 60 seconds)",
+          "DO NOT use the Hide Vantrel menu pick", "Auto Minimize Upon Launch",
+          "\nImages flash as you work on other applications.\n",
+          "may be jpg, tif, tiff, png or gif formatted files", "\nImage Maintenance:\n",
+          "\nThe Image Maintenance window (accessed from the menu bar) helps you manage images. \n",
+          "\n     c. Control-click an image name to see the image.\n",
+          "     g. Only checked images are flashed.",
+          "\nControl Panel settings and Image Maintenance Window contents are saved between sessions.\n"})
+        QVERIFY2(guide.contains(QString::fromUtf8(quoted)), quoted);
+    for (const char letter : QByteArray("abcdefg"))
+        QVERIFY(guide.contains(QStringLiteral("\n     %1. ").arg(QChar(letter))));
+}
+
+void UiTest::printing_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("pages");
+    // Two full blocks and one line more, by the printing font's own line spacing.
+    QFont courier("Courier");
+    courier.setPixelSize(10);
+    courier.setBold(true);
+    const int perBlock = int(672 / QFontMetricsF(courier).lineSpacing());
+    QString three;
+    for (int i = 1; i <= 2 * perBlock + 1; ++i)
+        three += QStringLiteral("Line %1 of a long guide.\n").arg(i);
+    QTest::newRow("one page") << "A short guide." << 1;
+    QTest::newRow("three pages") << three << 3;
+    QTest::newRow("the real guide") << helpText() << -1;
+}
+
+void UiTest::printing()
+{
+    QFETCH(QString, text);
+    QFETCH(int, pages);
+    Running r;
+    QTemporaryDir out;
+    r.prompter.pdf = out.filePath("help.pdf");
+    Help *help = r.app.help();
+    help->TextArea1()->setPlainText(text);
+    help->show();
+    r.panel()->PictureFlashTimer()->setMode(ModeTimer::Mode::Off);
+    const QString stamp = printTimeStamp();
+    r.app.printHelp();
+    r.settle();
+    QVERIFY(!r.app.openHelp()); // closed after printing
+    QCOMPARE(r.flashMode(), ModeTimer::Mode::Multiple);
+
+    const QStringList printed = pdfPages(r.prompter.pdf);
+    if (pages > 0)
+        QCOMPARE(printed.size(), pages);
+    else
+        QVERIFY(printed.size() >= 1);
+    for (int i = 0; i < printed.size(); ++i) {
+        // Every page, the last one too, has exactly one footer with its number and the time stamp.
+        QCOMPARE(printed[i].count(QRegularExpression("page \\d+")), 1);
+        QVERIFY2(printed[i].contains(QStringLiteral("page %1").arg(i + 1)), qPrintable(printed[i]));
+        QCOMPARE(printed[i].count(stamp), 1);
+    }
+    QVERIFY(printed.join(' ').contains(text.left(12)));
+    if (pages == 3)
+        QVERIFY(printed[2].contains(text.trimmed().section('\n', -1)));
+}
+
+void UiTest::editCommandsOnTheReadOnlyGuide()
+{
+    Running r;
+    Help *help = r.app.help();
+    help->show();
+    help->activateWindow();
+    help->TextArea1()->setFocus();
+    QApplication::setActiveWindow(help);
+    QTRY_COMPARE(QApplication::focusWidget(), help->TextArea1());
+    MenuCommands &commands = r.app.menuCommands();
+    QVERIFY(!commands.reachable(help, "EditCopy")); // nothing selected yet
+    QVERIFY(commands.run(help, "EditSelectAll"));
+    QVERIFY(commands.run(help, "EditCopy"));
+    QCOMPARE(QApplication::clipboard()->text(), helpText());
+    for (const char *change : {"EditCut", "EditPaste", "EditClear", "EditUndo"})
+        QVERIFY2(!commands.run(help, change), change);
+    QCOMPARE(help->TextArea1()->toPlainText(), helpText());
+}
+
+void UiTest::menuBar1()
+{
+    MenuBar1 bar;
+    const auto plain = QAction::NoRole;
+    compareMenu(&bar, {
+                          {"File", {{"FilePrintHelp", "Print Help", "Ctrl+P", false, plain}}},
+                          {"&Edit",
+                           {{"EditUndo", "&Undo", "Ctrl+Z", false, plain},
+                            {"UntitledMenu1", "", "", true, plain},
+                            {"EditCut", "Cu&t", "Ctrl+X", false, plain},
+                            {"EditCopy", "&Copy", "Ctrl+C", false, plain},
+                            {"EditPaste", "&Paste", "Ctrl+V", false, plain},
+                            {"EditClear", "&Delete", "", false, plain},
+                            {"UntitledMenu0", "", "", true, plain},
+                            {"EditSelectAll", "Select &All", "Ctrl+A", false, plain}}},
+                          {"Images", {{"MessagesShow", "Show Images", "", false, plain}}},
+                          {"Check for Update",
+                           {{"CheckforUpdateAbout", "About...", "", false, QAction::AboutRole},
+                            {"CheckforUpdateCheckNow", "Check Now", "", false, plain}}},
+                          {"Qiv Help", {{"HelpShow", "Show Qiv Help", "", false, plain}}},
+                      });
+    QCOMPARE(bar.menu("CheckforUpdateMenu")->menuAction()->menuRole(), QAction::ApplicationSpecificRole);
+}
+
+void UiTest::menuBar2()
+{
+    MenuBar2 bar;
+    const auto plain = QAction::NoRole;
+    compareMenu(&bar, {
+                          {"&File",
+                           {{"FilePrintHelp", "Print Help", "Ctrl+P", false, plain},
+                            {"FileQuit", "&Quit", "Ctrl+Q", false, QAction::QuitRole}}},
+                          {"&Edit",
+                           {{"EditUndo", "&Undo", "Ctrl+Z", false, plain},
+                            {"EditSeparator1", "", "", true, plain},
+                            {"EditCut", "Cu&t", "Ctrl+X", false, plain},
+                            {"EditCopy", "&Copy", "Ctrl+C", false, plain},
+                            {"EditPaste", "&Paste", "Ctrl+V", false, plain},
+                            {"EditClear", "&Delete", "", false, plain},
+                            {"EditSeparator2", "", "", true, plain},
+                            {"EditSelectAll", "Select &All", "Ctrl+A", false, plain}}},
+                      });
+}
+
+void UiTest::commandsReachTheirWindows()
+{
+    Running r;
+    QCOMPARE(r.flashMode(), ModeTimer::Mode::Multiple);
+
+    r.choose(r.bar1(), "MessagesShow");
+    Maintenance *images = r.app.openMaintenance();
+    QVERIFY(images && images->isVisible());
+    QCOMPARE(images->geometry().topLeft(), QPoint(10, 70));
+    QCOMPARE(r.flashMode(), ModeTimer::Mode::Off);
+    r.choose(r.bar1(), "MessagesShow");
+    QCOMPARE(r.app.openMaintenance(), images); // the same window, in front
+
+    r.choose(r.bar1(), "HelpShow");
+    Help *help = r.app.openHelp();
+    QVERIFY(help && help->isVisible());
+    QCOMPARE(qobject_cast<MenuBar2 *>(help->menuBar()) != nullptr, true);
+    // Closing either window resumes flashing, even while the other is still open.
+    help->close();
+    r.settle();
+    QCOMPARE(r.flashMode(), ModeTimer::Mode::Multiple);
+    QVERIFY(images->isVisible());
+    r.choose(r.bar1(), "HelpShow");
+    QCOMPARE(r.flashMode(), ModeTimer::Mode::Off);
+    images->close();
+    QCOMPARE(r.flashMode(), ModeTimer::Mode::Multiple);
+
+    r.choose(r.bar1(), "CheckforUpdateCheckNow");
+    SelfTest *selfTest = r.app.openSelfTest();
+    QVERIFY(selfTest && selfTest->isVisible());
+    r.choose(r.bar1(), "CheckforUpdateCheckNow");
+    QCOMPARE(r.app.openSelfTest(), selfTest);
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    QCOMPARE(std::count_if(windows.begin(), windows.end(),
+                           [](QWidget *w) { return qobject_cast<SelfTest *>(w) != nullptr; }),
+             1);
+}
+
+void UiTest::printHelpFromEitherWindow()
+{
+    Running r;
+    QTemporaryDir out;
+    // From the control panel with the help window closed: made, printed, closed; Cancel prints nothing.
+    r.choose(r.bar1(), "FilePrintHelp");
+    r.settle();
+    QCOMPARE(r.prompter.printDialogs, 1);
+    QVERIFY(!r.app.openHelp());
+    QCOMPARE(r.flashMode(), ModeTimer::Mode::Multiple);
+
+    // From the help window: its own handler, with the same result.
+    r.choose(r.bar1(), "HelpShow");
+    Help *help = r.app.openHelp();
+    r.prompter.pdf = out.filePath("from-help.pdf");
+    qobject_cast<MenuBar *>(help->menuBar())->item("FilePrintHelp")->trigger();
+    r.settle();
+    QCOMPARE(r.prompter.printDialogs, 2);
+    QVERIFY(!r.app.openHelp());
+    QCOMPARE(r.flashMode(), ModeTimer::Mode::Multiple);
+    QVERIFY(pdfPages(r.prompter.pdf).join(' ').contains("Vantrel helps you explore"));
+}
+
+void UiTest::aboutBox()
+{
+    Running r;
+    QVERIFY(r.app.menuCommands().run(r.panel(), "CheckforUpdateAbout"));
+    AboutBox *about = r.app.openAbout();
+    QVERIFY(about && about->isVisible());
+    QCOMPARE(about->windowTitle(), QString("About..."));
+    QCOMPARE(about->size(), QSize(346, 258));
+    QCOMPARE(about->StaticText1()->text(), QString("Vantrel"));
+    QCOMPARE(about->StaticText1()->font().pixelSize(), 30);
+    QVERIFY(about->StaticText1()->font().bold());
+    QCOMPARE(about->StaticText4()->text(), BuildInfo::LongVersion());
+    QCOMPARE(about->StaticText2()->text().split('\n'),
+             QStringList(
+                 {"Developed by", BuildInfo::Developer(), "", "Sr. Beta Tester", BuildInfo::BetaTester()}));
+    QVERIFY(!about->PushButton1()->isDefault() && !about->PushButton2()->isDefault());
+    about->PushButton1()->click();
+    about->PushButton2()->click();
+    QCOMPARE(r.prompter.opened,
+             QList<QUrl>({QUrl("mailto:" + BuildInfo::AuthorEmail()), QUrl(BuildInfo::WebSite())}));
+    QVERIFY(about->isVisible());
+    r.app.menuCommands().run(r.panel(), "CheckforUpdateAbout");
+    QCOMPARE(r.app.openAbout(), about);
+}
+
+void UiTest::enablingFollowsTheFrontWindow()
+{
+    Running r;
+    r.app.showAbout();
+    MenuCommands &c = r.app.menuCommands();
+    for (const char *item : {"MessagesShow", "CheckforUpdateCheckNow", "HelpShow"}) {
+        QVERIFY2(c.reachable(r.panel(), item), item);
+        QVERIFY2(!c.reachable(r.app.openAbout(), item), item);
+    }
+    for (const char *item : {"FilePrintHelp", "CheckforUpdateAbout"})
+        QVERIFY2(c.reachable(r.app.openAbout(), item), item);
+    c.updateEnabled(r.bar1(), r.panel());
+    QVERIFY(r.bar1()->item("HelpShow")->isEnabled());
+    QVERIFY(!r.bar1()->item("EditPaste")->isEnabled()); // no text field in the control panel
+}
+
+void UiTest::quitFromTheHelpWindow()
+{
+    Running r;
+    r.choose(r.bar1(), "HelpShow");
+    QFile::remove(QDir(r.paths.preferencesFolder).filePath("vantrel.txt"));
+    qobject_cast<MenuBar *>(r.app.openHelp()->menuBar())->item("FileQuit")->trigger();
+    QVERIFY(r.app.quitting());
+    QVERIFY(QFile::exists(QDir(r.paths.preferencesFolder).filePath("vantrel.txt")));
+}
+
+QTEST_MAIN(UiTest)
+#include "tst_ui.moc"

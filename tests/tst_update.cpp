@@ -1,0 +1,305 @@
+#include "core/BuildInfo.h"
+#include "support/RecordingPrompter.h"
+#include "support/TinyHttpServer.h"
+#include "update/SelfTest.h"
+#include "update/UpdateDocument.h"
+#include "update/UpdateWindow.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace vantrel;
+
+namespace {
+
+const QString kRunning = QStringLiteral("%1.%2.%3")
+                             .arg(BuildInfo::MajorVersion)
+                             .arg(BuildInfo::MinorVersion)
+                             .arg(BuildInfo::BugVersion);
+
+// Shows the window and waits until it has closed, or `waitMs` has passed.
+bool runUntilClosed(UpdateWindow &w, int waitMs = 5000)
+{
+    w.show();
+    QElapsedTimer t;
+    t.start();
+    while (w.isVisible() && t.elapsed() < waitMs)
+        QTest::qWait(10);
+    return !w.isVisible();
+}
+
+} // namespace
+
+class UpdateTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void returnValue_data();
+    void returnValue();
+    void versions_data();
+    void versions();
+    void texts();
+    void currentVersion();
+    void newVersionOffered();
+    void goToWebsiteKeepsTheWindowOpen();
+    void emptyBodyClosesSilently();
+    void anyStatusIsReadAsTheDocument();
+    void oversizedReplyIsAnError();
+    void refusedConnection();
+    void cancelAbandonsALateReply();
+    void markupStaysPlainText();
+    void selfTestStartsTheCheck();
+};
+
+void UpdateTest::returnValue_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("plain") << "<CurrentVersion>1.5.0</CurrentVersion>"
+                           << "CurrentVersion"
+                           << "1.5.0";
+    QTest::newRow("lower-case tags") << "<currentversion>2.0</currentversion>"
+                                     << "CurrentVersion"
+                                     << "2.0";
+    QTest::newRow("first of two") << "<Free>Yes</Free><Free>No</Free>"
+                                  << "Free"
+                                  << "Yes";
+    QTest::newRow("line breaks and entities kept") << "<Description>a &amp;\nb</Description>"
+                                                   << "Description"
+                                                   << "a &amp;\nb";
+    QTest::newRow("no closing tag") << "<Free>Yes"
+                                    << "Free"
+                                    << "";
+    QTest::newRow("missing opening tag counts its length from 0") << "0123456789abcdef</Free>"
+                                                                  << "Free"
+                                                                  << "56789abcdef";
+    QTest::newRow("closing tag before the value") << "</Free>xx<Free>Yes"
+                                                  << "Free"
+                                                  << "";
+    QTest::newRow("tag with a blank is not the tag") << "<Free >Yes</Free>"
+                                                     << "Free"
+                                                     << " >Yes";
+}
+
+void UpdateTest::returnValue()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QCOMPARE(UpdateDocument::returnValue(source, name), value);
+}
+
+void UpdateTest::versions_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<bool>("current");
+    QTest::newRow("equal") << "1.4.0" << true;
+    QTest::newRow("two fields") << "1.4" << true;
+    QTest::newRow("leading zero") << "1.04.0" << true;
+    QTest::newRow("later fields ignored") << "1.4.0.9" << true;
+    QTest::newRow("older is new too") << "1.3.9" << false;
+    QTest::newRow("newer") << "1.5.0" << false;
+    QTest::newRow("text after numbers") << "1.4.0beta" << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("garbage") << "<html>" << false;
+}
+
+void UpdateTest::versions()
+{
+    QFETCH(QString, document);
+    QFETCH(bool, current);
+    QCOMPARE(UpdateDocument::isCurrent(document, 1, 4, 0), current);
+}
+
+void UpdateTest::texts()
+{
+    QCOMPARE(
+        UpdateDocument::offerText("1.5.0", "1.4", true),
+        QString(
+            "Version 1.5.0 is now available. (You are using version 1.4.) This is a free upgrade. Would you "
+            "like to automatically download this update (using your web browser)?"));
+    QCOMPARE(
+        UpdateDocument::offerText("2.0", "1.4", false),
+        QString(
+            "Version 2.0 is now available. (You are using version 1.4.) This is a paid upgrade. Would you "
+            "like to automatically download the trial version (using your web browser)?"));
+    QCOMPARE(UpdateDocument::communicationError(-3),
+             QString("There was a communication error with the website. Please try again later. (Code: -3)"));
+    QVERIFY(UpdateDocument::isFree("YES") && UpdateDocument::isFree("yes") && !UpdateDocument::isFree("No") &&
+            !UpdateDocument::isFree(""));
+}
+
+void UpdateTest::currentVersion()
+{
+    test::TinyHttpServer server;
+    server.body = ("<CurrentVersion>" + kRunning + "</CurrentVersion>").toUtf8();
+    test::RecordingPrompter prompter;
+    UpdateWindow w(QUrl(server.url()), prompter);
+    QCOMPARE(w.windowTitle(), QString("Update"));
+    QVERIFY(w.PushButton1()->isDefault());
+    QVERIFY(runUntilClosed(w));
+    QCOMPARE(server.requests, QStringList{"GET /Updates/vantrel.xml HTTP/1.1"});
+    QCOMPARE(w.StaticText1()->text(), QString("This version is current."));
+    QCOMPARE(prompter.texts(), QStringList{"You are using the current version. No update is available."});
+    QVERIFY(prompter.asked.isEmpty());
+}
+
+void UpdateTest::newVersionOffered()
+{
+    test::TinyHttpServer server;
+    server.body = "<Free>yes</Free><description>Faster flashes.\nFewer bugs.</description>"
+                  "<currentversion>99.0</currentversion>";
+    test::RecordingPrompter prompter;
+    prompter.choices = {0};
+    UpdateWindow w(QUrl(server.url()), prompter);
+    QVERIFY(runUntilClosed(w));
+    QCOMPARE(prompter.asked.size(), 1);
+    const Prompter::Question q = prompter.asked.first();
+    QCOMPARE(q.title, QString("New version available!"));
+    QCOMPARE(q.icon, Prompter::Icon::Question);
+    QCOMPARE(q.text, UpdateDocument::offerText("99.0", BuildInfo::ShortVersion(), true));
+    QCOMPARE(q.explanation, QString("Faster flashes.\nFewer bugs."));
+    QCOMPARE(q.buttons, QStringList({"OK", "Cancel", "Go to Website"}));
+    QCOMPARE(q.defaultButton, 0);
+    QCOMPARE(q.cancelButton, 1);
+    QVERIFY(w.ProgressBar1()->isHidden());
+    // OK has no download address to hand on, and hands on nothing.
+    QVERIFY(prompter.opened.isEmpty());
+}
+
+void UpdateTest::goToWebsiteKeepsTheWindowOpen()
+{
+    test::TinyHttpServer server;
+    server.body = "<CurrentVersion>0.1.0</CurrentVersion><Free>No</Free>";
+    test::RecordingPrompter prompter;
+    prompter.choices = {2};
+    UpdateWindow w(QUrl(server.url()), prompter);
+    QVERIFY(!runUntilClosed(w, 1500));
+    QCOMPARE(prompter.opened, QList<QUrl>{QUrl(BuildInfo::WebSite())});
+    QCOMPARE(w.StaticText1()->text(), QString("Checking for updates..."));
+    QVERIFY(w.ProgressBar1()->isHidden());
+    QVERIFY(prompter.asked.first().text.contains("This is a paid upgrade. "));
+    w.PushButton1()->click();
+    QVERIFY(!w.isVisible());
+}
+
+void UpdateTest::emptyBodyClosesSilently()
+{
+    test::TinyHttpServer server;
+    test::RecordingPrompter prompter;
+    UpdateWindow w(QUrl(server.url()), prompter);
+    QVERIFY(runUntilClosed(w));
+    QVERIFY(prompter.shown.isEmpty() && prompter.asked.isEmpty());
+}
+
+void UpdateTest::anyStatusIsReadAsTheDocument()
+{
+    test::TinyHttpServer server;
+    server.status = 404;
+    server.body = "<html><body>Not Found</body></html>";
+    test::RecordingPrompter prompter;
+    UpdateWindow w(QUrl(server.url()), prompter);
+    QVERIFY(runUntilClosed(w));
+    QCOMPARE(prompter.asked.size(), 1);
+    QCOMPARE(prompter.asked.first().text.left(24), QString("Version  is now availabl"));
+}
+
+void UpdateTest::oversizedReplyIsAnError()
+{
+    test::TinyHttpServer server;
+    server.body = QByteArray(3 * 1024 * 1024, 'x');
+    test::RecordingPrompter prompter;
+    UpdateWindow w(QUrl(server.url()), prompter);
+    QVERIFY(runUntilClosed(w));
+    QCOMPARE(prompter.beeps, 1);
+    QCOMPARE(prompter.texts(), QStringList{UpdateDocument::communicationError(299)});
+    QVERIFY(prompter.asked.isEmpty());
+}
+
+void UpdateTest::refusedConnection()
+{
+    quint16 port;
+    {
+        test::TinyHttpServer closed;
+        port = closed.serverPort();
+    }
+    test::RecordingPrompter prompter;
+    UpdateWindow w(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)), prompter);
+    QVERIFY(runUntilClosed(w));
+    QCOMPARE(prompter.beeps, 1);
+    QCOMPARE(
+        prompter.texts(),
+        QStringList{"There was a communication error with the website. Please try again later. (Code: 1)"});
+}
+
+void UpdateTest::cancelAbandonsALateReply()
+{
+    test::TinyHttpServer server;
+    server.body = "<CurrentVersion>99.0</CurrentVersion>";
+    server.delayMs = 400;
+    test::RecordingPrompter prompter;
+    UpdateWindow w(QUrl(server.url()), prompter);
+    w.show();
+    QTRY_COMPARE(server.requests.size(), 1);
+    QVERIFY(w.ProgressBar1()->maximum() == 0 && w.ProgressBar1()->isVisible());
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QVERIFY(!w.isVisible());
+    QTest::qWait(800);
+    QVERIFY(prompter.shown.isEmpty() && prompter.asked.isEmpty());
+
+    // A server that never answers: the window waits until Cancel.
+    test::TinyHttpServer mute;
+    mute.silent = true;
+    UpdateWindow waiting(QUrl(mute.url()), prompter);
+    QVERIFY(!runUntilClosed(waiting, 500));
+    waiting.PushButton1()->click();
+    QVERIFY(!waiting.isVisible());
+    QVERIFY(prompter.shown.isEmpty());
+}
+
+void UpdateTest::markupStaysPlainText()
+{
+    Prompter::Question q;
+    q.title = "New version available!";
+    q.text = "Version <b>9</b> is now available. ";
+    q.explanation = "<a href='http://evil.example/'>click</a><img src=x>";
+    q.buttons = {"OK", "Cancel", "Go to Website"};
+    q.cancelButton = 1;
+    std::unique_ptr<QMessageBox> box(MessageBoxPrompter::makeBox(q, nullptr));
+    QCOMPARE(box->textFormat(), Qt::PlainText);
+    auto *info = box->findChild<QLabel *>("qt_msgbox_informativelabel");
+    QVERIFY(info);
+    QCOMPARE(info->textFormat(), Qt::PlainText);
+    QCOMPARE(info->text(), q.explanation);
+    QCOMPARE(box->buttons().size(), 3);
+    QCOMPARE(box->defaultButton()->text(), QString("OK"));
+    QCOMPARE(box->escapeButton()->text(), QString("Cancel"));
+}
+
+void UpdateTest::selfTestStartsTheCheck()
+{
+    test::TinyHttpServer server;
+    server.body = ("<CurrentVersion>" + kRunning + "</CurrentVersion>").toUtf8();
+    server.delayMs = 400;
+    test::RecordingPrompter prompter;
+    auto *selfTest = new SelfTest(QUrl(server.url()), prompter);
+    QPointer<SelfTest> guard(selfTest);
+    selfTest->show();
+    QCOMPARE(selfTest->windowTitle(), QString("Self Test"));
+    QCOMPARE(selfTest->StaticText2()->text(), BuildInfo::LongVersion());
+    QVERIFY(selfTest->PushButton1()->isDefault());
+    bool selfTestHidden = false;
+    QTimer::singleShot(200, [&] { selfTestHidden = guard && !guard->isVisible(); });
+    selfTest->PushButton1()->click();
+    QVERIFY(selfTestHidden);
+    QCOMPARE(prompter.texts(), QStringList{"You are using the current version. No update is available."});
+    QTRY_VERIFY(!guard);
+}
+
+QTEST_MAIN(UpdateTest)
+#include "tst_update.moc"
