@@ -30,6 +30,12 @@ QMessageBox::Icon toQt(Prompter::Icon icon)
 
 } // namespace
 
+bool isWebAddress(const QUrl &url)
+{
+    return url.isValid() && !url.host().isEmpty() &&
+           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
+
 int Prompter::ask(const Question &question, QWidget *parent)
 {
     std::unique_ptr<QMessageBox> box(MessageBoxPrompter::makeBox(question, parent));

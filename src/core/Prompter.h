@@ -55,6 +55,9 @@ public:
     virtual void beep();
 };
 
+// An http or https address with a host: the only kind handed to the browser.
+bool isWebAddress(const QUrl &url);
+
 // The real thing: Qt message boxes and dialogs.
 class MessageBoxPrompter : public Prompter
 {

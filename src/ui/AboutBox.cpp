@@ -75,7 +75,7 @@ void AboutBox::PushButton1_Action()
 void AboutBox::PushButton2_Action()
 {
     const QUrl site(BuildInfo::WebSite());
-    if (site.isValid() && (site.scheme() == QLatin1String("http") || site.scheme() == QLatin1String("https")))
+    if (isWebAddress(site))
         m_prompter.openUrl(site);
 }
 

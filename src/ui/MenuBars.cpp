@@ -100,21 +100,26 @@ void MenuBar1::Untitled0()
             QKeySequence(QStringLiteral("Ctrl+P")));
 }
 
-void MenuBar1::Untitled1()
+void MenuBar::addEditMenu(const QString &firstSeparator, const QString &secondSeparator)
 {
     QMenu *edit = addNamedMenu(QStringLiteral("EditMenu"), QStringLiteral("&Edit"));
     addItem(edit, QStringLiteral("EditUndo"), QStringLiteral("&Undo"),
             QKeySequence(QStringLiteral("Ctrl+Z")));
-    addItem(edit, QStringLiteral("UntitledMenu1"), QStringLiteral("-"));
+    addItem(edit, firstSeparator, QStringLiteral("-"));
     addItem(edit, QStringLiteral("EditCut"), QStringLiteral("Cu&t"), QKeySequence(QStringLiteral("Ctrl+X")));
     addItem(edit, QStringLiteral("EditCopy"), QStringLiteral("&Copy"),
             QKeySequence(QStringLiteral("Ctrl+C")));
     addItem(edit, QStringLiteral("EditPaste"), QStringLiteral("&Paste"),
             QKeySequence(QStringLiteral("Ctrl+V")));
     addItem(edit, QStringLiteral("EditClear"), QStringLiteral("&Delete"));
-    addItem(edit, QStringLiteral("UntitledMenu0"), QStringLiteral("-"));
+    addItem(edit, secondSeparator, QStringLiteral("-"));
     addItem(edit, QStringLiteral("EditSelectAll"), QStringLiteral("Select &All"),
             QKeySequence(QStringLiteral("Ctrl+A")));
+}
+
+void MenuBar1::Untitled1()
+{
+    addEditMenu(QStringLiteral("UntitledMenu1"), QStringLiteral("UntitledMenu0"));
 }
 
 void MenuBar1::Untitled2()
@@ -157,19 +162,7 @@ void MenuBar2::Untitled0()
 
 void MenuBar2::Untitled1()
 {
-    QMenu *edit = addNamedMenu(QStringLiteral("EditMenu"), QStringLiteral("&Edit"));
-    addItem(edit, QStringLiteral("EditUndo"), QStringLiteral("&Undo"),
-            QKeySequence(QStringLiteral("Ctrl+Z")));
-    addItem(edit, QStringLiteral("EditSeparator1"), QStringLiteral("-"));
-    addItem(edit, QStringLiteral("EditCut"), QStringLiteral("Cu&t"), QKeySequence(QStringLiteral("Ctrl+X")));
-    addItem(edit, QStringLiteral("EditCopy"), QStringLiteral("&Copy"),
-            QKeySequence(QStringLiteral("Ctrl+C")));
-    addItem(edit, QStringLiteral("EditPaste"), QStringLiteral("&Paste"),
-            QKeySequence(QStringLiteral("Ctrl+V")));
-    addItem(edit, QStringLiteral("EditClear"), QStringLiteral("&Delete"));
-    addItem(edit, QStringLiteral("EditSeparator2"), QStringLiteral("-"));
-    addItem(edit, QStringLiteral("EditSelectAll"), QStringLiteral("Select &All"),
-            QKeySequence(QStringLiteral("Ctrl+A")));
+    addEditMenu(QStringLiteral("EditSeparator1"), QStringLiteral("EditSeparator2"));
 }
 
 void MenuCommands::registerAppHandler(const QString &name, Handler handler)

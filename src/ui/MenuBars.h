@@ -20,6 +20,8 @@ protected:
     QMenu *addNamedMenu(const QString &name, const QString &text);
     QAction *addItem(QMenu *menu, const QString &name, const QString &text, const QKeySequence &shortcut = {},
                      QAction::MenuRole role = QAction::NoRole);
+    // The standard Edit menu; the two bars name its separators differently.
+    void addEditMenu(const QString &firstSeparator, const QString &secondSeparator);
 };
 
 // The control panel's menu bar, and the program's default one.

@@ -13,16 +13,6 @@
 
 namespace vantrel {
 
-namespace {
-
-bool webAddress(const QUrl &url)
-{
-    return url.isValid() && !url.host().isEmpty() &&
-           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
-}
-
-} // namespace
-
 UpdateWindow::UpdateWindow(const QUrl &server, Prompter &prompter, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::WindowMinimizeButtonHint),
@@ -137,14 +127,14 @@ void UpdateWindow::askUpgrade(const QString &newVersion, const QString &descript
     case 0: {
         // The document carries no download address; an empty or odd one is never handed on.
         const QUrl url(downloadAddress);
-        if (webAddress(url))
+        if (isWebAddress(url))
             m_prompter.openUrl(url);
         accept();
         break;
     }
     case 2: {
         const QUrl site(BuildInfo::WebSite());
-        if (webAddress(site))
+        if (isWebAddress(site))
             m_prompter.openUrl(site);
         m_label->setText(QStringLiteral("Checking for updates..."));
         break;
