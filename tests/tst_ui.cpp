@@ -305,6 +305,17 @@ void UiTest::printHelpFromEitherWindow()
     QVERIFY(!r.app.openHelp());
     QCOMPARE(r.flashMode(), ModeTimer::Mode::Multiple);
     QVERIFY(pdfPages(r.prompter.pdf).join(' ').contains("Vantrel helps you explore"));
+
+    // Windows without a menu bar print with the same shortcut.
+    r.app.showImages();
+    Maintenance *images = r.app.openMaintenance();
+    images->activateWindow();
+    QApplication::setActiveWindow(images);
+    r.prompter.pdf.clear();
+    QTest::keyClick(images, Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(r.prompter.printDialogs, 3);
+    r.settle();
+    QVERIFY(!r.app.openHelp());
 }
 
 void UiTest::aboutBox()

@@ -79,9 +79,17 @@ Maintenance *App::openMaintenance() const
 
 Maintenance *App::maintenance()
 {
-    if (!m_maintenance)
+    if (!m_maintenance) {
         m_maintenance = new Maintenance(m_state, m_paths, m_flashList, m_prompter, *this);
+        addPrintShortcut(m_maintenance);
+    }
     return m_maintenance;
+}
+
+// Windows without a menu bar still print the help with the menu's shortcut.
+void App::addPrintShortcut(QWidget *window)
+{
+    m_commands->addShortcut(window, QStringLiteral("FilePrintHelp"), QKeySequence(QStringLiteral("Ctrl+P")));
 }
 
 void App::Event_Open()
@@ -187,15 +195,19 @@ void App::showHelp()
 
 void App::showSelfTest()
 {
-    if (!m_selfTest)
+    if (!m_selfTest) {
         m_selfTest = new SelfTest(m_updateServer, m_prompter);
+        addPrintShortcut(m_selfTest);
+    }
     bringToFront(m_selfTest);
 }
 
 void App::showAbout()
 {
-    if (!m_about)
+    if (!m_about) {
         m_about = new AboutBox(m_prompter);
+        addPrintShortcut(m_about);
+    }
     bringToFront(m_about);
 }
 

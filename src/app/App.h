@@ -74,6 +74,8 @@ public:
     void quitApplication() override;
 
 private:
+    void addPrintShortcut(QWidget *window);
+
     Paths m_paths;
     Prompter &m_prompter;
     AppState m_state;

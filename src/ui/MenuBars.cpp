@@ -205,6 +205,20 @@ bool MenuCommands::run(QWidget *window, const QString &name)
     return true;
 }
 
+QAction *MenuCommands::addShortcut(QWidget *window, const QString &name, const QKeySequence &shortcut)
+{
+    auto *action = new QAction(window);
+    action->setObjectName(name);
+    action->setShortcut(shortcut);
+    QPointer<QWidget> target(window);
+    connect(action, &QAction::triggered, this, [this, target, name] {
+        if (target)
+            run(target, name);
+    });
+    window->addAction(action);
+    return action;
+}
+
 void MenuCommands::updateEnabled(MenuBar *bar, QWidget *window) const
 {
     const QList<QAction *> items = bar->findChildren<QAction *>();

@@ -68,6 +68,8 @@ public:
 
     // False when no handler can be reached from `window`.
     bool run(QWidget *window, const QString &name);
+    // For a window without a menu bar: its keyboard shortcut for `name` (Print Help: Ctrl+P).
+    QAction *addShortcut(QWidget *window, const QString &name, const QKeySequence &shortcut);
     bool reachable(QWidget *window, const QString &name) const;
     void updateEnabled(MenuBar *bar, QWidget *window) const;
 
