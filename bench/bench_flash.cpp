@@ -220,6 +220,11 @@ int visibleBench()
     QTimer::singleShot(1000, &warm, &QEventLoop::quit);
     warm.exec();
 
+    // When the flush returned and when taking the picture down began, to set against what the probe saw.
+    QVector<double> presented, hidden;
+    QObject::connect(&rig.overlay, &NativeOverlayWindow::presented, [&] { presented << monotonicMs(); });
+    QObject::connect(&rig.panel, &Window1::flashOver, [&] { hidden << monotonicMs(); });
+
     QVector<double> fired;
     for (int ms : asked) {
         rig.panel.Slider1()->setValue(ms);
@@ -247,6 +252,7 @@ int visibleBench()
                 NativeOverlayWindow::compositorActive() ? "yes" : "no", screen->refreshRate());
     std::printf("%6s %6s %20s %22s %12s\n", "asked", "seen", "visible median/p95", "|visible-asked| med/p95",
                 "min/max");
+    QVector<double> showLead, hideLag;
     for (int a = 0; a < asked.size(); ++a) {
         QVector<double> visible, error;
         for (int i = 0; i < perAsk; ++i) {
@@ -255,6 +261,11 @@ int visibleBench()
                 if (on >= t && on < t + spacingMs - 50 && off > on) {
                     visible << off - on;
                     error << std::abs(off - on - asked[a]);
+                    const int k = a * perAsk + i;
+                    if (asked[a] >= 16 && k < presented.size() && k < hidden.size()) {
+                        showLead << presented[k] - on;
+                        hideLag << off - hidden[k];
+                    }
                     break;
                 }
             }
@@ -265,6 +276,10 @@ int visibleBench()
                     visible.isEmpty() ? 0 : *std::min_element(visible.begin(), visible.end()),
                     visible.isEmpty() ? 0 : *std::max_element(visible.begin(), visible.end()));
     }
+    std::printf(
+        "for 16 and 50 ms: seen before the flush returned by %.2f ms (median); gone %.2f ms after the "
+        "on-screen timer fired (median)\n",
+        percentile(showLead, 0.5), percentile(hideLag, 0.5));
     return 0;
 }
 
