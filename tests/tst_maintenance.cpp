@@ -492,6 +492,10 @@ void MaintenanceTest::rename()
     rig.window->show();
     bool stillOpen = true;
     whenDialogOpens([&](ChangeImageName *d) {
+        QCOMPARE(d->windowTitle(), QString("Change Image Name"));
+        QCOMPARE(d->size(), QSize(272, 163));
+        QCOMPARE(d->focusWidget(), d->NewName());
+        QVERIFY(d->OldName()->isReadOnly());
         QCOMPARE(d->OldName()->text(), PictureFiles::split(old).base);
         QVERIFY(d->MyCancel()->isDefault());
         d->NewName()->setText(typed);

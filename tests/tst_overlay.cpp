@@ -23,12 +23,32 @@ Q_DECLARE_METATYPE(ContextRect)
 
 namespace {
 
-// Counts its paint events; draws nothing.
+// Counts its paint events and records its mouse events; draws nothing.
 struct CountingOverlay : EasyOverlayWindow
 {
     using EasyOverlayWindow::EasyOverlayWindow;
     int paints = 0;
+    bool accept = false;
+    QStringList events;
     void Event_Paint(EasyOverlayWindow *) override { ++paints; }
+    bool Event_MouseDown(int x, int y, int a, int b, int c) override
+    {
+        events << QStringLiteral("down %1,%2 %3 %4 %5").arg(x).arg(y).arg(a).arg(b).arg(c);
+        return accept;
+    }
+    void Event_MouseUp(int x, int y, int, int, int) override
+    {
+        events << QStringLiteral("up %1,%2").arg(x).arg(y);
+    }
+    void Event_MouseDrag(int x, int y, int, int) override
+    {
+        events << QStringLiteral("drag %1,%2").arg(x).arg(y);
+    }
+    void Event_MouseMove(int x, int y, int) override { events << QStringLiteral("move %1,%2").arg(x).arg(y); }
+    void Event_WindowDragAction(int left, int top) override
+    {
+        events << QStringLiteral("moved to %1,%2").arg(left).arg(top);
+    }
 };
 
 QImage twoColours(int w, int h, QColor left, QColor right)
@@ -114,6 +134,7 @@ private slots:
     void drawingLandsWhereTheConversionsSay();
     void initResetsTheDrawingState();
     void refreshBeforeInitPaintsNothing();
+    void mouseEventsInWindowCoordinates();
     void placement_data();
     void placement();
     void rowChoice();
@@ -217,6 +238,33 @@ void OverlayTest::refreshBeforeInitPaintsNothing()
     w.Init(0, 0, 10, 10, nullptr);
     w.Refresh();
     QCOMPARE(w.paints, 1);
+}
+
+void OverlayTest::mouseEventsInWindowCoordinates()
+{
+    AppState state;
+    CountingOverlay w(state);
+    w.Init(100, 50, 200, 100, nullptr);
+
+    // Not accepted and not movable: no up or drag follows, and the answer is Moveable.
+    QVERIFY(!w.MouseDown(110.7, 60.2, 1, 2, 3));
+    QVERIFY(!w.MouseUp(111, 61, 1, 1, 0));
+    QVERIFY(!w.MouseDragged(130, 70, 0, 5, 5, 1));
+    QVERIFY(!w.MouseMoved(150.9, 99.9, 0, 0, 0));
+    QCOMPARE(w.events, QStringList({"down 10,10 1 2 3", "move 50,49"}));
+    QCOMPARE(QPoint(w.Left(), w.Top()), QPoint(100, 50));
+
+    // Accepted and movable: the window follows the drag, then the drag and the up are reported.
+    w.events.clear();
+    w.accept = true;
+    w.Moveable = true;
+    QVERIFY(w.MouseDown(120, 60, 1, 1, 0));
+    QVERIFY(!w.MouseDragged(131, 72, 0, 11.6, -2.4, 1));
+    QCOMPARE(QPoint(w.Left(), w.Top()), QPoint(111, 47));
+    QVERIFY(!w.MouseDragged(131, 72, 0, 0, 0, 1));
+    QVERIFY(!w.MouseUp(140, 80, 1, 1, 0));
+    QCOMPARE(w.events,
+             QStringList({"down 20,10 1 1 0", "moved to 111,47", "drag 20,25", "drag 20,25", "up 29,33"}));
 }
 
 void OverlayTest::placement_data()
