@@ -7,7 +7,7 @@ build=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-image-formats-plugins l
 # A screen that behaves like a desktop (Xvfb, a window manager, a compositor), tools to drive and
 # read it, ImageMagick for test pictures, clang-format for the format check.
 test=(xvfb xauth openbox xcompmgr hsetroot x11-utils x11-xserver-utils xdotool imagemagick libx11-dev
-      clang-format poppler-utils)
+      zlib1g-dev clang-format poppler-utils)
 
 case "${1:-build}" in
   build) wanted=("${build[@]}") ;;
