@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/FlashList.h"
+#include "core/Widgets.h"
 #include "ui/MenuBars.h"
 
 #include <QCheckBox>
@@ -21,13 +22,6 @@ namespace {
 
 constexpr int kContentWidth = 345;
 constexpr int kContentHeight = 332;
-
-void makeBold(QWidget *w)
-{
-    QFont f = w->font();
-    f.setBold(true);
-    w->setFont(f);
-}
 
 QLabel *label(QWidget *parent, const QRect &geometry, const QString &text, bool bold = false)
 {

@@ -4,6 +4,7 @@
 #include "PictureFiles.h"
 #include "core/AppState.h"
 #include "core/Prompter.h"
+#include "core/Widgets.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,18 +15,6 @@
 
 namespace vantrel {
 
-namespace {
-
-template <typename W> W *bold(W *w)
-{
-    QFont f = w->font();
-    f.setBold(true);
-    w->setFont(f);
-    return w;
-}
-
-} // namespace
-
 ChangeImageName::ChangeImageName(AppState &state, ImageLibrary &library, Prompter &prompter, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_state(state),
       m_library(library), m_prompter(prompter)
@@ -34,18 +23,18 @@ ChangeImageName::ChangeImageName(AppState &state, ImageLibrary &library, Prompte
     setFixedSize(272, 163);
     setModal(true);
 
-    bold(new QLabel(QStringLiteral("Old Name:"), this))->setGeometry(20, 20, 73, 20);
-    bold(new QLabel(QStringLiteral("New Name:"), this))->setGeometry(20, 52, 79, 20);
+    makeBold(new QLabel(QStringLiteral("Old Name:"), this))->setGeometry(20, 20, 73, 20);
+    makeBold(new QLabel(QStringLiteral("New Name:"), this))->setGeometry(20, 52, 79, 20);
     m_oldName = new QLineEdit(this);
     m_oldName->setGeometry(105, 19, 147, 22);
     m_oldName->setReadOnly(true);
     m_newName = new QLineEdit(this);
     m_newName->setGeometry(105, 50, 147, 22);
-    m_myChangeName = bold(new QPushButton(QStringLiteral("Change Name"), this));
+    m_myChangeName = makeBold(new QPushButton(QStringLiteral("Change Name"), this));
     m_myChangeName->setGeometry(20, 93, 110, 20);
-    m_myCancel = bold(new QPushButton(QStringLiteral("Cancel"), this));
+    m_myCancel = makeBold(new QPushButton(QStringLiteral("Cancel"), this));
     m_myCancel->setGeometry(142, 93, 110, 20);
-    m_deleteFile = bold(new QPushButton(QStringLiteral("Delete File"), this));
+    m_deleteFile = makeBold(new QPushButton(QStringLiteral("Delete File"), this));
     m_deleteFile->setGeometry(81, 125, 110, 20);
     for (QPushButton *b : {m_myChangeName, m_myCancel, m_deleteFile})
         b->setAutoDefault(false);

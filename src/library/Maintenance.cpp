@@ -6,6 +6,7 @@
 #include "core/AppControl.h"
 #include "core/AppState.h"
 #include "core/Prompter.h"
+#include "core/Widgets.h"
 #include "overlay/PictureChoice.h"
 
 #include <QCloseEvent>
@@ -32,11 +33,8 @@ constexpr int kHeight = 422;
 QLabel *label(QWidget *parent, const QRect &geometry, const QString &text,
               Qt::Alignment align = Qt::AlignLeft)
 {
-    auto *l = new QLabel(text, parent);
+    auto *l = makeBold(new QLabel(text, parent));
     l->setGeometry(geometry);
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
     l->setAlignment(align | Qt::AlignVCenter);
     l->setTextFormat(Qt::PlainText);
     return l;
@@ -44,12 +42,9 @@ QLabel *label(QWidget *parent, const QRect &geometry, const QString &text,
 
 QPushButton *button(QWidget *parent, const QRect &geometry, const QString &text)
 {
-    auto *b = new QPushButton(text, parent);
+    auto *b = makeBold(new QPushButton(text, parent));
     b->setGeometry(geometry);
     b->setAutoDefault(false);
-    QFont f = b->font();
-    f.setBold(true);
-    b->setFont(f);
     return b;
 }
 
@@ -212,9 +207,16 @@ bool Maintenance::showPreview(const QString &name)
 {
     m_imageName->setText(name);
     const QString path = QDir(m_library.paths().picturesFolder()).filePath(name);
-    const QSize size = QFileInfo::exists(path) ? PictureDecoder::uprightSize(path) : QSize();
-    const PreviewPlacement place = size.isEmpty() ? PreviewPlacement() : previewPlacement(size);
-    const QImage picture = size.isEmpty() ? QImage() : PictureDecoder::decode(path, place.drawn.size());
+    PreviewPlacement place;
+    const PictureDecoder::Decoded decoded = QFileInfo::exists(path)
+                                                ? PictureDecoder::load(path,
+                                                                       [&place](QSize size) {
+                                                                           place = previewPlacement(size);
+                                                                           return place.drawn.size();
+                                                                       })
+                                                : PictureDecoder::Decoded();
+    const QImage &picture = decoded.pixels;
+    const QSize size = decoded.size;
     if (picture.isNull()) {
         m_prompter.message(QStringLiteral("This image is damaged and cannot be displayed!"),
                            Prompter::Icon::Caution, this);

@@ -33,13 +33,13 @@ bool MyOverlay::LoadChosenPicture(int row)
         return false;
     }
     // Decoded straight at the size it will be drawn: a large photo then costs what the screen shows.
-    const QSize size = PictureDecoder::uprightSize(path);
-    QImage pixels;
-    if (!size.isEmpty()) {
-        const PictureChoice::Placement p = PictureChoice::ComputePlacement(size, s.FillScreen, s.ScreenWidth,
-                                                                           s.ScreenHeight, s.PictureScale);
-        pixels = PictureDecoder::decode(path, p.drawn);
-    }
+    const PictureDecoder::Decoded picture = PictureDecoder::load(path, [&s](QSize size) {
+        return PictureChoice::ComputePlacement(size, s.FillScreen, s.ScreenWidth, s.ScreenHeight,
+                                               s.PictureScale)
+            .drawn;
+    });
+    const QImage &pixels = picture.pixels;
+    const QSize size = picture.size;
     s.CurrentPicture = pixels;
     s.CurrentPictureSize = pixels.isNull() ? QSize() : size;
     return true;

@@ -120,16 +120,23 @@ bool NativeOverlayWindow::compositorActive()
     xcb_connection_t *c = x11 ? x11->connection() : nullptr;
     if (!c)
         return true;
-    static const char name[] = "_NET_WM_CM_S0";
-    xcb_intern_atom_reply_t *atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
-    if (!atom)
-        return false;
+    // The atom never changes for a connection; only its owner does (a compositor may come and go).
+    static xcb_connection_t *knownConnection = nullptr;
+    static xcb_atom_t selection = XCB_NONE;
+    if (c != knownConnection) {
+        static const char name[] = "_NET_WM_CM_S0";
+        xcb_intern_atom_reply_t *atom =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+        if (!atom)
+            return false;
+        selection = atom->atom;
+        knownConnection = c;
+        free(atom);
+    }
     xcb_get_selection_owner_reply_t *owner =
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
     const bool active = owner && owner->owner != XCB_NONE;
     free(owner);
-    free(atom);
     return active;
 }
 

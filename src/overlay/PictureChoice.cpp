@@ -60,36 +60,47 @@ bool transposed(QImageReader &reader)
 
 } // namespace
 
-QSize uprightSize(const QString &path)
+Decoded load(const QString &path, const std::function<QSize(QSize)> &drawnSize)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
     reader.setAllocationLimit(kAllocationLimitMiB);
     const QSize stored = reader.size();
-    if (stored.isValid() && !stored.isEmpty())
-        return transposed(reader) ? stored.transposed() : stored;
-    // A format that cannot tell its size without decoding.
-    const QImage whole = reader.read();
-    return whole.isNull() ? QSize() : whole.size();
+    Decoded out;
+    QImage image;
+    QSize drawn;
+    if (stored.isValid() && !stored.isEmpty()) {
+        out.size = transposed(reader) ? stored.transposed() : stored;
+        drawn = drawnSize(out.size);
+        if (drawn.isEmpty())
+            return out;
+        const QSize wanted = transposed(reader) ? drawn.transposed() : drawn;
+        if (stored != wanted)
+            reader.setScaledSize(wanted);
+        image = reader.read();
+    } else {
+        // A format that cannot tell its size without decoding.
+        image = reader.read();
+        out.size = image.size();
+        if (!image.isNull())
+            drawn = drawnSize(out.size);
+    }
+    if (image.isNull() || drawn.isEmpty())
+        return out;
+    if (image.size() != drawn)
+        image = image.scaled(drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    out.pixels = image.convertToFormat(QImage::Format_RGB32);
+    return out;
+}
+
+QSize uprightSize(const QString &path)
+{
+    return load(path, [](QSize) { return QSize(); }).size;
 }
 
 QImage decode(const QString &path, QSize size)
 {
-    if (size.isEmpty())
-        return {};
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    reader.setAllocationLimit(kAllocationLimitMiB);
-    const QSize stored = reader.size();
-    const QSize wanted = transposed(reader) ? size.transposed() : size;
-    if (stored.isValid() && stored != wanted)
-        reader.setScaledSize(wanted);
-    QImage image = reader.read();
-    if (image.isNull())
-        return {};
-    if (image.size() != size)
-        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return image.convertToFormat(QImage::Format_RGB32);
+    return load(path, [size](QSize) { return size; }).pixels;
 }
 
 } // namespace PictureDecoder

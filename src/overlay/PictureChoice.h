@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <functional>
 
 class QRandomGenerator;
 
@@ -37,6 +38,16 @@ namespace PictureDecoder {
 // A deliberate limit for one decoded image. 256 MiB admits a 50-megapixel photo at full size (about
 // 200 MiB) and refuses absurd sizes before any pixel is decoded.
 constexpr int kAllocationLimitMiB = 256;
+
+struct Decoded
+{
+    QSize size;    // upright pixel size; empty when the file is not a picture Qt can decode
+    QImage pixels; // at the drawn size; null when nothing is to be drawn or decoding failed
+};
+
+// Opens the file once: reads its upright size, asks `drawnSize` for the size it will be drawn at, and
+// decodes it at that size. An empty drawn size reads the header only.
+Decoded load(const QString &path, const std::function<QSize(QSize)> &drawnSize);
 
 // The upright pixel size, or an empty size when the file is not a picture Qt can decode.
 QSize uprightSize(const QString &path);
