@@ -18,6 +18,17 @@ std::int64_t monotonicNs()
     return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
+XErrorHandler g_previousHandler = nullptr;
+
+// Windows of other clients come and go while the probe walks the tree: one listed a moment ago may
+// be gone when its name is asked for. That is not a fault of anything under test.
+int ignoreVanishedWindows(Display *display, XErrorEvent *error)
+{
+    if (error->error_code == BadWindow)
+        return 0;
+    return g_previousHandler ? g_previousHandler(display, error) : 0;
+}
+
 QColor fromPixel(unsigned long p)
 {
     return QColor(int((p >> 16) & 0xff), int((p >> 8) & 0xff), int(p & 0xff));
@@ -34,6 +45,11 @@ bool closeTo(const QColor &a, const QColor &b, int tolerance)
 ScreenProbe::ScreenProbe()
 {
     m_display = XOpenDisplay(nullptr);
+    static const bool handlerSet = [] {
+        g_previousHandler = XSetErrorHandler(ignoreVanishedWindows);
+        return true;
+    }();
+    Q_UNUSED(handlerSet);
     if (m_display)
         m_root = DefaultRootWindow(m_display);
     m_startNs = monotonicNs();
