@@ -90,7 +90,9 @@ struct Rig
     explicit Rig(const QString &documents)
         : paths{documents + "/.config", documents},
           overlay({state, flashList, randomizer, paths, prompter, [this] { return panel.Slider3()->value(); },
-                   [this] { panel.PictureFlashTime()->setMode(ModeTimer::Mode::Single); }}),
+                   [this](qint64 usedNs) {
+                       panel.PictureFlashTime()->startBackdated(ModeTimer::Mode::Single, usedNs);
+                   }}),
           scheduler(state, overlay, panel)
     {
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -175,7 +177,7 @@ int decodeBench()
     return 0;
 }
 
-int visibleBench()
+int visibleBench(bool fill)
 {
     const QList<int> asked = {1, 5, 16, 50};
     const int perAsk = 20;
@@ -215,6 +217,7 @@ int visibleBench()
     red.save(dir.filePath("QivPictures/red.png"));
     Rig rig(dir.path());
     rig.flashList.setNames({"red.png"});
+    rig.state.FillScreen = fill;
     rig.panel.show();
     QEventLoop warm;
     QTimer::singleShot(1000, &warm, &QEventLoop::quit);
@@ -248,8 +251,9 @@ int visibleBench()
             seen << qMakePair(line.split(' ')[0].toDouble(), line.split(' ')[1].toDouble());
 
     const QScreen *screen = QGuiApplication::primaryScreen();
-    std::printf("compositor: %s, refresh rate %.0f Hz\n",
-                NativeOverlayWindow::compositorActive() ? "yes" : "no", screen->refreshRate());
+    std::printf("compositor: %s, refresh rate %.0f Hz, a 400 x 300 picture %s\n",
+                NativeOverlayWindow::compositorActive() ? "yes" : "no", screen->refreshRate(),
+                fill ? "filling the screen" : "at natural size");
     std::printf("%6s %6s %20s %22s %12s\n", "asked", "seen", "visible median/p95", "|visible-asked| med/p95",
                 "min/max");
     QVector<double> showLead, hideLag;
@@ -289,7 +293,7 @@ int main(int argc, char *argv[])
 {
     const QByteArray what = argc > 1 ? QByteArray(argv[1]) : QByteArray("decode");
     if (what == "visible")
-        return visibleBench();
+        return visibleBench(argc > 2 && QByteArray(argv[2]) == "fill");
     QApplication app(argc, argv);
     return decodeBench();
 }

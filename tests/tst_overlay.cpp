@@ -14,6 +14,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QtEndian>
 #include <zlib.h>
 
@@ -97,8 +98,13 @@ struct Rig
     test::RecordingPrompter prompter;
     int darkness = 255;
     int timerStarts = 0;
+    QVector<qint64> timerUsedNs; // how far under way each on-screen countdown started
     MyOverlay overlay{MyOverlay::Links{state, flashList, randomizer, paths, prompter,
-                                       [this] { return darkness; }, [this] { ++timerStarts; }}};
+                                       [this] { return darkness; },
+                                       [this](qint64 usedNs) {
+                                           ++timerStarts;
+                                           timerUsedNs << usedNs;
+                                       }}};
 
     Rig()
     {
@@ -147,6 +153,8 @@ private slots:
     void cameraPhotoIsUpright();
     void errorPathDrawsTheLastPictureOrNothing();
     void shortFlashStaysForOneFrame();
+    void preciseCountdownsNeverEndEarly();
+    void onscreenTimeCountsFromThePresentation();
 };
 
 void OverlayTest::conversions_data()
@@ -507,7 +515,9 @@ void OverlayTest::shortFlashStaysForOneFrame()
     test::RecordingPrompter prompter;
     Window1 panel(state, flashList);
     MyOverlay overlay({state, flashList, rng, paths, prompter, [&panel] { return panel.Slider3()->value(); },
-                       [&panel] { panel.PictureFlashTime()->setMode(ModeTimer::Mode::Single); }});
+                       [&panel](qint64 usedNs) {
+                           panel.PictureFlashTime()->startBackdated(ModeTimer::Mode::Single, usedNs);
+                       }});
     FlashScheduler scheduler(state, overlay, panel);
 
     scheduler.PictureFlashTimer_Action();
@@ -520,6 +530,93 @@ void OverlayTest::shortFlashStaysForOneFrame()
     QVERIFY(overlay.showingPicture());
     QTRY_VERIFY_WITH_TIMEOUT(!overlay.showingPicture(), 2000);
     QVERIFY(overlay.nsecsSincePresented() >= 1000000000 / 61);
+}
+
+void OverlayTest::preciseCountdownsNeverEndEarly()
+{
+    // The event loop's timer is armed ahead of the deadline; what is left must be waited out, never
+    // skipped. Only lower bounds are checked: how late a timer comes depends on the machine.
+    QElapsedTimer clock;
+    QVector<QPair<QString, qint64>> fired;
+    const auto record = [&](const QString &name) { fired.append({name, clock.nsecsElapsed()}); };
+
+    ModeTimer single(30, nullptr, Qt::PreciseTimer), backdated(200, nullptr, Qt::PreciseTimer),
+        once(1000, nullptr, Qt::PreciseTimer), repeating(20, nullptr, Qt::PreciseTimer),
+        stopped(10, nullptr, Qt::PreciseTimer), shortened(5000, nullptr, Qt::PreciseTimer);
+    connect(&single, &ModeTimer::action, [&] { record("single"); });
+    connect(&backdated, &ModeTimer::action, [&] { record("backdated"); });
+    connect(&once, &ModeTimer::action, [&] { record("once"); });
+    connect(&repeating, &ModeTimer::action, [&] { record("repeating"); });
+    connect(&stopped, &ModeTimer::action, [&] { record("stopped"); });
+    connect(&shortened, &ModeTimer::action, [&] { record("shortened"); });
+
+    clock.start();
+    single.setMode(ModeTimer::Mode::Single);
+    backdated.startBackdated(ModeTimer::Mode::Single, 150'000'000); // 50 ms left
+    once.startIn(70'000'000);
+    repeating.setMode(ModeTimer::Mode::Multiple);
+    stopped.setMode(ModeTimer::Mode::Single);
+    stopped.setMode(ModeTimer::Mode::Off);
+    shortened.setMode(ModeTimer::Mode::Single);
+    shortened.setPeriod(90);
+    // A plain event loop: QTest's waiting sleeps between rounds and would make every timer late.
+    QEventLoop loop;
+    QTimer::singleShot(400, &loop, &QEventLoop::quit);
+    loop.exec();
+
+    const auto times = [&](const QString &name) {
+        QVector<qint64> t;
+        for (const auto &[n, at] : fired)
+            if (n == name)
+                t << at;
+        return t;
+    };
+    QCOMPARE(times("single").size(), 1);
+    QVERIFY(times("single")[0] >= 30'000'000);
+    QCOMPARE(times("backdated").size(), 1);
+    QVERIFY(times("backdated")[0] >= 50'000'000);
+    QCOMPARE(times("once").size(), 1);
+    QVERIFY(times("once")[0] >= 70'000'000);
+    QCOMPARE(once.period(), 1000);
+    QCOMPARE(once.mode(), ModeTimer::Mode::Off);
+    QVERIFY(times("shortened")[0] >= 90'000'000);
+    QVERIFY(times("stopped").isEmpty());
+    // A repeating countdown keeps to its own deadlines: the n-th end is never before n periods.
+    const QVector<qint64> r = times("repeating");
+    QVERIFY(r.size() >= 4);
+    for (int i = 0; i < r.size(); ++i)
+        QVERIFY2(r[i] >= (i + 1) * 20'000'000, qPrintable(QString::number(i)));
+    QCOMPARE(repeating.mode(), ModeTimer::Mode::Multiple);
+    // What ends soonest comes first.
+    QStringList order;
+    for (const auto &[n, at] : fired)
+        if (n != "repeating")
+            order << n;
+    QCOMPARE(order, QStringList({"single", "backdated", "once", "shortened"}));
+}
+
+void OverlayTest::onscreenTimeCountsFromThePresentation()
+{
+    Rig rig;
+    QVERIFY(twoColours(40, 30, Qt::green, Qt::green).save(rig.picture("g.png")));
+    rig.flashList.setNames({"g.png"});
+    rig.flash();
+    QVERIFY(rig.overlay.showingPicture());
+    QCOMPARE(rig.timerUsedNs.size(), 1);
+    // Under way by what ran since the presentation, and by no more than that and the time to hide.
+    QVERIFY(rig.timerUsedNs[0] >= 0);
+    QVERIFY(rig.timerUsedNs[0] <= rig.overlay.nsecsSincePresented() + rig.overlay.nsecsToHide());
+    rig.overlay.Hide();
+    QVERIFY(rig.overlay.nsecsToHide() >= 0 && rig.overlay.nsecsToHide() <= 1'000'000);
+
+    // A flash that presented nothing starts its countdown afresh, however long ago the last one was.
+    QTest::qWait(60);
+    rig.state.PreparedPicture = Picture();
+    rig.flashList.setNames({});
+    rig.flash();
+    QVERIFY(!rig.overlay.showingPicture());
+    QCOMPARE(rig.timerUsedNs.size(), 2);
+    QCOMPARE(rig.timerUsedNs[1], 0);
 }
 
 QTEST_MAIN(OverlayTest)

@@ -107,7 +107,9 @@ void App::Event_Open()
     m_theOverlay = std::make_unique<MyOverlay>(
         MyOverlay::Links{m_state, m_flashList, m_randomizer, m_paths, m_prompter,
                          [this] { return window1()->Slider3()->value(); },
-                         [this] { window1()->PictureFlashTime()->setMode(ModeTimer::Mode::Single); }});
+                         [this](qint64 usedNs) {
+                             window1()->PictureFlashTime()->startBackdated(ModeTimer::Mode::Single, usedNs);
+                         }});
 
     m_randomizer = QRandomGenerator::securelySeeded();
 

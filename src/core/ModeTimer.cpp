@@ -1,11 +1,24 @@
 #include "ModeTimer.h"
 
+#include <algorithm>
+#include <ctime>
+
 namespace vantrel {
 
-ModeTimer::ModeTimer(int period, QObject *parent, Qt::TimerType type) : QObject(parent)
+namespace {
+
+// How early a precise countdown's event-loop timer is armed; the rest is slept.
+constexpr qint64 kLeadNs = 2'000'000;
+
+} // namespace
+
+ModeTimer::ModeTimer(int period, QObject *parent, Qt::TimerType type)
+    : QObject(parent), m_period(period), m_precise(type == Qt::PreciseTimer)
 {
     m_timer.setTimerType(type);
+    m_timer.setSingleShot(m_precise);
     m_timer.setInterval(period);
+    m_clock.start();
     connect(&m_timer, &QTimer::timeout, this, &ModeTimer::fire);
 }
 
@@ -13,24 +26,74 @@ void ModeTimer::setMode(Mode mode)
 {
     if (mode == m_mode && m_timer.isActive())
         return;
+    startBackdated(mode, 0);
+}
+
+void ModeTimer::startBackdated(Mode mode, qint64 alreadyNs)
+{
     m_mode = mode;
     if (mode == Mode::Off) {
         m_timer.stop();
         return;
     }
-    m_timer.setSingleShot(mode == Mode::Single);
-    m_timer.start();
+    m_deadlineNs = m_clock.nsecsElapsed() - std::max<qint64>(alreadyNs, 0) + qint64(m_period) * 1'000'000;
+    arm();
+}
+
+void ModeTimer::startIn(qint64 ns)
+{
+    m_mode = Mode::Single;
+    m_deadlineNs = m_clock.nsecsElapsed() + std::max<qint64>(ns, 0);
+    if (m_precise) {
+        arm();
+        return;
+    }
+    m_timer.setSingleShot(true);
+    m_timer.start(int((std::max<qint64>(ns, 0) + 999'999) / 1'000'000));
 }
 
 void ModeTimer::setPeriod(int milliseconds)
 {
-    m_timer.setInterval(milliseconds);
+    const bool running = m_timer.isActive();
+    m_period = milliseconds;
+    if (!m_precise) {
+        m_timer.setInterval(milliseconds); // QTimer restarts a running countdown itself
+        return;
+    }
+    if (running) {
+        m_deadlineNs = m_clock.nsecsElapsed() + qint64(m_period) * 1'000'000;
+        arm();
+    }
+}
+
+void ModeTimer::arm()
+{
+    if (!m_precise) {
+        m_timer.setSingleShot(m_mode == Mode::Single);
+        m_timer.setInterval(m_period);
+        m_timer.start();
+        return;
+    }
+    const qint64 left = m_deadlineNs - m_clock.nsecsElapsed() - kLeadNs;
+    m_timer.start(int(std::max<qint64>(left, 0) / 1'000'000));
 }
 
 void ModeTimer::fire()
 {
-    if (m_mode == Mode::Single)
+    if (m_precise) {
+        const qint64 left = m_deadlineNs - m_clock.nsecsElapsed();
+        if (left > 0) {
+            const timespec wait{time_t(left / 1'000'000'000), long(left % 1'000'000'000)};
+            nanosleep(&wait, nullptr);
+        }
+    }
+    if (m_mode == Mode::Single) {
         m_mode = Mode::Off;
+    } else if (m_precise && m_mode == Mode::Multiple) {
+        // The next deadline follows from this one, so lateness does not pile up.
+        m_deadlineNs = std::max(m_deadlineNs + qint64(m_period) * 1'000'000, m_clock.nsecsElapsed());
+        arm();
+    }
     emit action();
 }
 

@@ -1,15 +1,22 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 namespace vantrel {
 
 // A timer that is off, fires once, or fires every period; switching it to Single or Multiple
 // starts its countdown.
+//
+// A precise ModeTimer fires within a fraction of a millisecond of its deadline. Qt's event loop
+// wakes in whole milliseconds and often one late, which a flash of a few milliseconds would show,
+// so the wait is armed a little early and its last stretch slept precisely.
 class ModeTimer : public QObject
 {
     Q_OBJECT
 public:
+    explicit ModeTimer(int period, QObject *parent = nullptr, Qt::TimerType type = Qt::CoarseTimer);
+
     enum class Mode
     {
         Off,
@@ -17,22 +24,34 @@ public:
         Multiple
     };
 
-    explicit ModeTimer(int period, QObject *parent = nullptr, Qt::TimerType type = Qt::CoarseTimer);
-
     Mode mode() const { return m_mode; }
     void setMode(Mode mode);
 
-    int period() const { return m_timer.interval(); }
+    // Starts the countdown as if it had begun `alreadyNs` ago, so that it ends one period after an
+    // event that has just happened rather than after the moment this is called.
+    void startBackdated(Mode mode, qint64 alreadyNs);
+
+    // One countdown of `ns`, whatever the period; for a precise timer, exact to the microsecond.
+    void startIn(qint64 ns);
+
+    int period() const { return m_period; }
     // A running countdown restarts with the new period; the mode stays.
     void setPeriod(int milliseconds);
+
+    bool isPrecise() const { return m_precise; }
 
 signals:
     void action();
 
 private:
+    void arm();
     void fire();
 
     QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_deadlineNs = 0; // on m_clock
+    int m_period = 0;
+    bool m_precise = false;
     Mode m_mode = Mode::Off;
 };
 

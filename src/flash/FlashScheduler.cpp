@@ -8,14 +8,13 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSlider>
-#include <QTimer>
-#include <cmath>
 
 namespace vantrel {
 
 FlashScheduler::FlashScheduler(AppState &state, MyOverlay &overlay, Window1 &panel, QObject *parent)
     : QObject(parent), m_state(state), m_overlay(overlay), m_panel(panel)
 {
+    connect(&m_frameFloor, &ModeTimer::action, this, &FlashScheduler::hide);
     connect(&panel, &Window1::flashDue, this, &FlashScheduler::PictureFlashTimer_Action);
     connect(&panel, &Window1::flashOver, this, &FlashScheduler::PictureFlashTime_Action);
 }
@@ -26,6 +25,8 @@ void FlashScheduler::PictureFlashTimer_Action()
     if (m_flashing)
         return;
     m_flashing = true;
+    // A hold of the last flash still pending must not take this one down.
+    m_frameFloor.setMode(ModeTimer::Mode::Off);
     InitOverlay(m_overlay, m_state, m_panel.Slider3()->value());
     m_overlayContext = m_overlay.Context();
     m_overlay.Show();
@@ -35,15 +36,18 @@ void FlashScheduler::PictureFlashTimer_Action()
 
 void FlashScheduler::PictureFlashTime_Action()
 {
-    // Even a 1 ms flash stays for one refresh of the screen, or it might never be seen.
+    // Even a 1 ms flash stays for one refresh of the screen, or it might never be seen: the picture
+    // goes no sooner than a frame after it came.
     const QScreen *screen = QGuiApplication::primaryScreen();
     const double hz = screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0;
     const qint64 frameNs = qint64(1e9 / hz);
     const qint64 shown = m_overlay.nsecsSincePresented();
-    if (m_overlay.showingPicture() && shown >= 0 && shown < frameNs) {
-        const int waitMs = int(std::ceil((frameNs - shown) / 1e6));
-        QTimer::singleShot(waitMs, Qt::PreciseTimer, this, &FlashScheduler::hide);
-        return;
+    if (m_overlay.showingPicture() && shown >= 0) {
+        const qint64 waitNs = frameNs - shown;
+        if (waitNs > 0) {
+            m_frameFloor.startIn(waitNs);
+            return;
+        }
     }
     hide();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ModeTimer.h"
 #include "overlay/DrawingContext.h"
 
 #include <QObject>
@@ -30,6 +31,7 @@ private:
     MyOverlay &m_overlay;
     Window1 &m_panel;
     DrawingContext m_overlayContext;
+    ModeTimer m_frameFloor{0, this, Qt::PreciseTimer};
     bool m_flashing = false;
 };
 

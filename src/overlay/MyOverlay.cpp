@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -16,7 +17,9 @@ namespace vantrel {
 
 MyOverlay::MyOverlay(Links links, QObject *parent)
     : EasyOverlayWindow(links.state, parent), m_links(std::move(links))
-{}
+{
+    connect(this, &NativeOverlayWindow::presented, this, [this] { m_presentedThisFlush = true; });
+}
 
 bool MyOverlay::LoadChosenPicture(int row)
 {
@@ -49,6 +52,7 @@ void MyOverlay::Event_Paint(EasyOverlayWindow *w)
 {
     AppState &s = m_links.state;
     m_startTimerWhenFlushed = false;
+    m_presentedThisFlush = false;
     try {
         const int row = PictureChoice::ChooseNextRow(m_links.flashList.count(), s.randomOrder(),
                                                      s.ListPosition, m_links.randomizer);
@@ -105,9 +109,12 @@ void MyOverlay::compose(EasyOverlayWindow *w)
 
 void MyOverlay::Event_Flushed()
 {
-    // The on-screen time runs from when the picture has reached the screen, not from when it was drawn.
+    // The on-screen time runs from when the picture reached the screen, not from when it was drawn,
+    // nor from now: what ran after the flush already counts. It ends when the picture has gone, so
+    // taking it down begins as long before as that takes.
     if (m_startTimerWhenFlushed && m_links.startOnscreenTime)
-        m_links.startOnscreenTime();
+        m_links.startOnscreenTime(
+            m_presentedThisFlush ? std::max<qint64>(nsecsSincePresented(), 0) + nsecsToHide() : 0);
     m_startTimerWhenFlushed = false;
 }
 

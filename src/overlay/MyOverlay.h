@@ -25,8 +25,9 @@ public:
         QRandomGenerator &randomizer;
         Paths paths;
         Prompter &prompter;
-        std::function<int()> darkness;           // the darkness slider's value now
-        std::function<void()> startOnscreenTime; // PictureFlashTime to single mode
+        std::function<int()> darkness; // the darkness slider's value now
+        // PictureFlashTime to single mode, its countdown already `usedNs` under way
+        std::function<void(qint64 usedNs)> startOnscreenTime;
     };
 
     explicit MyOverlay(Links links, QObject *parent = nullptr);
@@ -43,6 +44,7 @@ private:
 
     Links m_links;
     bool m_startTimerWhenFlushed = false;
+    bool m_presentedThisFlush = false;
 };
 
 } // namespace vantrel

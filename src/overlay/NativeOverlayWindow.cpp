@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
+#include <vector>
 #include <xcb/xcb.h>
 
 namespace vantrel {
@@ -32,6 +34,7 @@ public:
     }
 
     void setFrame(QImage frame) { m_frame = std::move(frame); }
+    int paints() const { return m_paints; }
 
     void setTransparentForInput(bool transparent)
     {
@@ -53,6 +56,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        ++m_paints;
         QPainter p(this);
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.fillRect(rect(), Qt::transparent);
@@ -89,6 +93,7 @@ private:
 
     QPointer<NativeOverlayWindow> m_owner;
     QImage m_frame;
+    int m_paints = 0;
 };
 
 namespace {
@@ -281,6 +286,17 @@ qint64 NativeOverlayWindow::nsecsSincePresented() const
     return m_presentedAt.isValid() ? m_presentedAt.nsecsElapsed() : -1;
 }
 
+qint64 NativeOverlayWindow::nsecsToHide() const
+{
+    constexpr qint64 kMostNs = 1'000'000;
+    const int known = std::min(m_hides, int(m_hideNs.size()));
+    if (known == 0)
+        return 0;
+    std::vector<qint64> last(m_hideNs.begin(), m_hideNs.begin() + known);
+    std::sort(last.begin(), last.end());
+    return std::min(last[size_t(known / 2)], kMostNs);
+}
+
 void NativeOverlayWindow::present(const QImage &pixels, QRect visible)
 {
     if (!m_created || !m_shown)
@@ -310,12 +326,16 @@ void NativeOverlayWindow::present(const QImage &pixels, QRect visible)
     s->setFrame(frame);
     if (s->geometry() != onScreen)
         s->setGeometry(onScreen);
+    const int paintsBefore = s->paints();
     if (!s->isVisible()) {
         s->show();
         s->waitExposed();
     }
     s->raise();
-    s->repaint();
+    // Mapping the window has already painted the frame; a second upload of it would only hold
+    // the picture on screen while the on-screen time has not yet begun.
+    if (s->paints() == paintsBefore)
+        s->repaint();
     // Only once the window system has taken the pixels does the on-screen time begin.
     QGuiApplication::sync();
     m_presentedAt.start();
@@ -330,14 +350,39 @@ void NativeOverlayWindow::takeOffScreen()
     m_onScreen = false;
     if (!m_surface)
         return;
+    QElapsedTimer clock;
+    clock.start();
+    m_surface->setFrame(QImage());
     if (m_composited && m_surface->isVisible()) {
-        m_surface->setFrame(QImage());
-        m_surface->repaint();
+        // Uploading a transparent frame as large as the picture would keep it on screen for
+        // milliseconds longer; the X server clears the window itself in a fraction of one. Qt's
+        // copy of the pixels is made transparent afterwards, outside the flash.
+        if (!clearOnServer())
+            m_surface->repaint();
+        m_surface->update();
     } else {
         m_surface->hide();
     }
     QGuiApplication::sync();
+    m_hideNs[size_t(m_hides++ % int(m_hideNs.size()))] = clock.nsecsElapsed();
     m_surface->setTransparentForInput(true);
+}
+
+bool NativeOverlayWindow::clearOnServer()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    const auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return false;
+    const auto window = xcb_window_t(m_surface->winId());
+    // Fully transparent in the window's 32-bit visual.
+    const uint32_t transparent = 0;
+    xcb_change_window_attributes(c, window, XCB_CW_BACK_PIXEL, &transparent);
+    xcb_clear_area(c, 0, window, 0, 0, 0, 0);
+    xcb_flush(c);
+    return true;
 }
 
 } // namespace vantrel

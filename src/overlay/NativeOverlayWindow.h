@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <array>
 
 class QWidget;
 
@@ -55,6 +56,9 @@ public:
     // Whether drawn pixels are on the screen now, and how long since they were put there.
     bool showingPicture() const { return m_onScreen; }
     qint64 nsecsSincePresented() const;
+    // How long taking a picture off the screen takes until the X server has done it: the median of
+    // the last few times, bounded, so that one slow moment of the server does not cut a flash short.
+    qint64 nsecsToHide() const;
 
     // Someone owns _NET_WM_CM_S0. Off X11 per-pixel alpha is taken to work.
     static bool compositorActive();
@@ -67,6 +71,7 @@ private:
     friend class OverlaySurface;
     void present(const QImage &pixels, QRect visible);
     void takeOffScreen();
+    bool clearOnServer();
     void newContext();
     void applyGeometry();
     OverlaySurface *surface();
@@ -81,6 +86,8 @@ private:
     DrawingContext m_context;
     QPointer<OverlaySurface> m_surface;
     QElapsedTimer m_presentedAt;
+    std::array<qint64, 5> m_hideNs{};
+    int m_hides = 0;
     QPointF m_lastMouse;
 };
 
