@@ -1,8 +1,10 @@
 // Flash timing, run on a real X screen (see tests/e2e/with-desktop.sh).
 //   bench_flash decode    time from the flash timer's firing to the end of the flush, and the longest
 //                         stall of the event loop, for large JPEGs, a PNG and a TIFF, natural and fill
-//   bench_flash visible   the on-screen time a separate process sees, against the time asked, for
-//                         1, 5, 16 and 50 ms, 20 flashes each
+//   bench_flash visible [fill]
+//                         the on-screen time a separate process sees, against the time asked, for
+//                         1, 5, 16 and 50 ms, 20 flashes each, of a 400 x 300 picture at natural
+//                         size or filling the screen
 // Prints figures only.
 #include "core/AppState.h"
 #include "core/FlashList.h"
