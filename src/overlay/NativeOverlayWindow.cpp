@@ -107,6 +107,15 @@ QRect visiblePart(const QRect &rect)
     return (rect & screen->virtualGeometry()).translated(-rect.topLeft());
 }
 
+// Qt's own connection to the X server; none off X11.
+xcb_connection_t *x11Connection()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    const auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
 } // namespace
 
 NativeOverlayWindow::NativeOverlayWindow(QObject *parent) : QObject(parent) {}
@@ -119,10 +128,7 @@ NativeOverlayWindow::~NativeOverlayWindow()
 
 bool NativeOverlayWindow::compositorActive()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return true;
-    const auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t *c = x11Connection();
     if (!c)
         return true;
     // The atom never changes for a connection; only its owner does (a compositor may come and go).
@@ -370,10 +376,7 @@ void NativeOverlayWindow::takeOffScreen()
 
 bool NativeOverlayWindow::clearOnServer()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return false;
-    const auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t *c = x11Connection();
     if (!c)
         return false;
     const auto window = xcb_window_t(m_surface->winId());
