@@ -38,8 +38,6 @@ public:
     // A running countdown restarts with the new period; the mode stays.
     void setPeriod(int milliseconds);
 
-    bool isPrecise() const { return m_precise; }
-
 signals:
     void action();
 
