@@ -32,8 +32,8 @@ struct Silent : Prompter, AppControl
         std::fprintf(stderr, "%s\n", qPrintable(text));
     }
     bool confirm(const QString &, QWidget *) override { return false; }
-    void resumeFlashing() override {}
-    void pauseFlashing() override {}
+    void resumeFlashing(Pause) override {}
+    void pauseFlashing(Pause) override {}
     void closeControlPanel() override {}
     void quitApplication() override {}
 };

@@ -18,8 +18,8 @@ namespace {
 
 struct NoControl : AppControl
 {
-    void resumeFlashing() override {}
-    void pauseFlashing() override {}
+    void resumeFlashing(Pause) override {}
+    void pauseFlashing(Pause) override {}
     void closeControlPanel() override {}
     void quitApplication() override {}
 };

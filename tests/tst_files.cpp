@@ -19,6 +19,8 @@ private slots:
     void splitLines();
     void failedWriteKeepsTheOldFile();
     void killedWriterLeavesOldOrNewNeverTorn();
+    void savingThroughSymbolicLinks_data();
+    void savingThroughSymbolicLinks();
 };
 
 void FilesTest::splitLines_data()
@@ -61,6 +63,49 @@ void FilesTest::failedWriteKeepsTheOldFile()
     QVERIFY(!written);
     QCOMPARE(test::readFile(path), QByteArray("old.jpg\t1\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"vantrellist.txt"});
+}
+
+// Dotfile managers keep the files as links into a repository; a save must land in the linked file and
+// leave the link in place.
+void FilesTest::savingThroughSymbolicLinks_data()
+{
+    QTest::addColumn<QStringList>("links"); // "name>target", made in order
+    QTest::addColumn<QString>("landsIn");
+    QTest::newRow("relative link") << QStringList{"vantrel.txt>repo/vantrel.txt"} << "repo/vantrel.txt";
+    QTest::newRow("absolute link") << QStringList{"vantrel.txt>@/repo/vantrel.txt"} << "repo/vantrel.txt";
+    QTest::newRow("chain of links") << QStringList{"mid.txt>repo/vantrel.txt", "vantrel.txt>mid.txt"}
+                                    << "repo/vantrel.txt";
+    QTest::newRow("link to a file not yet there") << QStringList{"vantrel.txt>repo/new.txt"} << "repo/new.txt";
+    QTest::newRow("loop replaces the link") << QStringList{"a.txt>vantrel.txt", "vantrel.txt>a.txt"}
+                                            << "vantrel.txt";
+}
+
+void FilesTest::savingThroughSymbolicLinks()
+{
+    QFETCH(QStringList, links);
+    QFETCH(QString, landsIn);
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("repo"));
+    test::writeFile(dir.filePath("repo/vantrel.txt"), "old\n");
+    for (const QString &link : links) {
+        QString target = link.section('>', 1);
+        target.replace('@', dir.path());
+        QCOMPARE(::symlink(QFile::encodeName(target).constData(),
+                           QFile::encodeName(dir.filePath(link.section('>', 0, 0))).constData()),
+                 0);
+    }
+    const QString path = dir.filePath("vantrel.txt");
+    QVERIFY(TextFile::writeAtomically(path, "new\n"));
+
+    QCOMPARE(test::readFile(dir.filePath(landsIn)), QByteArray("new\n"));
+    if (landsIn != "vantrel.txt") {
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(test::readFile(path), QByteArray("new\n"));
+    }
+    // No temporary file left anywhere.
+    for (const QString &folder : {dir.path(), dir.filePath("repo")})
+        for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            QVERIFY2(!name.contains(".txt."), qPrintable(name));
 }
 
 // A child saves two different lists over and over and is killed at arbitrary moments: the file on

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,8 +19,8 @@ namespace {
 
 struct QuitRecorder : AppControl
 {
-    void resumeFlashing() override { ++resumed; }
-    void pauseFlashing() override {}
+    void resumeFlashing(Pause) override { ++resumed; }
+    void pauseFlashing(Pause) override {}
     void closeControlPanel() override { ++closed; }
     void quitApplication() override { ++quit; }
     int resumed = 0, closed = 0, quit = 0;
@@ -64,6 +65,7 @@ private slots:
     void scanOfEmptyOrMissingFolderEnds_data();
     void scanOfEmptyOrMissingFolderEnds();
     void saveFillsFlashListAndFile();
+    void namesTheListCannotHoldAreToldOnce();
     void unreadableListFileIsNeverOverwritten();
 };
 
@@ -165,9 +167,21 @@ void LibraryTest::sync_data()
         << QByteArray() << QStringList{"DSC01000.jpg", "notes.txt", "holiday.png/", ".hidden.gif"}
         << QStringList{".hidden.gif", "DSC01000.jpg", "holiday.png"}
         << QStringList{".hidden.gif|1|box|on|", "DSC01000.jpg|1|box|on|", "holiday.png|1|box|on|"};
-    QTest::newRow("names match ignoring case")
-        << QByteArray("BEACH.JPG\t0\n") << QStringList{"beach.jpg"} << QStringList{"beach.jpg"}
-        << QStringList{"BEACH.JPG|0|box|off|"};
+    // A row that differs from its file only in letter case takes the file's spelling (on Linux only
+    // that one opens), keeping its check and its place under its category.
+    QTest::newRow("a row takes its file's spelling")
+        << QByteArray("*Sea\t2\nBEACH.JPG\t0\nz.png\t1\n") << QStringList{"beach.jpg", "z.png"}
+        << QStringList{"beach.jpg", "z.png"}
+        << QStringList{"*Sea|2|plain|off|1", "beach.jpg|0|box|off|", "z.png|1|box|on|"};
+    QTest::newRow("files differing in case get a row each")
+        << QByteArray("a.jpg\t0\n") << QStringList{"a.jpg", "A.jpg"} << QStringList{"A.jpg", "a.jpg"}
+        << QStringList{"a.jpg|0|box|off|", "A.jpg|1|box|on|"};
+    QTest::newRow("exact name first, then a file no row names")
+        << QByteArray("A.JPG\t0\na.jpg\t0\n") << QStringList{"a.jpg", "A.jpg"}
+        << QStringList{"A.jpg", "a.jpg"} << QStringList{"A.jpg|0|box|off|", "a.jpg|0|box|off|"};
+    QTest::newRow("a second row of one picture keeps it")
+        << QByteArray("beach.jpg\t1\nBeach.JPG\t0\n") << QStringList{"beach.jpg"}
+        << QStringList{"beach.jpg"} << QStringList{"beach.jpg|1|box|on|", "beach.jpg|0|box|off|"};
     QTest::newRow("two rows for one picture both stay")
         << QByteArray("a.png\t1\na.png\t0\n") << QStringList{"a.png"} << QStringList{"a.png"}
         << QStringList{"a.png|1|box|on|", "a.png|0|box|off|"};
@@ -247,6 +261,51 @@ void LibraryTest::scanOfEmptyOrMissingFolderEnds()
             "There are no valid image files in the Users/~/Documents/QivPictures folder.  You must add valid "
             "(jpg, tif, tiff, png or gif) image files to this folder before you can use this application."));
     QCOMPARE(control.quit, 1);
+}
+
+// The list file is UTF-8 with one TAB-separated row a line: a file name that is not UTF-8, or holds a
+// TAB or a line break, cannot be kept in it. Such pictures are named to the user, once a run.
+void LibraryTest::namesTheListCannotHoldAreToldOnce()
+{
+    QTemporaryDir home;
+    const Paths paths{home.filePath("prefs"), home.filePath("Documents")};
+    fillFolder(paths.picturesFolder(), {"good.jpg"});
+    QDir().mkpath(paths.preferencesFolder);
+    const QByteArray folder = QFile::encodeName(paths.picturesFolder()) + '/';
+    for (const QByteArray &raw : {QByteArray("caf\xe9.jpg"), QByteArray("tab\there.png"),
+                                 QByteArray("line\nbreak.gif"), QByteArray("notes\xff.txt")}) {
+        const QByteArray path = folder + raw;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+
+    FlashList flash;
+    test::RecordingPrompter prompter;
+    QuitRecorder control;
+    ImageLibrary library(paths, flash, prompter, control);
+    library.LoadImageList();
+    QVERIFY(library.ScanPicturesFolder());
+    library.AddNewPictures();
+    library.RemoveMissingPictures();
+    library.SaveImageList();
+
+    QCOMPARE(library.myImages().stringList(), QStringList{"good.jpg"});
+    QCOMPARE(test::readFile(paths.listFile()), QByteArray("good.jpg\t1\n"));
+    QCOMPARE(prompter.shown.size(), 1);
+    QVERIFY(prompter.shown[0].notice);
+    const QString text = prompter.shown[0].text;
+    const QChar bad(QChar::ReplacementCharacter);
+    for (const QString &name : {QStringLiteral("caf") + bad + ".jpg", QStringLiteral("tab") + bad + "here.png",
+                                QStringLiteral("line") + bad + "break.gif"})
+        QVERIFY2(text.contains(name), qPrintable(text));
+    QVERIFY2(!text.contains("notes"), qPrintable(text));
+    QVERIFY2(text.contains("Give them new names"), qPrintable(text));
+
+    // Scanning again in the same run (after a deletion) says nothing more.
+    QVERIFY(library.resynchronise());
+    QCOMPARE(prompter.shown.size(), 1);
+    QCOMPARE(control.quit, 0);
 }
 
 void LibraryTest::saveFillsFlashListAndFile()

@@ -9,6 +9,7 @@
 #include "library/Preview.h"
 #include "library/WordwellView.h"
 #include "support/RecordingPrompter.h"
+#include "ui/Help.h"
 #include "support/TestFiles.h"
 
 #include <QApplication>
@@ -28,8 +29,8 @@ namespace {
 
 struct Control : AppControl
 {
-    void resumeFlashing() override { ++resumed; }
-    void pauseFlashing() override {}
+    void resumeFlashing(Pause) override { ++resumed; }
+    void pauseFlashing(Pause) override {}
     void closeControlPanel() override { ++closed; }
     void quitApplication() override { ++quit; }
     int resumed = 0, closed = 0, quit = 0;
@@ -110,6 +111,7 @@ private slots:
     void defaultButtons();
     void checkBoxCountsAtOnce();
     void showImagesPausesAndCloseResumes();
+    void flashingResumesOnlyWhenNoPausingWindowIsOpen();
     void rename_data();
     void rename();
     void deleteFile();
@@ -429,6 +431,46 @@ void MaintenanceTest::showImagesPausesAndCloseResumes()
     QCOMPARE(app.flashList().names(), QStringList{"b.png"});
 }
 
+// The picture list and the help window both pause flashing; closing one of them, or printing the
+// help (which closes the help window), must not resume it while the other is still open.
+void MaintenanceTest::flashingResumesOnlyWhenNoPausingWindowIsOpen()
+{
+    for (const bool listClosesFirst : {true, false}) {
+        QTemporaryDir home;
+        const Paths paths{home.filePath(".config"), home.filePath("Documents")};
+        test::writePicture(QDir(paths.picturesFolder()).filePath("a.png"));
+        test::RecordingPrompter prompter;
+        App app(paths, prompter);
+        app.Event_Open();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ModeTimer *timer = app.openWindow1()->PictureFlashTimer();
+        QCOMPARE(timer->mode(), ModeTimer::Mode::Multiple);
+
+        app.openWindow1()->_MessagesShow_Action();
+        app.openWindow1()->_HelpShow_Action();
+        QVERIFY(app.openMaintenance()->isVisible());
+        QVERIFY(app.openHelp()->isVisible());
+        QCOMPARE(timer->mode(), ModeTimer::Mode::Off);
+
+        if (listClosesFirst) {
+            app.openMaintenance()->close();
+            QCOMPARE(timer->mode(), ModeTimer::Mode::Off);
+            app.openHelp()->close();
+        } else {
+            // Printing closes the help window; the list is still open.
+            app.printHelp();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(!app.openHelp());
+            QCOMPARE(timer->mode(), ModeTimer::Mode::Off);
+            app.showHelp();
+            app.openHelp()->close();
+            QCOMPARE(timer->mode(), ModeTimer::Mode::Off);
+            app.openMaintenance()->close();
+        }
+        QCOMPARE(timer->mode(), ModeTimer::Mode::Multiple);
+    }
+}
+
 void MaintenanceTest::rename_data()
 {
     QTest::addColumn<QString>("old");
@@ -450,9 +492,25 @@ void MaintenanceTest::rename_data()
         << "Beach.jpg" << QStringList{} << "Beach.jpg.jpg" << QStringList{} << true;
     QTest::newRow("tiff") << "Sunset.tiff"
                           << "Dawn" << QStringList{} << "Dawn.tiff" << QStringList{} << true;
-    QTest::newRow("empty name: the extension alone")
+    const auto refused = [](const char *name, const char *why) {
+        return QStringList{QStringLiteral("The name \"%1\" cannot be used. %2 The picture keeps its old name.")
+                               .arg(QString::fromUtf8(name), QString::fromUtf8(why))};
+    };
+    QTest::newRow("empty name refused")
         << "DSC01000.jpg"
-        << "" << QStringList{} << ".jpg" << QStringList{} << true;
+        << "" << QStringList{} << "DSC01000.jpg" << refused(".jpg", "A picture's name cannot be empty.") << false;
+    QTest::newRow("blank name refused")
+        << "DSC01000.jpg"
+        << "   " << QStringList{} << "DSC01000.jpg" << refused("   .jpg", "A picture's name cannot be empty.")
+        << false;
+    QTest::newRow("two dots refused")
+        << "DSC01000.jpg"
+        << ".." << QStringList{} << "DSC01000.jpg"
+        << refused("...jpg", "A name that starts with a dot would hide the picture.") << false;
+    QTest::newRow("leading dot refused")
+        << "DSC01000.jpg"
+        << ".secret" << QStringList{} << "DSC01000.jpg"
+        << refused(".secret.jpg", "A name that starts with a dot would hide the picture.") << false;
     QTest::newRow("no dot near the end") << "holiday.photo.png"
                                          << "trip" << QStringList{} << "trip.png" << QStringList{} << true;
     QTest::newRow("existing target: nothing replaced")
@@ -540,6 +598,9 @@ void MaintenanceTest::deleteFile()
     QCOMPARE(rig.prompter.texts(),
              QStringList(2, "Are you sure that you want to delete image file Best.png?"));
     QVERIFY(!QFile::exists(rig.picture("Best.png")));
+    // The preview no longer shows the picture that is gone.
+    QCOMPARE(rig.window->ImageName()->text(), QString());
+    QVERIFY(rig.window->Sample()->pixmap().isNull());
     // The row went and the picture that appeared meanwhile came in, checked, at the bottom.
     QCOMPARE(rig.names(),
              QStringList({"*Travel:2", "DSC01000.jpg:1", "c.png:1", "*People:2", "d.png:1", "new.gif:1"}));

@@ -392,11 +392,16 @@ void OverlayTest::flashComposesThePicture()
 void OverlayTest::missingFileTellsAndLeavesTheTimer()
 {
     Rig rig;
-    rig.flashList.setNames({"gone.jpg"});
-    rig.flash();
-    QCOMPARE(rig.prompter.texts(), QStringList{"Image gone.jpg is damaged and cannot be displayed!"});
+    rig.flashList.setNames({"gone.jpg", "lost.png"});
+    // Four cycles through both rows: each name is told once, and never in a box that waits.
+    for (int i = 0; i < 4; ++i)
+        rig.flash();
+    QCOMPARE(rig.prompter.texts(), (QStringList{"Image gone.jpg is damaged and cannot be displayed!",
+                                                "Image lost.png is damaged and cannot be displayed!"}));
+    for (const auto &shown : rig.prompter.shown)
+        QVERIFY(shown.notice);
     QCOMPARE(rig.timerStarts, 0);
-    QCOMPARE(rig.state.PictureName, QString("gone.jpg"));
+    QCOMPARE(rig.state.PictureName, QString("lost.png"));
 }
 
 void OverlayTest::filesThatDoNotDecode_data()

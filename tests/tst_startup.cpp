@@ -140,6 +140,8 @@ void StartupTest::closeRuleAtStartupChecksFirstAndEnds()
              QStringList{
                  "You must have at least one checked image.  I will check the first image in the list! and "
                  "then close app.  You may then relaunch app to continue!"});
+    // Not tied to the off-screen maintenance window, which would put it at the screen's top edge.
+    QVERIFY(!prompter.shown.first().parent);
     QCOMPARE(test::readFile(home.paths.listFile()), QByteArray("*People\t2\na.jpg\t1\nc.jpg\t0\n"));
     QVERIFY(QFile::exists(home.settingsFile()));
     QVERIFY(app.quitting());
@@ -308,6 +310,13 @@ void StartupTest::controlPanelOpens()
     QCOMPARE(state.MaskLevel, 255.0 - panel.slider3);
     QCOMPARE(state.OnscreenTime, panel.slider1);
     QCOMPARE(state.PeriodBetweenFlashes, panel.slider2);
+    // What is saved is what the sliders show.
+    QCOMPARE(state.Darkness, panel.slider3);
+    QDir().mkpath(home.paths.preferencesFolder);
+    Settings::SaveSettings(home.paths.preferencesFolder, state);
+    const QByteArray saved = test::readFile(home.settingsFile());
+    QVERIFY2(saved.contains(QStringLiteral("#Darkness %1\n").arg(panel.slider3).toUtf8()), saved.constData());
+    QVERIFY2(saved.contains(QStringLiteral("#OnscreenTime %1\n").arg(panel.slider1).toUtf8()), saved.constData());
 }
 
 void StartupTest::slidersUpdateReadoutsAndTimers()

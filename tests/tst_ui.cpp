@@ -263,14 +263,17 @@ void UiTest::commandsReachTheirWindows()
     Help *help = r.app.openHelp();
     QVERIFY(help && help->isVisible());
     QCOMPARE(qobject_cast<MenuBar2 *>(help->menuBar()) != nullptr, true);
-    // Closing either window resumes flashing, even while the other is still open.
+    // Flashing stays off while either window is still open.
     help->close();
     r.settle();
-    QCOMPARE(r.flashMode(), ModeTimer::Mode::Multiple);
+    QCOMPARE(r.flashMode(), ModeTimer::Mode::Off);
     QVERIFY(images->isVisible());
     r.choose(r.bar1(), "HelpShow");
     QCOMPARE(r.flashMode(), ModeTimer::Mode::Off);
     images->close();
+    QCOMPARE(r.flashMode(), ModeTimer::Mode::Off);
+    r.app.openHelp()->close();
+    r.settle();
     QCOMPARE(r.flashMode(), ModeTimer::Mode::Multiple);
 
     r.choose(r.bar1(), "CheckforUpdateCheckNow");

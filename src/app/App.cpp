@@ -143,7 +143,7 @@ void App::Event_Open()
 
 void App::showImages()
 {
-    pauseFlashing();
+    pauseFlashing(Pause::PictureList);
     Maintenance *window = maintenance();
     window->setGeometry(QRect(QPoint(10, 70), window->size()));
     window->show();
@@ -191,7 +191,7 @@ void bringToFront(QWidget *w)
 
 void App::showHelp()
 {
-    pauseFlashing();
+    pauseFlashing(Pause::Help);
     bringToFront(help());
 }
 
@@ -239,15 +239,24 @@ void App::runQuitSequence()
     QCoreApplication::quit();
 }
 
-void App::resumeFlashing()
+void App::resumeFlashing(Pause reason)
 {
-    if (!m_quitting)
-        window1()->PictureFlashTimer()->setMode(ModeTimer::Mode::Multiple);
+    m_pauses &= ~unsigned(reason);
+    applyPauses();
 }
 
-void App::pauseFlashing()
+void App::pauseFlashing(Pause reason)
 {
-    window1()->PictureFlashTimer()->setMode(ModeTimer::Mode::Off);
+    m_pauses |= unsigned(reason);
+    applyPauses();
+}
+
+void App::applyPauses()
+{
+    if (m_pauses != 0)
+        window1()->PictureFlashTimer()->setMode(ModeTimer::Mode::Off);
+    else if (!m_quitting)
+        window1()->PictureFlashTimer()->setMode(ModeTimer::Mode::Multiple);
 }
 
 void App::closeControlPanel()

@@ -68,13 +68,15 @@ public:
     // The saving half of it, for a session manager that asks to save without quitting yet.
     void saveOnWayOut();
 
-    void resumeFlashing() override;
-    void pauseFlashing() override;
+    void resumeFlashing(Pause reason) override;
+    void pauseFlashing(Pause reason) override;
+    bool flashingPaused() const { return m_pauses != 0; }
     void closeControlPanel() override;
     void quitApplication() override;
 
 private:
     void addPrintShortcut(QWidget *window);
+    void applyPauses();
 
     Paths m_paths;
     Prompter &m_prompter;
@@ -91,6 +93,7 @@ private:
     std::unique_ptr<MyOverlay> m_theOverlay;
     std::unique_ptr<FlashScheduler> m_scheduler;
     bool m_quitting = false;
+    unsigned m_pauses = 0;
 };
 
 } // namespace vantrel

@@ -8,9 +8,16 @@ class AppControl
 public:
     virtual ~AppControl() = default;
 
-    // PictureFlashTimer to repeating / off.
-    virtual void resumeFlashing() = 0;
-    virtual void pauseFlashing() = 0;
+    // What holds the flashes back. PictureFlashTimer repeats only while nothing does, so closing one
+    // window that pauses flashing does not resume it while another is still open.
+    enum class Pause : unsigned
+    {
+        PictureList = 1,
+        Help = 2,
+    };
+
+    virtual void resumeFlashing(Pause reason) = 0;
+    virtual void pauseFlashing(Pause reason) = 0;
 
     // Closes the control panel, which runs the quit sequence.
     virtual void closeControlPanel() = 0;

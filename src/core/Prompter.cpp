@@ -45,6 +45,16 @@ int Prompter::ask(const Question &question, QWidget *parent)
     return question.cancelButton >= 0 ? question.cancelButton : question.defaultButton;
 }
 
+void Prompter::notice(const QString &text, Icon icon)
+{
+    auto *box = new QMessageBox(toQt(icon), QStringLiteral("Vantrel"), text, QMessageBox::Ok);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
 bool Prompter::choosePrinter(QPrinter &printer, QWidget *parent)
 {
     QPrintDialog dialog(&printer, parent);

@@ -40,6 +40,10 @@ public:
     // A modal message with one OK button.
     virtual void message(const QString &text, Icon icon = Icon::Note, QWidget *parent = nullptr) = 0;
 
+    // A message with one OK button that waits for nobody and takes the keyboard from nobody: for
+    // what comes up while the person works in another program. Plain text, centred on the screen.
+    virtual void notice(const QString &text, Icon icon = Icon::Caution);
+
     // OK and Cancel with a caution icon, Cancel the default. True for OK.
     virtual bool confirm(const QString &text, QWidget *parent = nullptr) = 0;
 

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,11 +44,34 @@ ReadResult readLines(const QString &path, QStringList &lines)
     return ReadResult::Read;
 }
 
+QByteArray linkTarget(const QByteArray &path)
+{
+    // Dotfile managers keep these files as links into a repository: the file replaced is the one the
+    // link points to, so the link stays. A loop or an endless chain gives up and replaces the link.
+    QByteArray current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(current.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(current.constData(), target.data(), size_t(target.size()));
+        if (n <= 0 || n >= target.size())
+            return path;
+        target.truncate(int(n));
+        if (!target.startsWith('/')) {
+            const int slash = current.lastIndexOf('/');
+            target.prepend(slash >= 0 ? current.left(slash + 1) : QByteArray());
+        }
+        current = target;
+    }
+    return path;
+}
+
 bool writeAtomically(const QString &path, const QByteArray &contents)
 {
     // Written by hand rather than with QSaveFile: under a full disk its buffered write can report a
     // short write as success and rename a truncated file over the old one.
-    const QByteArray target = QFile::encodeName(path);
+    const QByteArray target = linkTarget(QFile::encodeName(path));
     QByteArray temporary = target + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
@@ -91,7 +115,7 @@ bool writeAtomically(const QString &path, const QByteArray &contents)
         return abandon(-1);
 
     // Make the rename itself durable; failing here no longer puts either version at risk.
-    const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+    const int dir = ::open(QFile::encodeName(QFileInfo(QFile::decodeName(target)).absolutePath()).constData(),
                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);

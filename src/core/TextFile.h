@@ -22,7 +22,11 @@ QStringList splitLines(const QString &text);
 // Reads a UTF-8 file into lines.
 ReadResult readLines(const QString &path, QStringList &lines);
 
-// Writes to a temporary file beside `path`, flushes it to disk and renames it over `path`.
+// Where a save of `path` lands: the file at the end of its chain of symbolic links, or `path` itself.
+QByteArray linkTarget(const QByteArray &path);
+
+// Writes to a temporary file beside `path` (beside its link target, when `path` is a symbolic link),
+// flushes it to disk and renames it over that file.
 // Returns false, leaving any old file untouched, when any step fails.
 bool writeAtomically(const QString &path, const QByteArray &contents);
 

@@ -141,6 +141,10 @@ void Window1::Event_Open()
     m_slider1->setValue(m_state.OnscreenTime);
     m_slider2->setValue(m_state.PeriodBetweenFlashes);
     m_slider3->setValue(m_state.Darkness);
+    // A value the slider could not hold is saved as the slider shows it.
+    m_state.OnscreenTime = m_slider1->value();
+    m_state.PeriodBetweenFlashes = m_slider2->value();
+    m_state.Darkness = m_slider3->value();
 
     m_pictureFlashTime.setPeriod(m_slider1->value());
     m_pictureFlashTimer.setPeriod(m_slider2->value());

@@ -84,7 +84,7 @@ void ChangeImageName::MyChangeName_Action()
     bool madeDistinct = false;
     const QString newFile = PictureFiles::newFileName(m_oldName->text(), m_newName->text(),
                                                       m_state.OldImageExtension, &madeDistinct);
-    const QString problem = PictureFiles::problemWith(newFile);
+    const QString problem = PictureFiles::problemWithNewName(m_newName->text(), newFile);
     if (!problem.isEmpty()) {
         m_prompter.message(
             QStringLiteral("The name \"%1\" cannot be used. %2 The picture keeps its old name.")
@@ -144,6 +144,7 @@ void ChangeImageName::DeleteFile_Action()
                                QStringLiteral(" in the QivPictures folder!"),
                            Prompter::Icon::Caution, this);
     }
+    emit deleted(file);
     m_library.resynchronise();
     accept();
 }

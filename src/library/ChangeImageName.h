@@ -31,6 +31,8 @@ public:
 signals:
     // The edited row's picture now has this file name.
     void renamed(const QString &fileName);
+    // The edited row's picture file was deleted, or was already gone.
+    void deleted(const QString &fileName);
 
 private:
     void Event_Open();

@@ -1,5 +1,6 @@
 #include "FolderSync.h"
 
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 
@@ -33,16 +34,44 @@ QStringList pictureNames(const FolderListing &listing)
     return names;
 }
 
+void AdoptFolderSpelling(ImageList &rows, const QStringList &folderNames)
+{
+    const QSet<QString> present(folderNames.begin(), folderNames.end());
+    QSet<QString> namedExactly;
+    QHash<QString, QStringList> byKey;
+    for (const ImageRow &row : rows)
+        if (present.contains(row.name))
+            namedExactly.insert(row.name);
+    for (const QString &name : folderNames)
+        byKey[key(name)].append(name);
+    for (ImageRow &row : rows) {
+        if (row.hasCategoryName() || present.contains(row.name))
+            continue;
+        const auto candidates = byKey.constFind(key(row.name));
+        if (candidates == byKey.constEnd())
+            continue;
+        // A file no row names yet; a row that only repeats another row's picture joins that one.
+        const auto free = std::find_if(candidates->begin(), candidates->end(),
+                                       [&namedExactly](const QString &n) { return !namedExactly.contains(n); });
+        row.name = free != candidates->end() ? *free : candidates->first();
+        namedExactly.insert(row.name);
+    }
+}
+
 void AddNewPictures(ImageList &rows, const QStringList &folderNames)
 {
+    AdoptFolderSpelling(rows, folderNames);
     QSet<QString> known;
+    QSet<QString> categories;
     known.reserve(rows.size() + folderNames.size());
-    for (const ImageRow &row : rows)
-        known.insert(key(row.name));
+    for (const ImageRow &row : rows) {
+        known.insert(row.name);
+        if (row.hasCategoryName())
+            categories.insert(key(row.name));
+    }
     for (const QString &name : folderNames) {
-        // Rows appended here count as known too, so two names differing only in case add one row.
-        if (!known.contains(key(name))) {
-            known.insert(key(name));
+        if (!known.contains(name) && !categories.contains(key(name))) {
+            known.insert(name);
             rows.append(ImageRow::picture(name, true));
         }
     }
@@ -50,13 +79,11 @@ void AddNewPictures(ImageList &rows, const QStringList &folderNames)
 
 void RemoveMissingPictures(ImageList &rows, const QStringList &folderNames)
 {
-    QSet<QString> present;
-    present.reserve(folderNames.size());
-    for (const QString &name : folderNames)
-        present.insert(key(name));
+    AdoptFolderSpelling(rows, folderNames);
+    const QSet<QString> present(folderNames.begin(), folderNames.end());
     rows.erase(std::remove_if(rows.begin(), rows.end(),
                               [&present](const ImageRow &row) {
-                                  return !row.hasCategoryName() && !present.contains(key(row.name));
+                                  return !row.hasCategoryName() && !present.contains(row.name);
                               }),
                rows.end());
 }
@@ -67,6 +94,19 @@ QString noValidFilesMessage()
         "There are no valid image files in the Users/~/Documents/QivPictures folder.  You must "
         "add valid (jpg, tif, tiff, png or gif) image files to this folder before you can use "
         "this application.");
+}
+
+QString unkeepableMessage(const QStringList &names)
+{
+    constexpr int kMostNamed = 20;
+    QStringList shown = names.mid(0, kMostNamed);
+    if (names.size() > kMostNamed)
+        shown.append(QStringLiteral("and %1 more").arg(names.size() - kMostNamed));
+    return QStringLiteral(
+               "These pictures in the QivPictures folder were left out of the picture list, because "
+               "their names are not UTF-8 text or hold a tab or a line break, which the list cannot "
+               "keep. Give them new names in a file manager to use them:\n\n") +
+           shown.join(QLatin1Char('\n'));
 }
 
 } // namespace vantrel::FolderSync

@@ -5,7 +5,8 @@
 
 namespace vantrel {
 
-// Keeps the picture list in step with the pictures folder. Names match whole, ignoring letter case.
+// Keeps the picture list in step with the pictures folder. A row names a file exactly, or else takes the
+// spelling of a file whose name differs only in letter case: on Linux only the exact name opens.
 namespace FolderSync {
 
 // "jpg", "png", "tif", "gif" or "tiff" at the very end of the name, in any letter case; no dot is
@@ -15,6 +16,10 @@ bool isValidPictureName(const QString &name);
 // The listed names that are valid picture names, in listing order.
 QStringList pictureNames(const FolderListing &listing);
 
+// Gives every picture row that names no file exactly the spelling of a file that differs only in letter
+// case, preferring one that no row names yet; check, place and category stay.
+void AdoptFolderSpelling(ImageList &rows, const QStringList &folderNames);
+
 // Appends a checked row, in `folderNames` order, for every name that no row has yet.
 void AddNewPictures(ImageList &rows, const QStringList &folderNames);
 
@@ -22,6 +27,9 @@ void AddNewPictures(ImageList &rows, const QStringList &folderNames);
 void RemoveMissingPictures(ImageList &rows, const QStringList &folderNames);
 
 QString noValidFilesMessage();
+
+// Names the pictures left out of the list because the list file cannot hold their names.
+QString unkeepableMessage(const QStringList &names);
 
 } // namespace FolderSync
 } // namespace vantrel

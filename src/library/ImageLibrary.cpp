@@ -117,6 +117,7 @@ bool ImageLibrary::ScanPicturesFolder()
         return false;
     }
     m_pictureFileList = FolderListing(folder);
+    tellUnkeepable();
     QStringList names = m_myImages.stringList();
     names += FolderSync::pictureNames(m_pictureFileList);
     m_myImages.setStringList(names);
@@ -126,6 +127,19 @@ bool ImageLibrary::ScanPicturesFolder()
         return false;
     }
     return true;
+}
+
+void ImageLibrary::tellUnkeepable()
+{
+    QStringList left;
+    for (const QString &name : m_pictureFileList.unkeepable())
+        if (FolderSync::isValidPictureName(name) && !m_toldUnkeepable.contains(name))
+            left.append(name);
+    if (left.isEmpty())
+        return;
+    for (const QString &name : left)
+        m_toldUnkeepable.insert(name);
+    m_prompter.notice(FolderSync::unkeepableMessage(left));
 }
 
 void ImageLibrary::AddNewPictures()

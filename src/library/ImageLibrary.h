@@ -5,6 +5,7 @@
 #include "core/Paths.h"
 
 #include <QObject>
+#include <QSet>
 #include <QStringListModel>
 
 namespace vantrel {
@@ -66,6 +67,8 @@ signals:
 
 private:
     void showCheckedCount();
+    // Pictures whose names the list cannot hold are named to the user, each once a run.
+    void tellUnkeepable();
 
     Paths m_paths;
     FlashList &m_flashList;
@@ -76,6 +79,7 @@ private:
     FolderListing m_pictureFileList;
     ImageCounts m_shown;
     bool m_listFileProtected = false;
+    QSet<QString> m_toldUnkeepable;
 };
 
 } // namespace vantrel

@@ -246,6 +246,10 @@ void Maintenance::editPicture(int row)
     m_state.EditedImageRow = row;
     ChangeImageName dialog(m_state, m_library, m_prompter, this);
     connect(&dialog, &ChangeImageName::renamed, m_imageName, &QLabel::setText);
+    connect(&dialog, &ChangeImageName::deleted, this, [this] {
+        m_imageName->clear();
+        m_sample->clear();
+    });
     dialog.exec();
 }
 
@@ -344,14 +348,15 @@ void Maintenance::Event_Close()
             QStringLiteral("You must have at least one checked image.  I will check the first "
                            "image in the list! and then close app.  You may then relaunch app to "
                            "continue!"),
-            Prompter::Icon::Caution, isVisible() ? this : nullptr);
+            // At start-up the window is off the screen: the message then stands on its own, centred.
+            Prompter::Icon::Caution, isVisible() && !testAttribute(Qt::WA_DontShowOnScreen) ? this : nullptr);
         m_library.checkFirstPicture();
         m_library.SaveImageList();
         m_control.closeControlPanel();
         return;
     }
     m_library.SaveImageList();
-    m_control.resumeFlashing();
+    m_control.resumeFlashing(AppControl::Pause::PictureList);
 }
 
 void Maintenance::closeEvent(QCloseEvent *event)

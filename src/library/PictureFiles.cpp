@@ -50,6 +50,16 @@ QString problemWith(const QString &name)
     return {};
 }
 
+QString problemWithNewName(const QString &newBase, const QString &newName)
+{
+    if (newBase.trimmed().isEmpty())
+        return QStringLiteral("A picture's name cannot be empty.");
+    const QString problem = problemWith(newName);
+    if (problem.isEmpty() && newName.startsWith(QLatin1Char('.')))
+        return QStringLiteral("A name that starts with a dot would hide the picture.");
+    return problem;
+}
+
 RenameResult rename(const QString &folder, const QString &from, const QString &to, QString *error)
 {
     if (!problemWith(from).isEmpty() || !problemWith(to).isEmpty())

@@ -25,6 +25,9 @@ QString newFileName(const QString &oldBase, const QString &newBase, const QStrin
 // An empty text when `name` can be a file directly inside the pictures folder, or the reason why not.
 QString problemWith(const QString &name);
 
+// problemWith, and a new name also may not be empty nor start with a dot, which would hide the file.
+QString problemWithNewName(const QString &newBase, const QString &newName);
+
 enum class RenameResult
 {
     Renamed,

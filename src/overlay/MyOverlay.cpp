@@ -31,8 +31,12 @@ bool MyOverlay::LoadChosenPicture(int row)
         throw std::runtime_error("no Documents folder");
     const QString path = QDir(m_links.paths.picturesFolder()).filePath(s.PictureName);
     if (!QFileInfo::exists(path)) {
-        m_links.prompter.message(QStringLiteral("Image ") + s.PictureName +
-                                 QStringLiteral(" is damaged and cannot be displayed!"));
+        if (!m_toldDamaged.contains(s.PictureName)) {
+            m_toldDamaged.insert(s.PictureName);
+            m_links.prompter.notice(QStringLiteral("Image ") + s.PictureName +
+                                        QStringLiteral(" is damaged and cannot be displayed!"),
+                                    Prompter::Icon::Note);
+        }
         return false;
     }
     // Decoded straight at the size it will be drawn: a large photo then costs what the screen shows.

@@ -3,6 +3,7 @@
 #include "EasyOverlayWindow.h"
 #include "core/Paths.h"
 
+#include <QSet>
 #include <functional>
 
 class QRandomGenerator;
@@ -32,7 +33,8 @@ public:
 
     explicit MyOverlay(Links links, QObject *parent = nullptr);
 
-    // False when the file is missing (the user has been told). Throws when `row` is not in the list.
+    // False when the file is missing (the user has been told, once a run for each name, in a message
+    // that leaves the keyboard with the program the user works in). Throws when `row` is not in the list.
     bool LoadChosenPicture(int row);
 
 protected:
@@ -45,6 +47,7 @@ private:
     Links m_links;
     bool m_startTimerWhenFlushed = false;
     bool m_presentedThisFlush = false;
+    QSet<QString> m_toldDamaged;
 };
 
 } // namespace vantrel

@@ -85,7 +85,7 @@ void Help::closeEvent(QCloseEvent *event)
 
 void Help::Event_Close()
 {
-    m_control.resumeFlashing();
+    m_control.resumeFlashing(AppControl::Pause::Help);
 }
 
 QString printTimeStamp()

@@ -18,9 +18,16 @@ public:
         QString text;
         Icon icon;
         bool question;
+        bool notice = false; // shown without waiting or taking the focus
+        QWidget *parent = nullptr;
     };
 
-    void message(const QString &text, Icon icon, QWidget *) override { shown.append({text, icon, false}); }
+    void message(const QString &text, Icon icon, QWidget *parent) override
+    {
+        shown.append({text, icon, false, false, parent});
+    }
+
+    void notice(const QString &text, Icon icon) override { shown.append({text, icon, false, true}); }
 
     bool confirm(const QString &text, QWidget *) override
     {
