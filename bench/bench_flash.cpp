@@ -12,6 +12,7 @@
 #include "flash/FlashScheduler.h"
 #include "flash/Window1.h"
 #include "overlay/MyOverlay.h"
+#include "overlay/ScreenMap.h"
 #include "support/ScreenProbe.h"
 
 #include <QApplication>
@@ -97,7 +98,7 @@ struct Rig
                    }}),
           scheduler(state, overlay, panel)
     {
-        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QSize screen = ScreenMap::primary().availableSize();
         state.ScreenWidth = screen.width();
         state.ScreenHeight = screen.height();
         state.MyMode = "ListOrder";

@@ -8,6 +8,7 @@
 #include "library/Maintenance.h"
 #include "overlay/MyOverlay.h"
 #include "overlay/OverlaySetup.h"
+#include "overlay/ScreenMap.h"
 #include "ui/AboutBox.h"
 #include "ui/Help.h"
 #include "ui/MenuBars.h"
@@ -98,11 +99,10 @@ void App::Event_Open()
         QDir().mkpath(m_paths.preferencesFolder);
     Settings::LoadSettings(m_paths.preferencesFolder, m_state);
 
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect available = screen->availableGeometry();
-        m_state.ScreenWidth = available.width();
-        m_state.ScreenHeight = available.height();
-    }
+    // In device pixels: a picture at natural size is shown one picture pixel to one screen pixel.
+    const QSize available = ScreenMap::primary().availableSize();
+    m_state.ScreenWidth = available.width();
+    m_state.ScreenHeight = available.height();
 
     m_theOverlay = std::make_unique<MyOverlay>(
         MyOverlay::Links{m_state, m_flashList, m_randomizer, m_paths, m_prompter,

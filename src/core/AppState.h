@@ -12,7 +12,8 @@ namespace vantrel {
 // handed to whoever needs it; nothing reaches it through a global.
 struct AppState
 {
-    // Measured once at start-up; a later change of the screen is seen at the next launch.
+    // The main screen's available area in device pixels, measured once at start-up; a later change of
+    // the screen is seen at the next launch.
     int ScreenWidth = 0;
     int ScreenHeight = 0;
 

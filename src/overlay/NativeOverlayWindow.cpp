@@ -1,5 +1,8 @@
 #include "NativeOverlayWindow.h"
 
+#include "ScreenMap.h"
+
+#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -10,8 +13,10 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <functional>
 #include <vector>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 namespace vantrel {
 
@@ -69,7 +74,7 @@ protected:
     {
         if (!m_owner || !m_owner->m_eventsInstalled)
             return;
-        const QPointF at = e->globalPosition();
+        const QPointF at = ScreenMap::primary().overlayPoint(e->globalPosition());
         const QPointF delta = at - m_owner->m_lastMouse;
         m_owner->m_lastMouse = at;
         if (e->buttons() != Qt::NoButton)
@@ -85,7 +90,7 @@ private:
     {
         if (!m_owner || !m_owner->m_eventsInstalled)
             return;
-        const QPointF at = e->globalPosition();
+        const QPointF at = ScreenMap::primary().overlayPoint(e->globalPosition());
         m_owner->m_lastMouse = at;
         (m_owner->*handler)(at.x(), at.y(), int(e->button()),
                             e->type() == QEvent::MouseButtonDblClick ? 2 : 1, int(e->modifiers()));
@@ -101,10 +106,11 @@ namespace {
 // Where the pixels of a window at `rect` can be seen: the part over the screens.
 QRect visiblePart(const QRect &rect)
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
+    const ScreenMap map = ScreenMap::primary();
+    if (map.desktop.isEmpty())
         return QRect(QPoint(0, 0), rect.size());
-    return (rect & screen->virtualGeometry()).translated(-rect.topLeft());
+    const QRect global = map.toGlobal(rect);
+    return (global & map.desktop).translated(-global.topLeft());
 }
 
 // Qt's own connection to the X server; none off X11.
@@ -116,21 +122,8 @@ xcb_connection_t *x11Connection()
     return x11 ? x11->connection() : nullptr;
 }
 
-} // namespace
-
-NativeOverlayWindow::NativeOverlayWindow(QObject *parent) : QObject(parent) {}
-
-NativeOverlayWindow::~NativeOverlayWindow()
+xcb_atom_t compositorSelection(xcb_connection_t *c)
 {
-    m_context.detach();
-    delete m_surface;
-}
-
-bool NativeOverlayWindow::compositorActive()
-{
-    xcb_connection_t *c = x11Connection();
-    if (!c)
-        return true;
     // The atom never changes for a connection; only its owner does (a compositor may come and go).
     static xcb_connection_t *knownConnection = nullptr;
     static xcb_atom_t selection = XCB_NONE;
@@ -139,11 +132,116 @@ bool NativeOverlayWindow::compositorActive()
         xcb_intern_atom_reply_t *atom =
             xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
         if (!atom)
-            return false;
+            return XCB_NONE;
         selection = atom->atom;
         knownConnection = c;
         free(atom);
     }
+    return selection;
+}
+
+xcb_window_t rootWindow(xcb_connection_t *c)
+{
+    const xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    return it.rem > 0 ? it.data->root : XCB_NONE;
+}
+
+// The screen's pixels in `area` (global device pixels), read straight from the X server so that no
+// scaling of Qt's stands between them and the picture composed over them.
+QImage screenPixels(const QRect &area)
+{
+    if (xcb_connection_t *c = x11Connection()) {
+        xcb_generic_error_t *error = nullptr;
+        xcb_get_image_reply_t *reply = xcb_get_image_reply(
+            c,
+            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, rootWindow(c), int16_t(area.x()), int16_t(area.y()),
+                          uint16_t(area.width()), uint16_t(area.height()), ~0u),
+            &error);
+        free(error);
+        QImage out;
+        if (reply && reply->depth >= 24 &&
+            xcb_get_image_data_length(reply) == area.width() * area.height() * 4)
+            out = QImage(xcb_get_image_data(reply), area.width(), area.height(), area.width() * 4,
+                         QImage::Format_RGB32)
+                      .copy();
+        free(reply);
+        return out;
+    }
+    QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage() : QImage();
+}
+
+} // namespace
+
+// Tells when the compositor's selection changes hands: a compositor started or went away.
+class CompositorWatch : public QAbstractNativeEventFilter
+{
+public:
+    explicit CompositorWatch(std::function<void(bool)> changed) : m_changed(std::move(changed))
+    {
+        xcb_connection_t *c = x11Connection();
+        const xcb_query_extension_reply_t *xfixes = c ? xcb_get_extension_data(c, &xcb_xfixes_id) : nullptr;
+        if (!xfixes || !xfixes->present)
+            return;
+        m_notify = uint8_t(xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
+        m_selection = compositorSelection(c);
+        // The version must be agreed on this connection before any other request of the extension.
+        free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
+        xcb_xfixes_select_selection_input(c, rootWindow(c), m_selection,
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                              XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                              XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+        xcb_flush(c);
+        qApp->installNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        if (m_notify == 0 || type != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) != m_notify)
+            return false;
+        const auto *notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t *>(event);
+        if (notify->selection == m_selection)
+            m_changed(notify->owner != XCB_NONE);
+        return false;
+    }
+
+private:
+    std::function<void(bool)> m_changed;
+    uint8_t m_notify = 0;
+    xcb_atom_t m_selection = XCB_NONE;
+};
+
+NativeOverlayWindow::NativeOverlayWindow(QObject *parent) : QObject(parent)
+{
+    m_watch = std::make_unique<CompositorWatch>([this](bool active) { compositorChanged(active); });
+}
+
+NativeOverlayWindow::~NativeOverlayWindow()
+{
+    m_context.detach();
+    delete m_surface;
+}
+
+void NativeOverlayWindow::compositorChanged(bool active)
+{
+    m_composited = active;
+    // Without a compositor the transparent window kept mapped between flashes turns black: take it
+    // down now, not at the next flash. A picture on screen goes at its time, by the path without one.
+    if (!active && m_surface && m_surface->isVisible() && !m_onScreen)
+        m_surface->hide();
+}
+
+bool NativeOverlayWindow::compositorActive()
+{
+    xcb_connection_t *c = x11Connection();
+    if (!c)
+        return true;
+    const xcb_atom_t selection = compositorSelection(c);
+    if (selection == XCB_NONE)
+        return false;
     xcb_get_selection_owner_reply_t *owner =
         xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
     const bool active = owner && owner->owner != XCB_NONE;
@@ -200,8 +298,9 @@ void NativeOverlayWindow::Show()
     // Under a compositor the window stays mapped and transparent between flashes, so that showing a
     // picture is only a repaint. Without one it is mapped only with something to show.
     if (m_composited && !surface()->isVisible()) {
+        const ScreenMap map = ScreenMap::primary();
         surface()->setFrame(QImage());
-        surface()->setGeometry(m_rect);
+        surface()->setGeometry(map.logicalCover(map.toGlobal(m_rect)));
         surface()->show();
         surface()->waitExposed();
     }
@@ -263,8 +362,10 @@ void NativeOverlayWindow::setHeight(int height)
 
 void NativeOverlayWindow::applyGeometry()
 {
-    if (m_surface && m_onScreen)
-        m_surface->move(m_rect.topLeft() + visiblePart(m_rect).topLeft());
+    if (m_surface && m_onScreen) {
+        const ScreenMap map = ScreenMap::primary();
+        m_surface->move(map.logicalCover(map.toGlobal(visiblePart(m_rect).translated(m_rect.topLeft()))).topLeft());
+    }
 }
 
 bool NativeOverlayWindow::MouseDown(double, double, int, int, int)
@@ -313,14 +414,23 @@ void NativeOverlayWindow::present(const QImage &pixels, QRect visible)
         return;
     }
     OverlaySurface *s = surface();
-    const QRect onScreen = visible.translated(m_rect.topLeft());
+    // Drawn one to one on device pixels. A window starts and ends on whole logical pixels, so under a
+    // scale factor it may be a pixel larger than the picture, that pixel left transparent.
+    const ScreenMap map = ScreenMap::primary();
+    const QRect onScreen = map.toGlobal(visible.translated(m_rect.topLeft()));
+    const QRect window = map.logicalCover(onScreen);
+    const QRect windowPixels = map.toDevice(window);
     QImage frame = pixels;
+    if (windowPixels != onScreen) {
+        frame = QImage(windowPixels.size(), QImage::Format_ARGB32_Premultiplied);
+        frame.fill(Qt::transparent);
+        QPainter p(&frame);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(onScreen.topLeft() - windowPixels.topLeft(), pixels);
+    }
     if (!m_composited) {
         // The window is not over this area now, so the capture is what lies below it.
-        QImage below;
-        if (QScreen *screen = QGuiApplication::primaryScreen())
-            below = screen->grabWindow(0, onScreen.x(), onScreen.y(), onScreen.width(), onScreen.height())
-                        .toImage();
+        QImage below = screenPixels(windowPixels);
         if (below.size() == frame.size()) {
             below = below.convertToFormat(QImage::Format_ARGB32_Premultiplied);
             QPainter p(&below);
@@ -329,9 +439,10 @@ void NativeOverlayWindow::present(const QImage &pixels, QRect visible)
             frame = below;
         }
     }
+    frame.setDevicePixelRatio(map.ratio);
     s->setFrame(frame);
-    if (s->geometry() != onScreen)
-        s->setGeometry(onScreen);
+    if (s->geometry() != window)
+        s->setGeometry(window);
     const int paintsBefore = s->paints();
     if (!s->isVisible()) {
         s->show();

@@ -7,18 +7,21 @@
 #include <QPointer>
 #include <QRect>
 #include <array>
+#include <memory>
 
 class QWidget;
 
 namespace vantrel {
 
+class CompositorWatch;
 class OverlaySurface;
 
 // A borderless, per-pixel transparent window above every other window that never takes the focus
 // and sits exactly at any screen rectangle, negative offsets included. One native window serves every
 // Create: it is moved and repainted rather than made anew, which a compositor shows more exactly.
 // Without a compositor per-pixel alpha cannot work on X11, so what is drawn is composed over a
-// capture of the screen below it and shown opaque.
+// capture of the screen below it and shown opaque. Coordinates are device pixels from the top-left
+// corner of the main screen's available area.
 class NativeOverlayWindow : public QObject
 {
     Q_OBJECT
@@ -74,6 +77,7 @@ private:
     bool clearOnServer();
     void newContext();
     void applyGeometry();
+    void compositorChanged(bool active);
     OverlaySurface *surface();
 
     QRect m_rect;
@@ -85,6 +89,7 @@ private:
     bool m_composited = true;
     DrawingContext m_context;
     QPointer<OverlaySurface> m_surface;
+    std::unique_ptr<CompositorWatch> m_watch;
     QElapsedTimer m_presentedAt;
     std::array<qint64, 5> m_hideNs{};
     int m_hides = 0;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QPoint>
+#include <QPointF>
+#include <QRect>
+
+namespace vantrel {
+
+// Where the overlay's coordinates are on the desktop. The flash works in device pixels (a picture at
+// natural size shows one picture pixel on one device pixel, whatever the scale factor) measured from
+// the top-left corner of the main screen's available area; Qt places windows in logical pixels of
+// the whole desktop. Qt keeps a screen's top-left corner the same in both and scales from there.
+struct ScreenMap
+{
+    QPoint screenOrigin;  // the main screen's top-left corner, logical and device alike
+    double ratio = 1.0;   // device pixels per logical pixel
+    QRect availableLocal; // the main screen's available area, device pixels, relative to screenOrigin
+    QRect desktop;        // every screen together, device pixels, global
+
+    // The main screen as Qt sees it now; a map of ratio 1 at (0, 0) without a screen.
+    static ScreenMap primary();
+    static ScreenMap fromLogical(QRect screenGeometry, QRect availableGeometry, double ratio, QRect desktop);
+
+    // The overlay's origin: the available area's top-left corner, device pixels, global.
+    QPoint origin() const { return screenOrigin + availableLocal.topLeft(); }
+    QSize availableSize() const { return availableLocal.size(); }
+
+    // From the overlay's coordinates to global device pixels, and back.
+    QRect toGlobal(const QRect &overlayRect) const { return overlayRect.translated(origin()); }
+    QPointF overlayPoint(QPointF logicalGlobal) const;
+
+    // The smallest window in logical pixels that covers `deviceGlobal`, and where that window lies in
+    // device pixels: a window can only start and end on whole logical pixels.
+    QRect logicalCover(const QRect &deviceGlobal) const;
+    QRect toDevice(const QRect &logicalGlobal) const;
+};
+
+} // namespace vantrel
