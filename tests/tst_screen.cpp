@@ -1,6 +1,8 @@
 // The real program on a real X screen (Xvfb, openbox, with or without a compositor), watched from
 // outside: where each flash lands, how it blends with what lies below, that it goes again, and that
 // the window holding the keyboard focus keeps it. Run it through e2e/with-desktop.sh.
+// VANTREL_TEST_SCALE runs the program under that QT_SCALE_FACTOR; on a 3840-pixel-wide screen split
+// in two monitors (with-desktop.sh --two-monitors) only the two-monitor case runs.
 #include "support/ScreenProbe.h"
 #include "support/TestFiles.h"
 
@@ -8,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 
 using namespace vantrel;
 using test::ScreenProbe;
@@ -31,6 +34,11 @@ QImage halves(int w, int h, QColor first, QColor second, bool vertical)
     return image;
 }
 
+QString scale()
+{
+    return QString::fromLocal8Bit(qgetenv("VANTREL_TEST_SCALE"));
+}
+
 struct Program
 {
     QTemporaryDir home;
@@ -50,6 +58,8 @@ struct Program
         env.insert("XDG_RUNTIME_DIR", home.path());
         env.remove("XDG_CONFIG_HOME");
         env.remove("QT_QPA_PLATFORM");
+        if (!scale().isEmpty())
+            env.insert("QT_SCALE_FACTOR", scale());
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QString::fromLocal8Bit(qgetenv("VANTREL_BINARY")), {});
@@ -66,13 +76,20 @@ struct Program
     }
 };
 
+bool wideScreen(const ScreenProbe &probe)
+{
+    return probe.width() == 3840;
+}
+
+// Scaled up, the control panel would cover the places probed: it starts minimised then.
 QByteArray settings(int darkness, bool fill)
 {
     return QStringLiteral(
                "#Window1Position 70,10\n#OnscreenTime 50\n#PeriodBetweenFlashes 5000\n#Darkness %1\n"
-               "#MyMode ListOrder\n#MyAutoMin False\n#FillScreen %2\n")
+               "#MyMode ListOrder\n#MyAutoMin %3\n#FillScreen %2\n")
         .arg(darkness)
         .arg(fill ? "True" : "False")
+        .arg(scale().isEmpty() ? "False" : "True")
         .toUtf8();
 }
 
@@ -115,6 +132,10 @@ private slots:
     void initTestCase();
     void naturalSizeCentredAndHalfDark();
     void fillScreenCutsEquallyAtBothEdges();
+    void onTheMainMonitorOfTwo();
+    void damagedMessageOnceLeavesTheFocus();
+    // Stops the compositor, so it runs last.
+    void overlayGoesWhenTheCompositorStops();
 
 private:
     // Waits for the control panel, then gives the focus to a window of the probe's own.
@@ -127,9 +148,13 @@ void ScreenTest::initTestCase()
 {
     QVERIFY2(m_probe.ok(), "no X display");
     QVERIFY(!qgetenv("VANTREL_BINARY").isEmpty());
+    // The desktop is the one asked for: with-desktop.sh says whether it started a compositor.
+    const bool wanted = qgetenv("VANTREL_DESKTOP_COMPOSITOR") != "none";
+    QTRY_COMPARE_WITH_TIMEOUT(m_probe.compositorRunning(), wanted, 10000);
+    if (wideScreen(m_probe))
+        return;
     QCOMPARE(m_probe.width(), 1440);
     QCOMPARE(m_probe.height(), 878);
-    qInfo("compositor: %s", m_probe.compositorRunning() ? "yes" : "no");
     QVERIFY(test::closeTo(m_probe.pixel(720, 439), kBackground, 0));
 }
 
@@ -145,6 +170,8 @@ unsigned long ScreenTest::focusAway()
 
 void ScreenTest::naturalSizeCentredAndHalfDark()
 {
+    if (wideScreen(m_probe))
+        QSKIP("the two-monitor desktop");
     Program program;
     const double started = m_probe.nowMs();
     program.start(settings(128, false), "red.png\t1\n*Odd sizes\t2\ngreen.png\t1\n",
@@ -189,6 +216,8 @@ void ScreenTest::naturalSizeCentredAndHalfDark()
 
 void ScreenTest::fillScreenCutsEquallyAtBothEdges()
 {
+    if (wideScreen(m_probe))
+        QSKIP("the two-monitor desktop");
     Program program;
     program.start(settings(255, true), "landscape.png\t1\nportrait.png\t1\n",
                   {{"landscape.png", halves(800, 600, kGreen, kYellow, true)},
@@ -221,6 +250,78 @@ void ScreenTest::fillScreenCutsEquallyAtBothEdges()
         QCOMPARE(f.focusDuring, focused);
         QCOMPARE(f.focusAfter, focused);
     }
+}
+
+// Primary monitor on the right at +1920+0: the picture is centred there, the left one never changes.
+void ScreenTest::onTheMainMonitorOfTwo()
+{
+    if (!wideScreen(m_probe))
+        QSKIP("needs with-desktop.sh --two-monitors --size 3840x1080");
+    Program program;
+    program.start(settings(255, false), "red.png\t1\n", {{"red.png", halves(300, 200, kRed, kRed, true)}});
+    focusAway();
+
+    const auto flashes = m_probe.watch(2880, 540, kBackground, 1, 16000);
+    QCOMPARE(flashes.size(), 1);
+    QCOMPARE(flashes[0].colour, kRed);
+    // 300 x 200 centred in 1920 x 1080 from x 1920: left 1920 + 810, top 440.
+    const auto row = runOf(flashes[0].row, kRed);
+    const auto column = runOf(flashes[0].column, kRed);
+    QVERIFY2(row.start == 2730 && row.end == 3029, qPrintable(describe(flashes[0].row)));
+    QVERIFY2(column.start == 440 && column.end == 639, qPrintable(describe(flashes[0].column)));
+    const auto left = runOf(flashes[0].row, kBackground, 0);
+    QVERIFY2(left.start == 0 && left.end >= 1919, qPrintable(describe(flashes[0].row)));
+}
+
+// A picture that is gone when its turn comes: its message comes once in the run, and the window the
+// user types in keeps the keyboard while it is shown.
+void ScreenTest::damagedMessageOnceLeavesTheFocus()
+{
+    if (wideScreen(m_probe) || !scale().isEmpty())
+        QSKIP("the standard desktop only");
+    Program program;
+    // The picture covers the screen, probed at a corner the centred message and the panel leave free.
+    program.start(settings(255, false), "gone.png\t1\nred.png\t1\n",
+                  {{"red.png", halves(1440, 878, kRed, kRed, true)}});
+    const unsigned long focused = focusAway();
+    QCOMPARE(m_probe.focus(), focused);
+
+    // gone, red, gone, red: two pictures seen, and the message once.
+    const auto flashes = m_probe.watch(1430, 20, kBackground, 2, 26000);
+    QCOMPARE(flashes.size(), 2);
+    QCOMPARE(m_probe.windowsNamed("Vantrel"), 2); // the control panel and one message
+    for (const auto &f : flashes) {
+        QCOMPARE(f.colour, kRed);
+        QCOMPARE(f.focusDuring, focused);
+        QCOMPARE(f.focusAfter, focused);
+    }
+    QCOMPARE(m_probe.focus(), focused);
+}
+
+// When the compositor exits, the window kept mapped between flashes must not turn the screen black
+// until the next flash; that flash then blends by the path without a compositor.
+void ScreenTest::overlayGoesWhenTheCompositorStops()
+{
+    const qint64 compositor = qgetenv("COMPOSITOR_PID").toLongLong();
+    if (wideScreen(m_probe) || !scale().isEmpty() || compositor <= 0)
+        QSKIP("the standard desktop with a compositor only");
+    Program program;
+    program.start(settings(128, false), "red.png\t1\n", {{"red.png", halves(300, 200, kRed, kRed, true)}});
+    focusAway();
+    QCOMPARE(m_probe.watch(720, 439, kBackground, 1, 16000).size(), 1);
+
+    QCOMPARE(::kill(pid_t(compositor), SIGTERM), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_probe.compositorRunning(), 5000);
+    const double gone = m_probe.nowMs();
+    bool background = false;
+    while (!background && m_probe.nowMs() - gone < 1000)
+        background = test::closeTo(m_probe.pixel(720, 439), kBackground, 0);
+    QVERIFY2(background, "the overlay stayed on screen after the compositor went");
+
+    const auto next = m_probe.watch(720, 439, kBackground, 1, 16000);
+    QCOMPARE(next.size(), 1);
+    QVERIFY2(test::closeTo(next[0].colour, blend(kRed, kBackground, 128), 4), qPrintable(describe(next[0].row)));
+    QVERIFY(next[0].offMs > 0);
 }
 
 QTEST_GUILESS_MAIN(ScreenTest)

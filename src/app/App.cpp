@@ -135,9 +135,15 @@ void App::Event_Open()
     m_state.ListPosition = -1;
     InitOverlay(*m_theOverlay, m_state, panel->Slider3()->value());
 
-    panel->show();
-    panel->raise();
-    panel->activateWindow();
+    // Asked to start minimised, the panel is not activated: an activation still on its way when the
+    // minimise timer iconifies it makes the window manager bring it straight back.
+    if (panel->AutoMin()->isChecked()) {
+        panel->show();
+    } else {
+        panel->show();
+        panel->raise();
+        panel->activateWindow();
+    }
     panel->PictureFlashTimer()->setMode(ModeTimer::Mode::Multiple);
 }
 

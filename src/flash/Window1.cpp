@@ -14,6 +14,7 @@
 #include <QListView>
 #include <QRadioButton>
 #include <QSlider>
+#include <QWindow>
 #include <algorithm>
 
 namespace vantrel {
@@ -225,6 +226,16 @@ void Window1::RandomButton_Action()
 
 void Window1::MinimizeTimer_Action()
 {
+    // A window the window manager has not mapped yet cannot be iconified: asked too early (start-up
+    // may not even have shown it yet), the request is lost while Qt already counts the window as
+    // minimised. Wait for the map, for two seconds at most.
+    constexpr int kMostWaits = 2000;
+    const QWindow *native = windowHandle();
+    const bool mapped = native && isVisible() && native->isExposed();
+    if (!mapped && m_minimizeWaits++ < kMostWaits) {
+        m_minimizeTimer.setMode(ModeTimer::Mode::Single);
+        return;
+    }
     showMinimized();
 }
 

@@ -89,6 +89,7 @@ private:
     ModeTimer m_pictureFlashTimer{35000, this};
     ModeTimer m_pictureFlashTime{35, this, Qt::PreciseTimer};
     ModeTimer m_minimizeTimer{1, this};
+    int m_minimizeWaits = 0;
 
     QSlider *m_slider1 = nullptr;
     QSlider *m_slider2 = nullptr;

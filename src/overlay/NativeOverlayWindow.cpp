@@ -491,10 +491,13 @@ bool NativeOverlayWindow::clearOnServer()
     if (!c)
         return false;
     const auto window = xcb_window_t(m_surface->winId());
-    // Fully transparent in the window's 32-bit visual.
+    // Fully transparent in the window's 32-bit visual. The background goes back to none at once: were
+    // the compositor to stop, a window mapped later would show that pixel, black, until painted.
     const uint32_t transparent = 0;
     xcb_change_window_attributes(c, window, XCB_CW_BACK_PIXEL, &transparent);
     xcb_clear_area(c, 0, window, 0, 0, 0, 0);
+    const uint32_t none = XCB_BACK_PIXMAP_NONE;
+    xcb_change_window_attributes(c, window, XCB_CW_BACK_PIXMAP, &none);
     xcb_flush(c);
     return true;
 }

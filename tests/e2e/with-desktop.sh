@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # Runs a command on a fresh X screen that behaves like a desktop: Xvfb, a solid background, openbox
 # and, unless told otherwise, a compositor. The screen and everything started here end with it.
-#   with-desktop.sh [--no-compositor] [--no-wm] [--background COLOUR] [--size WxH] -- command [args...]
+#   with-desktop.sh [--no-compositor] [--no-wm] [--two-monitors] [--background COLOUR] [--size WxH]
+#                   -- command [args...]
+# --two-monitors splits the screen into two RandR monitors side by side, the right one primary.
+# The command sees VANTREL_DESKTOP_COMPOSITOR (xcompmgr or none) and COMPOSITOR_PID.
 set -euo pipefail
 
 compositor=xcompmgr
 wm=openbox
 background='#204080'
 size=1440x900
+monitors=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --no-compositor) compositor=; shift ;;
     --no-wm) wm=; shift ;;
+    --two-monitors) monitors=2; shift ;;
     --background) background=$2; shift 2 ;;
     --size) size=$2; shift 2 ;;
     --) shift; break ;;
@@ -36,6 +41,13 @@ read -r display <"$fifo"
 rm -f "$fifo"
 export DISPLAY=":$display"
 
+if [ "$monitors" = 2 ]; then
+  half=$(( ${size%x*} / 2 ))
+  height=${size#*x}
+  xrandr --setmonitor left "$half/508x$height/286+0+0" screen >/dev/null
+  xrandr --setmonitor '*right' "$half/508x$height/286+$half+0" none >/dev/null
+fi
+
 # Compositors paint the root window from the pixmap that hsetroot sets.
 hsetroot -solid "$background" >/dev/null 2>&1 || xsetroot -solid "$background"
 if [ -n "$wm" ]; then
@@ -46,15 +58,18 @@ if [ -n "$wm" ]; then
     sleep 0.05
   done
 fi
+export VANTREL_DESKTOP_COMPOSITOR=none COMPOSITOR_PID=
 if [ -n "$compositor" ]; then
   "$compositor" >/dev/null 2>&1 &
   pids+=($!)
-  for _ in $(seq 100); do
-    xprop -root _NET_WM_CM_S0 >/dev/null 2>&1 || true
-    xdpyinfo >/dev/null 2>&1 && break
+  export VANTREL_DESKTOP_COMPOSITOR=$compositor COMPOSITOR_PID=$!
+  # Ready once it owns the compositing manager selection, which it does with a window of its name.
+  for _ in $(seq 200); do
+    xwininfo -root -children 2>/dev/null | grep -q "\"$compositor\"" && break
     sleep 0.05
   done
-  sleep 0.3
+  xwininfo -root -children 2>/dev/null | grep -q "\"$compositor\"" ||
+    { echo "with-desktop.sh: $compositor did not start" >&2; exit 1; }
 fi
 
 "$@"

@@ -150,23 +150,23 @@ unsigned long ScreenProbe::focus()
     return w;
 }
 
-bool ScreenProbe::windowNamed(const QString &name)
+int ScreenProbe::windowsNamed(const QString &name)
 {
     Window rootReturn, parent;
     Window *children = nullptr;
     unsigned int n = 0;
-    bool found = false;
+    int found = 0;
     // Managed windows sit one level down, inside the window manager's frames.
     QVector<Window> level{m_root};
-    for (int depth = 0; depth < 3 && !found; ++depth) {
+    for (int depth = 0; depth < 3; ++depth) {
         QVector<Window> next;
         for (Window w : level) {
             if (!XQueryTree(m_display, w, &rootReturn, &parent, &children, &n))
                 continue;
-            for (unsigned i = 0; i < n && !found; ++i) {
+            for (unsigned i = 0; i < n; ++i) {
                 char *title = nullptr;
                 if (XFetchName(m_display, children[i], &title) && title) {
-                    found = QString::fromUtf8(title) == name;
+                    found += QString::fromUtf8(title) == name ? 1 : 0;
                     XFree(title);
                 }
                 next.append(children[i]);
