@@ -5,6 +5,7 @@
 #include "overlay/MyOverlay.h"
 #include "overlay/OverlaySetup.h"
 #include "overlay/PictureChoice.h"
+#include "overlay/ScreenMap.h"
 #include "support/RecordingPrompter.h"
 #include "support/TestFiles.h"
 
@@ -143,6 +144,8 @@ private slots:
     void mouseEventsInWindowCoordinates();
     void placement_data();
     void placement();
+    void screenMap_data();
+    void screenMap();
     void rowChoice();
     void flashComposesThePicture_data();
     void flashComposesThePicture();
@@ -311,6 +314,59 @@ void OverlayTest::placement()
     QCOMPARE(p.canvas, canvas);
     QCOMPARE(p.drawn, drawn);
     QCOMPARE(QPoint(p.left, p.top), at);
+}
+
+// From the flash's device pixels (measured from the main screen's available area) to Qt's logical
+// window places: scale factors, a main screen that is not at 0,0, a panel above the work area.
+void OverlayTest::screenMap_data()
+{
+    QTest::addColumn<QRect>("screen");    // logical
+    QTest::addColumn<QRect>("available"); // logical
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<QRect>("picture");  // the overlay's rectangle
+    QTest::addColumn<QSize>("size");     // ScreenWidth x ScreenHeight
+    QTest::addColumn<QRect>("global");   // where the picture is in device pixels
+    QTest::addColumn<QRect>("window");   // the logical window that covers it
+    QTest::addColumn<QRect>("covered");  // that window in device pixels
+    QTest::newRow("plain") << QRect(0, 0, 1440, 878) << QRect(0, 0, 1440, 878) << 1.0
+                           << QRect(570, 339, 300, 200) << QSize(1440, 878) << QRect(570, 339, 300, 200)
+                           << QRect(570, 339, 300, 200) << QRect(570, 339, 300, 200);
+    QTest::newRow("main monitor on the right")
+        << QRect(1920, 0, 1920, 1080) << QRect(1920, 0, 1920, 1080) << 1.0 << QRect(810, 440, 300, 200)
+        << QSize(1920, 1080) << QRect(2730, 440, 300, 200) << QRect(2730, 440, 300, 200)
+        << QRect(2730, 440, 300, 200);
+    QTest::newRow("scale 2, odd places: the window is a pixel larger")
+        << QRect(0, 0, 720, 439) << QRect(0, 0, 720, 439) << 2.0 << QRect(619, 388, 201, 101)
+        << QSize(1440, 878) << QRect(619, 388, 201, 101) << QRect(309, 194, 101, 51)
+        << QRect(618, 388, 202, 102);
+    QTest::newRow("scale 2 on the right monitor, panel on top")
+        << QRect(1920, 0, 960, 540) << QRect(1920, 20, 960, 520) << 2.0 << QRect(0, 0, 100, 100)
+        << QSize(1920, 1040) << QRect(1920, 40, 100, 100) << QRect(1920, 20, 50, 50)
+        << QRect(1920, 40, 100, 100);
+    QTest::newRow("scale 1.5") << QRect(0, 0, 960, 600) << QRect(0, 0, 960, 600) << 1.5
+                               << QRect(10, 10, 10, 10) << QSize(1440, 900) << QRect(10, 10, 10, 10)
+                               << QRect(6, 6, 8, 8) << QRect(9, 9, 12, 12);
+}
+
+void OverlayTest::screenMap()
+{
+    QFETCH(QRect, screen);
+    QFETCH(QRect, available);
+    QFETCH(double, ratio);
+    QFETCH(QRect, picture);
+    QFETCH(QSize, size);
+    QFETCH(QRect, global);
+    QFETCH(QRect, window);
+    QFETCH(QRect, covered);
+    const ScreenMap map = ScreenMap::fromLogical(screen, available, ratio, QRect());
+    QCOMPARE(map.availableSize(), size);
+    QCOMPARE(map.toGlobal(picture), global);
+    QCOMPARE(map.logicalCover(global), window);
+    QCOMPARE(map.toDevice(window), covered);
+    QVERIFY(covered.contains(global));
+    // A click at the picture's top-left logical pixel lands on the picture's own coordinates.
+    const QPointF logical = QPointF(screen.topLeft()) + QPointF(global.topLeft() - screen.topLeft()) / ratio;
+    QCOMPARE(map.overlayPoint(logical), QPointF(picture.topLeft()));
 }
 
 void OverlayTest::rowChoice()

@@ -273,7 +273,7 @@ void ScreenTest::onTheMainMonitorOfTwo()
     QVERIFY2(left.start == 0 && left.end >= 1919, qPrintable(describe(flashes[0].row)));
 }
 
-// A picture that is gone when its turn comes: its message comes once in the run, and the window the
+// A picture deleted while the program runs: its message comes once in the run, and the window the
 // user types in keeps the keyboard while it is shown.
 void ScreenTest::damagedMessageOnceLeavesTheFocus()
 {
@@ -282,14 +282,17 @@ void ScreenTest::damagedMessageOnceLeavesTheFocus()
     Program program;
     // The picture covers the screen, probed at a corner the centred message and the panel leave free.
     program.start(settings(255, false), "gone.png\t1\nred.png\t1\n",
-                  {{"red.png", halves(1440, 878, kRed, kRed, true)}});
+                  {{"gone.png", halves(10, 10, kGreen, kGreen, true)},
+                   {"red.png", halves(1440, 878, kRed, kRed, true)}});
     const unsigned long focused = focusAway();
     QCOMPARE(m_probe.focus(), focused);
+    const int shownBefore = m_probe.windowsNamed("Vantrel", true); // the control panel
+    QVERIFY(QFile::remove(QDir(program.pictures()).filePath("gone.png")));
 
-    // gone, red, gone, red: two pictures seen, and the message once.
+    // gone, red, gone, red: two pictures seen, and the message once, on screen.
     const auto flashes = m_probe.watch(1430, 20, kBackground, 2, 26000);
     QCOMPARE(flashes.size(), 2);
-    QCOMPARE(m_probe.windowsNamed("Vantrel"), 2); // the control panel and one message
+    QCOMPARE(m_probe.windowsNamed("Vantrel", true), shownBefore + 1);
     for (const auto &f : flashes) {
         QCOMPARE(f.colour, kRed);
         QCOMPARE(f.focusDuring, focused);

@@ -150,7 +150,7 @@ unsigned long ScreenProbe::focus()
     return w;
 }
 
-int ScreenProbe::windowsNamed(const QString &name)
+int ScreenProbe::windowsNamed(const QString &name, bool viewableOnly)
 {
     Window rootReturn, parent;
     Window *children = nullptr;
@@ -166,7 +166,10 @@ int ScreenProbe::windowsNamed(const QString &name)
             for (unsigned i = 0; i < n; ++i) {
                 char *title = nullptr;
                 if (XFetchName(m_display, children[i], &title) && title) {
-                    found += QString::fromUtf8(title) == name ? 1 : 0;
+                    XWindowAttributes attributes;
+                    const bool viewable = XGetWindowAttributes(m_display, children[i], &attributes) &&
+                                          attributes.map_state == IsViewable;
+                    found += QString::fromUtf8(title) == name && (viewable || !viewableOnly) ? 1 : 0;
                     XFree(title);
                 }
                 next.append(children[i]);

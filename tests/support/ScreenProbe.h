@@ -49,8 +49,8 @@ public:
     unsigned long makeFocusedWindow(int x, int y, int w, int h, QColor colour);
     unsigned long focus();
     bool windowNamed(const QString &name) { return windowsNamed(name) > 0; }
-    // Windows of that title, mapped or not, whoever made them.
-    int windowsNamed(const QString &name);
+    // Windows of that title, whoever made them: those on screen, or all.
+    int windowsNamed(const QString &name, bool viewableOnly = false);
 
     // Waits for up to `count` flashes at (x, y), each a change away from `background`, for at most
     // `timeoutMs`. Strips are read the moment a flash is seen, unless `strips` is false (for timing).
