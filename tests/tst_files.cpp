@@ -75,9 +75,10 @@ void FilesTest::savingThroughSymbolicLinks_data()
     QTest::newRow("absolute link") << QStringList{"vantrel.txt>@/repo/vantrel.txt"} << "repo/vantrel.txt";
     QTest::newRow("chain of links") << QStringList{"mid.txt>repo/vantrel.txt", "vantrel.txt>mid.txt"}
                                     << "repo/vantrel.txt";
-    QTest::newRow("link to a file not yet there") << QStringList{"vantrel.txt>repo/new.txt"} << "repo/new.txt";
-    QTest::newRow("loop replaces the link") << QStringList{"a.txt>vantrel.txt", "vantrel.txt>a.txt"}
-                                            << "vantrel.txt";
+    QTest::newRow("link to a file not yet there")
+        << QStringList{"vantrel.txt>repo/new.txt"} << "repo/new.txt";
+    QTest::newRow("loop replaces the link")
+        << QStringList{"a.txt>vantrel.txt", "vantrel.txt>a.txt"} << "vantrel.txt";
 }
 
 void FilesTest::savingThroughSymbolicLinks()

@@ -180,8 +180,8 @@ void LibraryTest::sync_data()
         << QByteArray("A.JPG\t0\na.jpg\t0\n") << QStringList{"a.jpg", "A.jpg"}
         << QStringList{"A.jpg", "a.jpg"} << QStringList{"A.jpg|0|box|off|", "a.jpg|0|box|off|"};
     QTest::newRow("a second row of one picture keeps it")
-        << QByteArray("beach.jpg\t1\nBeach.JPG\t0\n") << QStringList{"beach.jpg"}
-        << QStringList{"beach.jpg"} << QStringList{"beach.jpg|1|box|on|", "beach.jpg|0|box|off|"};
+        << QByteArray("beach.jpg\t1\nBeach.JPG\t0\n") << QStringList{"beach.jpg"} << QStringList{"beach.jpg"}
+        << QStringList{"beach.jpg|1|box|on|", "beach.jpg|0|box|off|"};
     QTest::newRow("two rows for one picture both stay")
         << QByteArray("a.png\t1\na.png\t0\n") << QStringList{"a.png"} << QStringList{"a.png"}
         << QStringList{"a.png|1|box|on|", "a.png|0|box|off|"};
@@ -273,7 +273,7 @@ void LibraryTest::namesTheListCannotHoldAreToldOnce()
     QDir().mkpath(paths.preferencesFolder);
     const QByteArray folder = QFile::encodeName(paths.picturesFolder()) + '/';
     for (const QByteArray &raw : {QByteArray("caf\xe9.jpg"), QByteArray("tab\there.png"),
-                                 QByteArray("line\nbreak.gif"), QByteArray("notes\xff.txt")}) {
+                                  QByteArray("line\nbreak.gif"), QByteArray("notes\xff.txt")}) {
         const QByteArray path = folder + raw;
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT, 0644);
         QVERIFY(fd >= 0);
@@ -296,8 +296,9 @@ void LibraryTest::namesTheListCannotHoldAreToldOnce()
     QVERIFY(prompter.shown[0].notice);
     const QString text = prompter.shown[0].text;
     const QChar bad(QChar::ReplacementCharacter);
-    for (const QString &name : {QStringLiteral("caf") + bad + ".jpg", QStringLiteral("tab") + bad + "here.png",
-                                QStringLiteral("line") + bad + "break.gif"})
+    for (const QString &name :
+         {QStringLiteral("caf") + bad + ".jpg", QStringLiteral("tab") + bad + "here.png",
+          QStringLiteral("line") + bad + "break.gif"})
         QVERIFY2(text.contains(name), qPrintable(text));
     QVERIFY2(!text.contains("notes"), qPrintable(text));
     QVERIFY2(text.contains("Give them new names"), qPrintable(text));

@@ -9,8 +9,8 @@
 #include "library/Preview.h"
 #include "library/WordwellView.h"
 #include "support/RecordingPrompter.h"
-#include "ui/Help.h"
 #include "support/TestFiles.h"
+#include "ui/Help.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -493,16 +493,16 @@ void MaintenanceTest::rename_data()
     QTest::newRow("tiff") << "Sunset.tiff"
                           << "Dawn" << QStringList{} << "Dawn.tiff" << QStringList{} << true;
     const auto refused = [](const char *name, const char *why) {
-        return QStringList{QStringLiteral("The name \"%1\" cannot be used. %2 The picture keeps its old name.")
-                               .arg(QString::fromUtf8(name), QString::fromUtf8(why))};
+        return QStringList{
+            QStringLiteral("The name \"%1\" cannot be used. %2 The picture keeps its old name.")
+                .arg(QString::fromUtf8(name), QString::fromUtf8(why))};
     };
-    QTest::newRow("empty name refused")
-        << "DSC01000.jpg"
-        << "" << QStringList{} << "DSC01000.jpg" << refused(".jpg", "A picture's name cannot be empty.") << false;
-    QTest::newRow("blank name refused")
-        << "DSC01000.jpg"
-        << "   " << QStringList{} << "DSC01000.jpg" << refused("   .jpg", "A picture's name cannot be empty.")
-        << false;
+    QTest::newRow("empty name refused") << "DSC01000.jpg"
+                                        << "" << QStringList{} << "DSC01000.jpg"
+                                        << refused(".jpg", "A picture's name cannot be empty.") << false;
+    QTest::newRow("blank name refused") << "DSC01000.jpg"
+                                        << "   " << QStringList{} << "DSC01000.jpg"
+                                        << refused("   .jpg", "A picture's name cannot be empty.") << false;
     QTest::newRow("two dots refused")
         << "DSC01000.jpg"
         << ".." << QStringList{} << "DSC01000.jpg"

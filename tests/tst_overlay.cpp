@@ -323,11 +323,11 @@ void OverlayTest::screenMap_data()
     QTest::addColumn<QRect>("screen");    // logical
     QTest::addColumn<QRect>("available"); // logical
     QTest::addColumn<double>("ratio");
-    QTest::addColumn<QRect>("picture");  // the overlay's rectangle
-    QTest::addColumn<QSize>("size");     // ScreenWidth x ScreenHeight
-    QTest::addColumn<QRect>("global");   // where the picture is in device pixels
-    QTest::addColumn<QRect>("window");   // the logical window that covers it
-    QTest::addColumn<QRect>("covered");  // that window in device pixels
+    QTest::addColumn<QRect>("picture"); // the overlay's rectangle
+    QTest::addColumn<QSize>("size");    // ScreenWidth x ScreenHeight
+    QTest::addColumn<QRect>("global");  // where the picture is in device pixels
+    QTest::addColumn<QRect>("window");  // the logical window that covers it
+    QTest::addColumn<QRect>("covered"); // that window in device pixels
     QTest::newRow("plain") << QRect(0, 0, 1440, 878) << QRect(0, 0, 1440, 878) << 1.0
                            << QRect(570, 339, 300, 200) << QSize(1440, 878) << QRect(570, 339, 300, 200)
                            << QRect(570, 339, 300, 200) << QRect(570, 339, 300, 200);

@@ -323,7 +323,8 @@ void ScreenTest::overlayGoesWhenTheCompositorStops()
 
     const auto next = m_probe.watch(720, 439, kBackground, 1, 16000);
     QCOMPARE(next.size(), 1);
-    QVERIFY2(test::closeTo(next[0].colour, blend(kRed, kBackground, 128), 4), qPrintable(describe(next[0].row)));
+    QVERIFY2(test::closeTo(next[0].colour, blend(kRed, kBackground, 128), 4),
+             qPrintable(describe(next[0].row)));
     QVERIFY(next[0].offMs > 0);
 }
 

@@ -316,7 +316,8 @@ void StartupTest::controlPanelOpens()
     Settings::SaveSettings(home.paths.preferencesFolder, state);
     const QByteArray saved = test::readFile(home.settingsFile());
     QVERIFY2(saved.contains(QStringLiteral("#Darkness %1\n").arg(panel.slider3).toUtf8()), saved.constData());
-    QVERIFY2(saved.contains(QStringLiteral("#OnscreenTime %1\n").arg(panel.slider1).toUtf8()), saved.constData());
+    QVERIFY2(saved.contains(QStringLiteral("#OnscreenTime %1\n").arg(panel.slider1).toUtf8()),
+             saved.constData());
 }
 
 void StartupTest::slidersUpdateReadoutsAndTimers()

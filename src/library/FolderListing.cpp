@@ -43,7 +43,8 @@ FolderListing::FolderListing(const QString &folder)
     if (folder.isEmpty())
         return;
     // Read as bytes: Qt's own listing would turn a name that is not UTF-8 into one that opens nothing.
-    const std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(QFile::encodeName(folder).constData()), ::closedir);
+    const std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(QFile::encodeName(folder).constData()),
+                                                   ::closedir);
     if (!dir)
         return;
     while (const dirent *entry = ::readdir(dir.get())) {

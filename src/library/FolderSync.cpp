@@ -51,8 +51,9 @@ void AdoptFolderSpelling(ImageList &rows, const QStringList &folderNames)
         if (candidates == byKey.constEnd())
             continue;
         // A file no row names yet; a row that only repeats another row's picture joins that one.
-        const auto free = std::find_if(candidates->begin(), candidates->end(),
-                                       [&namedExactly](const QString &n) { return !namedExactly.contains(n); });
+        const auto free =
+            std::find_if(candidates->begin(), candidates->end(),
+                         [&namedExactly](const QString &n) { return !namedExactly.contains(n); });
         row.name = free != candidates->end() ? *free : candidates->first();
         namedExactly.insert(row.name);
     }

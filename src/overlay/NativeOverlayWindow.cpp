@@ -168,7 +168,8 @@ QImage screenPixels(const QRect &area)
         return out;
     }
     QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage() : QImage();
+    return screen ? screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage()
+                  : QImage();
 }
 
 } // namespace
@@ -364,7 +365,8 @@ void NativeOverlayWindow::applyGeometry()
 {
     if (m_surface && m_onScreen) {
         const ScreenMap map = ScreenMap::primary();
-        m_surface->move(map.logicalCover(map.toGlobal(visiblePart(m_rect).translated(m_rect.topLeft()))).topLeft());
+        m_surface->move(
+            map.logicalCover(map.toGlobal(visiblePart(m_rect).translated(m_rect.topLeft()))).topLeft());
     }
 }
 
