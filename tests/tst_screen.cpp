@@ -4,6 +4,7 @@
 // VANTREL_TEST_SCALE runs the program under that QT_SCALE_FACTOR; on a 3840-pixel-wide screen split
 // in two monitors (with-desktop.sh --two-monitors) only the two-monitor case runs.
 #include "support/ScreenProbe.h"
+#include "support/ProgramUnderTest.h"
 #include "support/TestFiles.h"
 
 #include <QPainter>
@@ -39,40 +40,12 @@ QString scale()
     return QString::fromLocal8Bit(qgetenv("VANTREL_TEST_SCALE"));
 }
 
-struct Program
+struct Program : test::ProgramUnderTest
 {
-    QTemporaryDir home;
-    QProcess process;
-
-    QString pictures() const { return home.filePath("Documents/QivPictures"); }
-
-    void start(const QByteArray &settings, const QByteArray &list, const QList<QPair<QString, QImage>> &files)
+    Program()
     {
-        test::writeFile(home.filePath(".config/vantrel.txt"), settings);
-        test::writeFile(home.filePath(".config/vantrellist.txt"), list);
-        QDir().mkpath(pictures());
-        for (const auto &[name, image] : files)
-            QVERIFY(image.save(QDir(pictures()).filePath(name)));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_RUNTIME_DIR", home.path());
-        env.remove("XDG_CONFIG_HOME");
-        env.remove("QT_QPA_PLATFORM");
         if (!scale().isEmpty())
             env.insert("QT_SCALE_FACTOR", scale());
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QString::fromLocal8Bit(qgetenv("VANTREL_BINARY")), {});
-        QVERIFY2(process.waitForStarted(), "cannot start the program");
-    }
-
-    ~Program()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.terminate();
-            if (!process.waitForFinished(10000))
-                process.kill();
-        }
     }
 };
 

@@ -8,6 +8,7 @@
 #include "ui/Help.h"
 #include "ui/HelpText.h"
 #include "ui/MenuBars.h"
+#include "ui/OptionsDialog.h"
 #include "update/SelfTest.h"
 
 #include <QApplication>
@@ -18,6 +19,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QSpinBox>
+#include <QKeySequenceEdit>
+#include <QCheckBox>
 
 using namespace vantrel;
 
@@ -104,6 +109,8 @@ private slots:
     void aboutBox();
     void enablingFollowsTheFrontWindow();
     void quitFromTheHelpWindow();
+    void pauseOutlastsThePausingWindows();
+    void optionsDialogSavesAndApplies();
 };
 
 void UiTest::helpWindowHoldsTheGuide()
@@ -207,7 +214,11 @@ void UiTest::menuBar1()
     MenuBar1 bar;
     const auto plain = QAction::NoRole;
     compareMenu(&bar, {
-                          {"File", {{"FilePrintHelp", "Print Help", "Ctrl+P", false, plain}}},
+                          {"File",
+                           {{"FilePrintHelp", "Print Help", "Ctrl+P", false, plain},
+                            {"FileSeparator1", "", "", true, plain},
+                            {"FilePauseFlashing", "Pause Flashing", "Ctrl+Shift+P", false, plain},
+                            {"FileOptions", "Options...", "", false, QAction::PreferencesRole}}},
                           {"&Edit",
                            {{"EditUndo", "&Undo", "Ctrl+Z", false, plain},
                             {"UntitledMenu1", "", "", true, plain},
@@ -370,6 +381,70 @@ void UiTest::quitFromTheHelpWindow()
     qobject_cast<MenuBar *>(r.app.openHelp()->menuBar())->item("FileQuit")->trigger();
     QVERIFY(r.app.quitting());
     QVERIFY(QFile::exists(QDir(r.paths.preferencesFolder).filePath("vantrel.txt")));
+}
+
+// Pause Flashing holds until the user resumes: opening and closing the windows that pause flashing
+// does not end it. Its state shows in the title and in the menu item's words.
+void UiTest::pauseOutlastsThePausingWindows()
+{
+    Running r;
+    r.choose(r.bar1(), "FilePauseFlashing");
+    QVERIFY(r.app.pausedByUser());
+    QCOMPARE(r.flashMode(), ModeTimer::Mode::Off);
+    QCOMPARE(r.panel()->windowTitle(), QString("Vantrel (paused)"));
+    QCOMPARE(r.bar1()->item("FilePauseFlashing")->text(), QString("Resume Flashing"));
+
+    r.choose(r.bar1(), "MessagesShow");
+    r.app.openMaintenance()->close();
+    r.choose(r.bar1(), "HelpShow");
+    r.app.openHelp()->close();
+    r.settle();
+    QCOMPARE(r.flashMode(), ModeTimer::Mode::Off);
+    QVERIFY(r.app.pausedByUser());
+
+    // Resuming while the picture list is open waits for the list to close.
+    r.choose(r.bar1(), "MessagesShow");
+    r.choose(r.bar1(), "FilePauseFlashing");
+    QCOMPARE(r.flashMode(), ModeTimer::Mode::Off);
+    QCOMPARE(r.panel()->windowTitle(), QString("Vantrel"));
+    QCOMPARE(r.bar1()->item("FilePauseFlashing")->text(), QString("Pause Flashing"));
+    r.app.openMaintenance()->close();
+    QCOMPARE(r.flashMode(), ModeTimer::Mode::Multiple);
+}
+
+void UiTest::optionsDialogSavesAndApplies()
+{
+    Running r;
+    QCOMPARE(r.app.options(), Options()); // no file: the defaults
+    QTimer::singleShot(0, [] {
+        auto *dialog = qobject_cast<OptionsDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        QVERIFY(dialog->PauseOnFullScreen()->isChecked());
+        QCOMPARE(dialog->IdleMinutes()->value(), 5);
+        dialog->PauseOnFullScreen()->setChecked(false);
+        dialog->IdleMinutes()->setValue(0);
+        QCOMPARE(dialog->IdleMinutes()->text(), QString("Never"));
+        dialog->PauseKey()->setKeySequence(QKeySequence("Ctrl+Alt+F8, Ctrl+X"));
+        dialog->accept();
+    });
+    r.choose(r.bar1(), "FileOptions");
+    QCOMPARE(r.app.options().pauseOnFullScreen, false);
+    QCOMPARE(r.app.options().idleMinutes, 0);
+    QCOMPARE(r.app.options().pauseKey, QString("Ctrl+Alt+F8"));
+    QCOMPARE(test::readFile(QDir(r.paths.preferencesFolder).filePath("vantreloptions.txt")),
+             QByteArray("#PauseOnFullScreen False\n#IdleMinutes 0\n#PauseKey Ctrl+Alt+F8\n"));
+    // The settings file keeps its seven lines: it is written at quit only, and never with these.
+    QVERIFY(!QFile::exists(QDir(r.paths.preferencesFolder).filePath("vantrel.txt")));
+
+    // Cancel changes nothing.
+    QTimer::singleShot(0, [] {
+        auto *dialog = qobject_cast<OptionsDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        dialog->PauseOnFullScreen()->setChecked(true);
+        dialog->reject();
+    });
+    r.choose(r.bar1(), "FileOptions");
+    QCOMPARE(r.app.options().pauseOnFullScreen, false);
 }
 
 QTEST_MAIN(UiTest)

@@ -3,6 +3,7 @@
 #include "core/BuildInfo.h"
 #include "core/Prompter.h"
 #include "core/Settings.h"
+#include "flash/DesktopWatch.h"
 #include "flash/FlashScheduler.h"
 #include "flash/Window1.h"
 #include "library/Maintenance.h"
@@ -10,11 +11,15 @@
 #include "overlay/OverlaySetup.h"
 #include "overlay/ScreenMap.h"
 #include "ui/AboutBox.h"
+#include "ui/AppIcon.h"
 #include "ui/Help.h"
 #include "ui/MenuBars.h"
+#include "ui/OptionsDialog.h"
 #include "update/SelfTest.h"
 
 #include <QCheckBox>
+#include <QMenu>
+#include <QSystemTrayIcon>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -30,6 +35,8 @@ App::App(const Paths &paths, Prompter &prompter, QObject *parent)
     m_commands->registerAppHandler(QStringLiteral("FilePrintHelp"), [this] { printHelp(); });
     m_commands->registerAppHandler(QStringLiteral("CheckforUpdateAbout"), [this] { showAbout(); });
     m_commands->registerAppHandler(QStringLiteral("FileQuit"), [this] { closeControlPanel(); });
+    m_commands->registerAppHandler(QStringLiteral("FilePauseFlashing"), [this] { togglePause(); });
+    m_commands->registerAppHandler(QStringLiteral("FileOptions"), [this] { showOptions(); });
     // A quit that comes from elsewhere (the session ending) still saves.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         if (!m_quitting) {
@@ -45,6 +52,7 @@ App::App(const Paths &paths, Prompter &prompter, QObject *parent)
 
 App::~App()
 {
+    m_tray.reset();
     m_scheduler.reset();
     delete m_about;
     delete m_selfTest;
@@ -98,6 +106,7 @@ void App::Event_Open()
     if (!m_paths.preferencesFolder.isEmpty())
         QDir().mkpath(m_paths.preferencesFolder);
     Settings::LoadSettings(m_paths.preferencesFolder, m_state);
+    m_options = Options::load(m_paths.preferencesFolder);
 
     // In device pixels: a picture at natural size is shown one picture pixel to one screen pixel.
     const QSize available = ScreenMap::primary().availableSize();
@@ -134,6 +143,15 @@ void App::Event_Open()
 
     m_state.ListPosition = -1;
     InitOverlay(*m_theOverlay, m_state, panel->Slider3()->value());
+
+    // Never a picture over a locked screen, a screen saver or (as the options say) a full-screen
+    // program or an empty room.
+    m_desktop = std::make_unique<DesktopWatch>();
+    m_scheduler->setGate([this] { return mayFlash(m_desktop->current(), pausedByUser(), m_options); });
+    connect(m_desktop.get(), &DesktopWatch::lockStarted, m_scheduler.get(), &FlashScheduler::takeDownNow);
+    connect(m_desktop.get(), &DesktopWatch::pauseKeyPressed, this, &App::togglePause);
+    grabPauseKey();
+    makeTrayIcon();
 
     // Asked to start minimised, the panel is not activated: an activation still on its way when the
     // minimise timer iconifies it makes the window manager bring it straight back.
@@ -257,12 +275,91 @@ void App::pauseFlashing(Pause reason)
     applyPauses();
 }
 
+void App::togglePause()
+{
+    if (pausedByUser())
+        resumeFlashing(Pause::User);
+    else
+        pauseFlashing(Pause::User);
+}
+
 void App::applyPauses()
 {
+    showPauseState();
     if (m_pauses != 0)
         window1()->PictureFlashTimer()->setMode(ModeTimer::Mode::Off);
     else if (!m_quitting)
         window1()->PictureFlashTimer()->setMode(ModeTimer::Mode::Multiple);
+}
+
+void App::showPauseState()
+{
+    const bool paused = pausedByUser();
+    const QString action = paused ? QStringLiteral("Resume Flashing") : QStringLiteral("Pause Flashing");
+    if (m_window1) {
+        m_window1->setWindowTitle(paused ? QStringLiteral("Vantrel (paused)") : QStringLiteral("Vantrel"));
+        if (auto *bar = qobject_cast<MenuBar *>(m_window1->menuBar()))
+            if (QAction *item = bar->item(QStringLiteral("FilePauseFlashing")))
+                item->setText(action);
+    }
+    if (m_tray) {
+        m_tray->setIcon(appIcon(paused));
+        m_tray->setToolTip(paused ? QStringLiteral("Vantrel: flashing paused") : QStringLiteral("Vantrel"));
+        m_trayPause->setText(action);
+    }
+}
+
+void App::makeTrayIcon()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    m_trayMenu = std::make_unique<QMenu>();
+    m_trayPause = m_trayMenu->addAction(QStringLiteral("Pause Flashing"), this, &App::togglePause);
+    m_trayMenu->addAction(QStringLiteral("Show Control Panel"), this, [this] {
+        Window1 *panel = window1();
+        panel->showNormal();
+        panel->raise();
+        panel->activateWindow();
+    });
+    m_trayMenu->addSeparator();
+    m_trayMenu->addAction(QStringLiteral("Quit"), this, &App::closeControlPanel);
+    m_tray = std::make_unique<QSystemTrayIcon>(appIcon(false));
+    m_tray->setContextMenu(m_trayMenu.get());
+    connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
+        if (why == QSystemTrayIcon::Trigger)
+            togglePause();
+    });
+    showPauseState();
+    m_tray->show();
+}
+
+void App::grabPauseKey()
+{
+    if (!m_desktop)
+        return;
+    const QKeySequence key(m_options.pauseKey, QKeySequence::PortableText);
+    if (!m_desktop->setPauseKey(key))
+        m_prompter.notice(QStringLiteral("The pause key %1 could not be set: another program uses it, or it "
+                                         "is not a key Vantrel can listen to. Choose another in Options.")
+                              .arg(key.toString(QKeySequence::NativeText)));
+}
+
+void App::applyOptions(const Options &options)
+{
+    const bool keyChanged = options.pauseKey != m_options.pauseKey;
+    m_options = options;
+    if (!m_options.save(m_paths.preferencesFolder))
+        m_prompter.message(QStringLiteral("The options could not be saved; they hold until Vantrel ends."),
+                           Prompter::Icon::Caution);
+    if (keyChanged)
+        grabPauseKey();
+}
+
+void App::showOptions()
+{
+    OptionsDialog dialog(m_options, m_window1);
+    if (dialog.exec() == QDialog::Accepted)
+        applyOptions(dialog.options());
 }
 
 void App::closeControlPanel()

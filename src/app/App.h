@@ -3,6 +3,7 @@
 #include "core/AppControl.h"
 #include "core/AppState.h"
 #include "core/FlashList.h"
+#include "core/Options.h"
 #include "core/Paths.h"
 
 #include <QObject>
@@ -11,9 +12,14 @@
 #include <QUrl>
 #include <memory>
 
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+
 namespace vantrel {
 
 class AboutBox;
+class DesktopWatch;
 class FlashScheduler;
 class Help;
 class Maintenance;
@@ -71,12 +77,27 @@ public:
     void resumeFlashing(Pause reason) override;
     void pauseFlashing(Pause reason) override;
     bool flashingPaused() const { return m_pauses != 0; }
+
+    // Pause Flashing / Resume Flashing, from the menu, the tray or the pause key. A pause of the user's
+    // outlasts the windows that pause flashing while they are open.
+    void togglePause();
+    bool pausedByUser() const { return m_pauses & unsigned(Pause::User); }
+
+    const Options &options() const { return m_options; }
+    // Keeps, saves and puts into effect new options; tells the user what could not be done.
+    void applyOptions(const Options &options);
+    void showOptions();
+    FlashScheduler *scheduler() const { return m_scheduler.get(); }
+    DesktopWatch *desktop() const { return m_desktop.get(); }
     void closeControlPanel() override;
     void quitApplication() override;
 
 private:
     void addPrintShortcut(QWidget *window);
     void applyPauses();
+    void showPauseState();
+    void makeTrayIcon();
+    void grabPauseKey();
 
     Paths m_paths;
     Prompter &m_prompter;
@@ -94,6 +115,11 @@ private:
     std::unique_ptr<FlashScheduler> m_scheduler;
     bool m_quitting = false;
     unsigned m_pauses = 0;
+    Options m_options;
+    std::unique_ptr<DesktopWatch> m_desktop;
+    std::unique_ptr<QSystemTrayIcon> m_tray;
+    std::unique_ptr<QMenu> m_trayMenu;
+    QAction *m_trayPause = nullptr;
 };
 
 } // namespace vantrel

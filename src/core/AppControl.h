@@ -14,6 +14,7 @@ public:
     {
         PictureList = 1,
         Help = 2,
+        User = 4, // Pause Flashing, from the menu, the tray or the pause key
     };
 
     virtual void resumeFlashing(Pause reason) = 0;

@@ -5,6 +5,7 @@
 #include "overlay/MyOverlay.h"
 #include "overlay/OverlaySetup.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSlider>
@@ -24,6 +25,14 @@ void FlashScheduler::PictureFlashTimer_Action()
     // A message shown from inside a flash lets timers run; the next flash waits for this one.
     if (m_flashing)
         return;
+    if (m_gate) {
+        QElapsedTimer clock;
+        clock.start();
+        m_lastVerdict = m_gate();
+        m_lastGateNs = clock.nsecsElapsed();
+        if (m_lastVerdict != FlashVerdict::Flash)
+            return;
+    }
     m_flashing = true;
     // A hold of the last flash still pending must not take this one down.
     m_frameFloor.setMode(ModeTimer::Mode::Off);
@@ -49,6 +58,13 @@ void FlashScheduler::PictureFlashTime_Action()
             return;
         }
     }
+    hide();
+}
+
+void FlashScheduler::takeDownNow()
+{
+    m_frameFloor.setMode(ModeTimer::Mode::Off);
+    m_panel.PictureFlashTime()->setMode(ModeTimer::Mode::Off);
     hide();
 }
 

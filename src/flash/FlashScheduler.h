@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/FlashGate.h"
 #include "core/ModeTimer.h"
 #include "overlay/DrawingContext.h"
 
 #include <QObject>
+#include <functional>
 
 namespace vantrel {
 
@@ -21,6 +23,15 @@ public:
     void PictureFlashTimer_Action();
     void PictureFlashTime_Action();
 
+    // Asked before every flash: a flash it refuses is skipped, not made up later.
+    void setGate(std::function<FlashVerdict()> gate) { m_gate = std::move(gate); }
+    FlashVerdict lastVerdict() const { return m_lastVerdict; }
+    // How long the last question to the gate took.
+    qint64 lastGateNs() const { return m_lastGateNs; }
+
+    // A lock came: the picture on screen goes now, not at the end of its time.
+    void takeDownNow();
+
     // The overlay's drawing context of the latest flash.
     const DrawingContext &OverlayContext() const { return m_overlayContext; }
 
@@ -33,6 +44,9 @@ private:
     DrawingContext m_overlayContext;
     ModeTimer m_frameFloor{0, this, Qt::PreciseTimer};
     bool m_flashing = false;
+    std::function<FlashVerdict()> m_gate;
+    FlashVerdict m_lastVerdict = FlashVerdict::Flash;
+    qint64 m_lastGateNs = 0;
 };
 
 } // namespace vantrel

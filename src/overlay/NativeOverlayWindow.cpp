@@ -1,6 +1,7 @@
 #include "NativeOverlayWindow.h"
 
 #include "ScreenMap.h"
+#include "core/X11.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
@@ -113,48 +114,20 @@ QRect visiblePart(const QRect &rect)
     return (global & map.desktop).translated(-global.topLeft());
 }
 
-// Qt's own connection to the X server; none off X11.
-xcb_connection_t *x11Connection()
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    const auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
 xcb_atom_t compositorSelection(xcb_connection_t *c)
 {
-    // The atom never changes for a connection; only its owner does (a compositor may come and go).
-    static xcb_connection_t *knownConnection = nullptr;
-    static xcb_atom_t selection = XCB_NONE;
-    if (c != knownConnection) {
-        static const char name[] = "_NET_WM_CM_S0";
-        xcb_intern_atom_reply_t *atom =
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
-        if (!atom)
-            return XCB_NONE;
-        selection = atom->atom;
-        knownConnection = c;
-        free(atom);
-    }
-    return selection;
-}
-
-xcb_window_t rootWindow(xcb_connection_t *c)
-{
-    const xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-    return it.rem > 0 ? it.data->root : XCB_NONE;
+    return X11::atom(c, QByteArrayLiteral("_NET_WM_CM_S0"));
 }
 
 // The screen's pixels in `area` (global device pixels), read straight from the X server so that no
 // scaling of Qt's stands between them and the picture composed over them.
 QImage screenPixels(const QRect &area)
 {
-    if (xcb_connection_t *c = x11Connection()) {
+    if (xcb_connection_t *c = X11::connection()) {
         xcb_generic_error_t *error = nullptr;
         xcb_get_image_reply_t *reply = xcb_get_image_reply(
             c,
-            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, rootWindow(c), int16_t(area.x()), int16_t(area.y()),
+            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, X11::root(c), int16_t(area.x()), int16_t(area.y()),
                           uint16_t(area.width()), uint16_t(area.height()), ~0u),
             &error);
         free(error);
@@ -180,7 +153,7 @@ class CompositorWatch : public QAbstractNativeEventFilter
 public:
     explicit CompositorWatch(std::function<void(bool)> changed) : m_changed(std::move(changed))
     {
-        xcb_connection_t *c = x11Connection();
+        xcb_connection_t *c = X11::connection();
         const xcb_query_extension_reply_t *xfixes = c ? xcb_get_extension_data(c, &xcb_xfixes_id) : nullptr;
         if (!xfixes || !xfixes->present)
             return;
@@ -188,7 +161,7 @@ public:
         m_selection = compositorSelection(c);
         // The version must be agreed on this connection before any other request of the extension.
         free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
-        xcb_xfixes_select_selection_input(c, rootWindow(c), m_selection,
+        xcb_xfixes_select_selection_input(c, X11::root(c), m_selection,
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
                                               XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                                               XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
@@ -237,7 +210,7 @@ void NativeOverlayWindow::compositorChanged(bool active)
 
 bool NativeOverlayWindow::compositorActive()
 {
-    xcb_connection_t *c = x11Connection();
+    xcb_connection_t *c = X11::connection();
     if (!c)
         return true;
     const xcb_atom_t selection = compositorSelection(c);
@@ -489,7 +462,7 @@ void NativeOverlayWindow::takeOffScreen()
 
 bool NativeOverlayWindow::clearOnServer()
 {
-    xcb_connection_t *c = x11Connection();
+    xcb_connection_t *c = X11::connection();
     if (!c)
         return false;
     const auto window = xcb_window_t(m_surface->winId());

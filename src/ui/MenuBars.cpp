@@ -98,6 +98,10 @@ void MenuBar1::Untitled0()
     QMenu *file = addNamedMenu(QStringLiteral("FileMenu"), QStringLiteral("File"));
     addItem(file, QStringLiteral("FilePrintHelp"), QStringLiteral("Print Help"),
             QKeySequence(QStringLiteral("Ctrl+P")));
+    addItem(file, QStringLiteral("FileSeparator1"), QStringLiteral("-"));
+    addItem(file, QStringLiteral("FilePauseFlashing"), QStringLiteral("Pause Flashing"),
+            QKeySequence(QStringLiteral("Ctrl+Shift+P")));
+    addItem(file, QStringLiteral("FileOptions"), QStringLiteral("Options..."), {}, QAction::PreferencesRole);
 }
 
 void MenuBar::addEditMenu(const QString &firstSeparator, const QString &secondSeparator)

@@ -1,0 +1,63 @@
+#include "OptionsDialog.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace vantrel {
+
+OptionsDialog::OptionsDialog(const Options &options, QWidget *parent) : QDialog(parent), m_original(options)
+{
+    setWindowTitle(QStringLiteral("Vantrel Options"));
+    auto *layout = new QVBoxLayout(this);
+
+    m_pauseOnFullScreen = new QCheckBox(QStringLiteral("&No flashes while a full-screen program is active"));
+    m_pauseOnFullScreen->setChecked(options.pauseOnFullScreen);
+    layout->addWidget(m_pauseOnFullScreen);
+
+    auto *form = new QFormLayout;
+    m_idleMinutes = new QSpinBox;
+    m_idleMinutes->setRange(0, 24 * 60);
+    m_idleMinutes->setSuffix(QStringLiteral(" min"));
+    m_idleMinutes->setSpecialValueText(QStringLiteral("Never"));
+    m_idleMinutes->setValue(options.idleMinutes);
+    form->addRow(QStringLiteral("&Stop flashing when idle for:"), m_idleMinutes);
+
+    auto *keyRow = new QHBoxLayout;
+    m_pauseKey = new QKeySequenceEdit(QKeySequence(options.pauseKey, QKeySequence::PortableText));
+    auto *clear = new QPushButton(QStringLiteral("C&lear"));
+    connect(clear, &QPushButton::clicked, m_pauseKey, &QKeySequenceEdit::clear);
+    keyRow->addWidget(m_pauseKey, 1);
+    keyRow->addWidget(clear);
+    form->addRow(QStringLiteral("&Pause key (anywhere):"), keyRow);
+    layout->addLayout(form);
+
+    auto *note = new QLabel(QStringLiteral("Vantrel never flashes while the screen is locked or the screen "
+                                           "saver runs."));
+    note->setWordWrap(true);
+    layout->addWidget(note);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+Options OptionsDialog::options() const
+{
+    Options o = m_original;
+    o.pauseOnFullScreen = m_pauseOnFullScreen->isChecked();
+    o.idleMinutes = m_idleMinutes->value();
+    // One key combination: the edit takes up to four, the first is the pause key.
+    const QKeySequence typed = m_pauseKey->keySequence();
+    o.pauseKey = typed.isEmpty() ? QString() : QKeySequence(typed[0]).toString(QKeySequence::PortableText);
+    return o;
+}
+
+} // namespace vantrel

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/Options.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QKeySequenceEdit;
+class QSpinBox;
+
+namespace vantrel {
+
+// The program's own options: pausing while a full-screen program has the focus, stopping when nobody
+// touches keyboard or mouse, and a key that pauses and resumes from anywhere.
+class OptionsDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit OptionsDialog(const Options &options, QWidget *parent = nullptr);
+
+    // The options as the dialog shows them; lines of other keys pass through unchanged.
+    Options options() const;
+
+    QCheckBox *PauseOnFullScreen() const { return m_pauseOnFullScreen; }
+    QSpinBox *IdleMinutes() const { return m_idleMinutes; }
+    QKeySequenceEdit *PauseKey() const { return m_pauseKey; }
+
+private:
+    Options m_original;
+    QCheckBox *m_pauseOnFullScreen = nullptr;
+    QSpinBox *m_idleMinutes = nullptr;
+    QKeySequenceEdit *m_pauseKey = nullptr;
+};
+
+} // namespace vantrel
