@@ -8,7 +8,9 @@
 // Prints figures only.
 #include "core/AppState.h"
 #include "core/FlashList.h"
+#include "core/Options.h"
 #include "core/Prompter.h"
+#include "flash/DesktopWatch.h"
 #include "flash/FlashScheduler.h"
 #include "flash/Window1.h"
 #include "overlay/MyOverlay.h"
@@ -89,6 +91,10 @@ struct Rig
     Window1 panel{state, flashList};
     MyOverlay overlay;
     FlashScheduler scheduler;
+    // Asked before every flash, as in the program.
+    DesktopWatch desktop;
+    Options options;
+    QVector<double> gateMs;
 
     explicit Rig(const QString &documents)
         : paths{documents + "/.config", documents},
@@ -105,6 +111,13 @@ struct Rig
         state.ListPosition = -1;
         panel.Slider3()->setValue(255);
         panel.move(10, 70);
+        scheduler.setGate([this] {
+            QElapsedTimer clock;
+            clock.start();
+            const FlashVerdict verdict = mayFlash(desktop.current(), false, options);
+            gateMs << clock.nsecsElapsed() / 1e6;
+            return verdict;
+        });
     }
 };
 
@@ -287,6 +300,12 @@ int visibleBench(bool fill)
         "for 16 and 50 ms: seen before the flush returned by %.2f ms (median); gone %.2f ms after the "
         "on-screen timer fired (median)\n",
         percentile(showLead, 0.5), percentile(hideLag, 0.5));
+    std::printf(
+        "asking the desktop whether to flash (lock, screen saver, full screen, idle): %.3f ms median, "
+        "%.3f ms p95, %.3f ms longest, over %d flashes\n",
+        percentile(rig.gateMs, 0.5), percentile(rig.gateMs, 0.95),
+        rig.gateMs.isEmpty() ? 0.0 : *std::max_element(rig.gateMs.begin(), rig.gateMs.end()),
+        int(rig.gateMs.size()));
     return 0;
 }
 

@@ -50,8 +50,10 @@ void GateTest::decision_data()
     QTest::newRow("a locker's window on top") << locker << false << true << 5 << FlashVerdict::Locked;
     QTest::newRow("screen saver") << saver << false << true << 5 << FlashVerdict::ScreenSaver;
     QTest::newRow("lock wins over everything") << everything << true << true << 5 << FlashVerdict::Locked;
-    QTest::newRow("locked even with the options off") << locked << false << false << 0 << FlashVerdict::Locked;
-    QTest::newRow("screen saver with the options off") << saver << false << false << 0 << FlashVerdict::ScreenSaver;
+    QTest::newRow("locked even with the options off")
+        << locked << false << false << 0 << FlashVerdict::Locked;
+    QTest::newRow("screen saver with the options off")
+        << saver << false << false << 0 << FlashVerdict::ScreenSaver;
     QTest::newRow("paused") << calm << true << true << 5 << FlashVerdict::Paused;
     QTest::newRow("full screen") << full << false << true << 5 << FlashVerdict::FullScreen;
     QTest::newRow("full screen, option off") << full << false << false << 5 << FlashVerdict::Flash;
@@ -89,16 +91,18 @@ void GateTest::optionsFile_data()
     QTest::addColumn<QString>("key");
     QTest::newRow("missing: defaults") << false << QByteArray() << true << 5 << "";
     QTest::newRow("empty: defaults") << true << QByteArray() << true << 5 << "";
-    QTest::newRow("all set") << true << QByteArray("#PauseOnFullScreen False\n#IdleMinutes 0\n#PauseKey Ctrl+Alt+P\n")
+    QTest::newRow("all set") << true
+                             << QByteArray("#PauseOnFullScreen False\n#IdleMinutes 0\n#PauseKey Ctrl+Alt+P\n")
                              << false << 0 << "Ctrl+Alt+P";
     QTest::newRow("keys in any case, CR LF")
         << true << QByteArray("#pauseonfullscreen false\r\n#IDLEMINUTES 12\r\n") << false << 12 << "";
     QTest::newRow("anything but False keeps the pause")
         << true << QByteArray("#PauseOnFullScreen maybe\n") << true << 5 << "";
     QTest::newRow("idle held in range") << true << QByteArray("#IdleMinutes -4\n") << true << 0 << "";
-    QTest::newRow("absurd idle saturates") << true << QByteArray("#IdleMinutes 99999999999999999999\n") << true
-                                           << 1440 << "";
-    QTest::newRow("garbage lines ignored") << true << QByteArray("hello\n\n#IdleMinutes 7\n") << true << 7 << "";
+    QTest::newRow("absurd idle saturates")
+        << true << QByteArray("#IdleMinutes 99999999999999999999\n") << true << 1440 << "";
+    QTest::newRow("garbage lines ignored")
+        << true << QByteArray("hello\n\n#IdleMinutes 7\n") << true << 7 << "";
 }
 
 void GateTest::optionsFile()
@@ -126,8 +130,9 @@ void GateTest::optionsRoundTripKeepsOtherLines()
     o.pauseKey = "Ctrl+Alt+F9";
     o.pauseOnFullScreen = false;
     QVERIFY(o.save(dir.path()));
-    QCOMPARE(test::readFile(dir.filePath(Options::fileName())),
-             QByteArray("#PauseOnFullScreen False\n#IdleMinutes 3\n#PauseKey Ctrl+Alt+F9\n#StartAtLogin True\n"));
+    QCOMPARE(
+        test::readFile(dir.filePath(Options::fileName())),
+        QByteArray("#PauseOnFullScreen False\n#IdleMinutes 3\n#PauseKey Ctrl+Alt+F9\n#StartAtLogin True\n"));
     QVERIFY(Options::load(dir.path()) == o);
     // The settings file is not touched.
     QVERIFY(!QFile::exists(dir.filePath("vantrel.txt")));

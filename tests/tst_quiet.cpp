@@ -154,7 +154,8 @@ void QuietTest::desktopWatchSeesWhatTheScreenShows()
         ns.append(clock.nsecsElapsed());
     }
     std::sort(ns.begin(), ns.end());
-    qInfo("asking the desktop before a flash: median %.3f ms, slowest %.3f ms", ns[25] / 1e6, ns.last() / 1e6);
+    qInfo("asking the desktop before a flash: median %.3f ms, slowest %.3f ms", ns[25] / 1e6,
+          ns.last() / 1e6);
 
     QProcess lock;
     lock.start("i3lock", {"-n", "-c", "202020"});
@@ -172,8 +173,8 @@ void QuietTest::desktopWatchSeesWhatTheScreenShows()
     run("wmctrl", {"-r", "watchxterm", "-b", "remove,fullscreen"});
     QTRY_VERIFY_WITH_TIMEOUT(!watch.current().fullScreenActive, 10000);
     run("wmctrl", {"-r", "watchxterm", "-b", "add,maximized_vert,maximized_horz"});
-    QTRY_VERIFY_WITH_TIMEOUT(run("xprop", {"-name", "watchxterm", "_NET_WM_STATE"}).contains("MAXIMIZED_HORZ"),
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        run("xprop", {"-name", "watchxterm", "_NET_WM_STATE"}).contains("MAXIMIZED_HORZ"), 10000);
     QVERIFY(!watch.current().fullScreenActive);
     xterm.kill();
     xterm.waitForFinished();
@@ -231,7 +232,8 @@ void QuietTest::flashesOnlyWhereAllowed()
     QCOMPARE(flashesWithin(kQuietMs, 1), 1);
 
     // The control panel's Pause Flashing, with the pause in its title.
-    const QString panel = run("xdotool", {"search", "--onlyvisible", "--name", "^Vantrel$"}).section('\n', 0, 0);
+    const QString panel =
+        run("xdotool", {"search", "--onlyvisible", "--name", "^Vantrel$"}).section('\n', 0, 0);
     QVERIFY(!panel.isEmpty());
     run("xdotool", {"windowactivate", "--sync", panel, "key", "ctrl+shift+p"});
     QTRY_VERIFY_WITH_TIMEOUT(m_probe.windowsNamed("Vantrel (paused)", true) == 1, 5000);
@@ -262,7 +264,8 @@ void QuietTest::fullScreenOptionOff()
     run("wmctrl", {"-r", "quietxterm", "-b", "add,fullscreen"});
     run("wmctrl", {"-a", "quietxterm"});
     QVERIFY(waitForColour(QColor(0, 255, 0), 10000));
-    QTRY_VERIFY_WITH_TIMEOUT(run("xprop", {"-name", "quietxterm", "_NET_WM_STATE"}).contains("FULLSCREEN"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(run("xprop", {"-name", "quietxterm", "_NET_WM_STATE"}).contains("FULLSCREEN"),
+                             5000);
     QCOMPARE(flashesWithin(kQuietMs, 1), 1);
 }
 

@@ -3,8 +3,8 @@
 // the window holding the keyboard focus keeps it. Run it through e2e/with-desktop.sh.
 // VANTREL_TEST_SCALE runs the program under that QT_SCALE_FACTOR; on a 3840-pixel-wide screen split
 // in two monitors (with-desktop.sh --two-monitors) only the two-monitor case runs.
-#include "support/ScreenProbe.h"
 #include "support/ProgramUnderTest.h"
+#include "support/ScreenProbe.h"
 #include "support/TestFiles.h"
 
 #include <QPainter>

@@ -12,17 +12,17 @@
 #include "update/SelfTest.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QSpinBox>
-#include <QKeySequenceEdit>
-#include <QCheckBox>
 
 using namespace vantrel;
 

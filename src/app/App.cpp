@@ -18,13 +18,13 @@
 #include "update/SelfTest.h"
 
 #include <QCheckBox>
-#include <QMenu>
-#include <QSystemTrayIcon>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QScreen>
 #include <QSlider>
+#include <QSystemTrayIcon>
 
 namespace vantrel {
 

@@ -55,8 +55,8 @@ QStringList Options::formatLines() const
 Options Options::load(const QString &preferencesFolder)
 {
     QStringList lines;
-    if (preferencesFolder.isEmpty() ||
-        TextFile::readLines(QDir(preferencesFolder).filePath(fileName()), lines) != TextFile::ReadResult::Read)
+    if (preferencesFolder.isEmpty() || TextFile::readLines(QDir(preferencesFolder).filePath(fileName()),
+                                                           lines) != TextFile::ReadResult::Read)
         return Options();
     return parse(lines);
 }
@@ -71,8 +71,8 @@ bool Options::save(const QString &preferencesFolder) const
 
 bool Options::operator==(const Options &o) const
 {
-    return pauseOnFullScreen == o.pauseOnFullScreen && idleMinutes == o.idleMinutes && pauseKey == o.pauseKey &&
-           otherLines == o.otherLines;
+    return pauseOnFullScreen == o.pauseOnFullScreen && idleMinutes == o.idleMinutes &&
+           pauseKey == o.pauseKey && otherLines == o.otherLines;
 }
 
 } // namespace vantrel

@@ -28,8 +28,8 @@ xcb_atom_t atom(xcb_connection_t *c, const QByteArray &name)
     const auto found = atoms.constFind({c, name});
     if (found != atoms.constEnd())
         return *found;
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr);
+    xcb_intern_atom_reply_t *reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr);
     const xcb_atom_t a = reply ? reply->atom : XCB_NONE;
     free(reply);
     if (a != XCB_NONE)

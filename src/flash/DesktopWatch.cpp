@@ -109,9 +109,9 @@ struct DesktopWatch::X
         bool ok = true;
         for (const uint16_t extra : {uint16_t(0), kLock, kNumLock, uint16_t(kLock | kNumLock)}) {
             if (on) {
-                Freed<xcb_generic_error_t> error(xcb_request_check(
-                    c, xcb_grab_key_checked(c, 1, root, uint16_t(modifiers | extra), key, XCB_GRAB_MODE_ASYNC,
-                                            XCB_GRAB_MODE_ASYNC)));
+                Freed<xcb_generic_error_t> error(
+                    xcb_request_check(c, xcb_grab_key_checked(c, 1, root, uint16_t(modifiers | extra), key,
+                                                              XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
                 ok = ok && !error;
             } else {
                 xcb_ungrab_key(c, key, root, uint16_t(modifiers | extra));
@@ -156,22 +156,23 @@ void DesktopWatch::watchBuses()
         // Tied to the services' names, so only the screen saver itself is heard.
         session.connect(kFreedesktop, QStringLiteral("/org/freedesktop/ScreenSaver"), kFreedesktop,
                         QStringLiteral("ActiveChanged"), this, SLOT(freedesktopActiveChanged(bool)));
-        session.connect(kGnome, QStringLiteral("/org/gnome/ScreenSaver"), kGnome, QStringLiteral("ActiveChanged"),
-                        this, SLOT(gnomeActiveChanged(bool)));
+        session.connect(kGnome, QStringLiteral("/org/gnome/ScreenSaver"), kGnome,
+                        QStringLiteral("ActiveChanged"), this, SLOT(gnomeActiveChanged(bool)));
         const auto ask = [this, &session](const QString &service, const QString &path, bool *into) {
             const QDBusPendingCall call = session.asyncCall(
                 QDBusMessage::createMethodCall(service, path, service, QStringLiteral("GetActive")));
             auto *watcher = new QDBusPendingCallWatcher(call, this);
-            connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, into](QDBusPendingCallWatcher *w) {
-                const QDBusPendingReply<bool> reply = *w;
-                if (reply.isValid()) {
-                    const bool before = *into;
-                    *into = reply.value();
-                    if (*into && !before)
-                        emit lockStarted();
-                }
-                w->deleteLater();
-            });
+            connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                    [this, into](QDBusPendingCallWatcher *w) {
+                        const QDBusPendingReply<bool> reply = *w;
+                        if (reply.isValid()) {
+                            const bool before = *into;
+                            *into = reply.value();
+                            if (*into && !before)
+                                emit lockStarted();
+                        }
+                        w->deleteLater();
+                    });
         };
         ask(kFreedesktop, QStringLiteral("/org/freedesktop/ScreenSaver"), &m_freedesktopActive);
         ask(kGnome, QStringLiteral("/org/gnome/ScreenSaver"), &m_gnomeActive);
@@ -180,10 +181,10 @@ void DesktopWatch::watchBuses()
     QDBusConnection system = QDBusConnection::systemBus();
     if (!system.isConnected())
         return;
-    const QDBusPendingCall call = system.asyncCall(QDBusMessage::createMethodCall(
-        kLogin, QStringLiteral("/org/freedesktop/login1"), kLogin + QStringLiteral(".Manager"),
-        QStringLiteral("GetSessionByPID"))
-                                                       << quint32(::getpid()));
+    const QDBusPendingCall call = system.asyncCall(
+        QDBusMessage::createMethodCall(kLogin, QStringLiteral("/org/freedesktop/login1"),
+                                       kLogin + QStringLiteral(".Manager"), QStringLiteral("GetSessionByPID"))
+        << quint32(::getpid()));
     auto *watcher = new QDBusPendingCallWatcher(call, this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
         const QDBusPendingReply<QDBusObjectPath> reply = *w;
@@ -199,9 +200,8 @@ void DesktopWatch::watchLogin(const QString &sessionPath)
     system.connect(kLogin, sessionPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                    QStringLiteral("PropertiesChanged"), this,
                    SLOT(loginPropertiesChanged(QString, QVariantMap, QStringList)));
-    QDBusMessage get = QDBusMessage::createMethodCall(kLogin, sessionPath,
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        kLogin, sessionPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << kLogin + QStringLiteral(".Session") << QStringLiteral("LockedHint");
     auto *watcher = new QDBusPendingCallWatcher(system.asyncCall(get), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
@@ -262,7 +262,8 @@ DesktopState DesktopWatch::current()
         saverCookie = xcb_screensaver_query_info(c, root);
 
     if (m_x->screenSaverExtension) {
-        Freed<xcb_screensaver_query_info_reply_t> info(xcb_screensaver_query_info_reply(c, saverCookie, nullptr));
+        Freed<xcb_screensaver_query_info_reply_t> info(
+            xcb_screensaver_query_info_reply(c, saverCookie, nullptr));
         if (info) {
             d.idleMs = info->ms_since_user_input;
             d.screenSaverActive = d.screenSaverActive || info->state == XCB_SCREENSAVER_STATE_ON;
@@ -285,7 +286,8 @@ DesktopState DesktopWatch::current()
         }
         bool decided = false;
         for (size_t i = 0; i < windows.size(); ++i) {
-            Freed<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(c, cookies[i], nullptr));
+            Freed<xcb_get_window_attributes_reply_t> a(
+                xcb_get_window_attributes_reply(c, cookies[i], nullptr));
             if (decided || !a || a->map_state != XCB_MAP_STATE_VIEWABLE)
                 continue;
             if (!a->override_redirect) {

@@ -20,8 +20,8 @@ QIcon appIcon(bool paused)
         p.setBrush(QColor(255, 196, 64));
         p.drawEllipse(QRectF(s * 0.58, s * 0.26, s * 0.2, s * 0.2));
         p.setBrush(QColor(96, 176, 96));
-        p.drawPolygon(QPolygonF{QPointF(s * 0.12, s * 0.78), QPointF(s * 0.4, s * 0.38),
-                                QPointF(s * 0.66, s * 0.78)});
+        p.drawPolygon(
+            QPolygonF{QPointF(s * 0.12, s * 0.78), QPointF(s * 0.4, s * 0.38), QPointF(s * 0.66, s * 0.78)});
         if (paused) {
             p.setBrush(QColor(255, 255, 255, 230));
             p.drawRect(QRectF(s * 0.28, s * 0.3, s * 0.14, s * 0.4));
