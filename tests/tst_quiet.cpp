@@ -8,6 +8,7 @@
 
 #include <QDBusConnection>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTest>
 #include <algorithm>
 
@@ -70,6 +71,7 @@ private slots:
     void desktopWatchSeesWhatTheScreenShows();
     void flashesOnlyWhereAllowed();
     void fullScreenOptionOff();
+    void trayIconPausesAndResumes();
     void cleanupTestCase();
 
 private:
@@ -267,6 +269,45 @@ void QuietTest::fullScreenOptionOff()
     QTRY_VERIFY_WITH_TIMEOUT(run("xprop", {"-name", "quietxterm", "_NET_WM_STATE"}).contains("FULLSCREEN"),
                              5000);
     QCOMPARE(flashesWithin(kQuietMs, 1), 1);
+}
+
+// Where the desktop has a tray, a click on the program's icon there pauses and resumes.
+void QuietTest::trayIconPausesAndResumes()
+{
+    if (m_xterm.state() != QProcess::NotRunning) {
+        m_xterm.kill();
+        m_xterm.waitForFinished();
+    }
+    QProcess tray;
+    tray.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120",
+                          "--height", "32", "--transparent", "false"});
+    QVERIFY(tray.waitForStarted());
+    test::ProgramUnderTest program;
+    program.start(settings(), "red.png\t1\n", {{"red.png", square(200, kRed)}});
+    waitForPanel();
+    QTRY_VERIFY_WITH_TIMEOUT(m_probe.selectionOwned("_NET_SYSTEM_TRAY_S0"), 10000);
+
+    // The icon is a window of the program's inside the tray's panel: "Vantrel" at W x H + X + Y.
+    QString icon;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(icon = run("sh", {"-c", "xwininfo -root -tree | grep -A8 '\"panel\"' | grep '\"Vantrel\"'"}))
+             .isEmpty(),
+        10000);
+    const QRegularExpressionMatch at =
+        QRegularExpression(R"((\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))").match(icon);
+    QVERIFY2(at.hasMatch(), qPrintable(icon));
+    const QString x = QString::number(at.captured(3).toInt() + at.captured(1).toInt() / 2);
+    const QString y = QString::number(at.captured(4).toInt() + at.captured(2).toInt() / 2);
+
+    run("xdotool", {"mousemove", x, y, "click", "1"});
+    QTRY_VERIFY_WITH_TIMEOUT(m_probe.windowsNamed("Vantrel (paused)", true) == 1, 5000);
+    QCOMPARE(flashesWithin(kQuietMs), 0);
+    run("xdotool", {"mousemove", x, y, "click", "1"});
+    QTRY_VERIFY_WITH_TIMEOUT(m_probe.windowsNamed("Vantrel", true) >= 1, 5000);
+    QCOMPARE(m_probe.windowsNamed("Vantrel (paused)", true), 0);
+    QCOMPARE(flashesWithin(kQuietMs, 1), 1);
+    tray.kill();
+    tray.waitForFinished();
 }
 
 QTEST_MAIN(QuietTest)

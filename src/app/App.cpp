@@ -309,10 +309,10 @@ void App::showPauseState()
     }
 }
 
+// Made whether or not the desktop has a tray now: Qt puts the icon there when a tray appears later,
+// as one does when the panel starts after Vantrel at login.
 void App::makeTrayIcon()
 {
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        return;
     m_trayMenu = std::make_unique<QMenu>();
     m_trayPause = m_trayMenu->addAction(QStringLiteral("Pause Flashing"), this, &App::togglePause);
     m_trayMenu->addAction(QStringLiteral("Show Control Panel"), this, [this] {

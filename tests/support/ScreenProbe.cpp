@@ -112,9 +112,9 @@ QVector<ScreenProbe::Run> ScreenProbe::runs(const QVector<QColor> &pixels, int t
     return out;
 }
 
-bool ScreenProbe::compositorRunning()
+bool ScreenProbe::selectionOwned(const char *name)
 {
-    const Atom selection = XInternAtom(m_display, "_NET_WM_CM_S0", False);
+    const Atom selection = XInternAtom(m_display, name, False);
     return XGetSelectionOwner(m_display, selection) != None;
 }
 

@@ -43,7 +43,9 @@ public:
     int height() const;
     double nowMs() const;
     QColor pixel(int x, int y);
-    bool compositorRunning();
+    bool compositorRunning() { return selectionOwned("_NET_WM_CM_S0"); }
+    // Some client owns the X selection of that name (a compositor, a tray).
+    bool selectionOwned(const char *name);
 
     // A plain window of `colour` at that place, given the keyboard focus. Returns its id.
     unsigned long makeFocusedWindow(int x, int y, int w, int h, QColor colour);
