@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -50,6 +51,10 @@ private slots:
     void anyStatusIsReadAsTheDocument();
     void oversizedReplyIsAnError();
     void refusedConnection();
+    void brokenExchangesAreCommunicationErrors_data();
+    void brokenExchangesAreCommunicationErrors();
+    void endlessReplyIsCutAtTheCap();
+    void longDescriptionIsCut();
     void cancelAbandonsALateReply();
     void markupStaysPlainText();
     void selfTestStartsTheCheck();
@@ -81,6 +86,9 @@ void UpdateTest::returnValue_data()
     QTest::newRow("closing tag before the value") << "</Free>xx<Free>Yes"
                                                   << "Free"
                                                   << "";
+    QTest::newRow("closing tag searched from the opening tag on") << "</Free><Free>Yes</Free>"
+                                                                  << "Free"
+                                                                  << "Yes";
     QTest::newRow("tag with a blank is not the tag") << "<Free >Yes</Free>"
                                                      << "Free"
                                                      << " >Yes";
@@ -107,6 +115,11 @@ void UpdateTest::versions_data()
     QTest::newRow("text after numbers") << "1.4.0beta" << true;
     QTest::newRow("empty") << "" << false;
     QTest::newRow("garbage") << "<html>" << false;
+    // Ten or more digits never wrap around onto the running version.
+    QTest::newRow("major of 2^32 + 1") << "4294967297.4.0" << false;
+    QTest::newRow("minor of 2^32 + 4") << "1.4294967300.0" << false;
+    QTest::newRow("bug of 2^64") << "1.4.18446744073709551616" << false;
+    QTest::newRow("many leading zeros") << "000000000001.0000000004.0" << true;
 }
 
 void UpdateTest::versions()
@@ -235,6 +248,100 @@ void UpdateTest::refusedConnection()
     QCOMPARE(
         prompter.texts(),
         QStringList{"There was a communication error with the website. Please try again later. (Code: 1)"});
+}
+
+// Whatever status came first, a reply that broke on its way is an error, never an offer; and the
+// window never vanishes without a word.
+void UpdateTest::brokenExchangesAreCommunicationErrors_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<qint64>("announced");
+    QTest::addColumn<int>("dripMs");
+    QTest::addColumn<QByteArray>("location"); // "self" for a redirect to the server itself
+    QTest::addColumn<int>("code");
+    QTest::newRow("cut short: 1000 bytes announced, 40 sent")
+        << 200 << QByteArray(40, 'x') << qint64(1000) << 0 << QByteArray() << 2;
+    QTest::newRow("dripping past the deadline") << 200 << QByteArray("<CurrentVersion>99.0</CurrentVersion>")
+                                                << qint64(-1) << 100 << QByteArray() << 5;
+    QTest::newRow("redirect to a file")
+        << 302 << QByteArray() << qint64(-1) << 0 << QByteArray("file:///etc/passwd") << 301;
+    QTest::newRow("endless redirects") << 302 << QByteArray() << qint64(-1) << 0 << QByteArray("self") << 399;
+}
+
+void UpdateTest::brokenExchangesAreCommunicationErrors()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(qint64, announced);
+    QFETCH(int, dripMs);
+    QFETCH(QByteArray, location);
+    QFETCH(int, code);
+    test::TinyHttpServer server;
+    server.status = status;
+    server.body = body;
+    server.announced = announced;
+    server.dripMs = dripMs;
+    // An endless chain of redirects on the same server, each to an address not seen before.
+    server.location = location == "self" ? (server.url() + "/chain/%1").toUtf8() : location;
+    test::RecordingPrompter prompter;
+    UpdateWindow w(QUrl(server.url()), prompter);
+    w.setDeadline(1500);
+    QVERIFY(runUntilClosed(w, 8000));
+    QCOMPARE(prompter.texts(), QStringList{UpdateDocument::communicationError(code)});
+    QCOMPARE(prompter.beeps, 1);
+    QVERIFY(prompter.asked.isEmpty());
+}
+
+// A server that streams without end: the download stops at the 1 MiB cap, the check ends with the
+// communication error, and the program's memory stays flat.
+void UpdateTest::endlessReplyIsCutAtTheCap()
+{
+    test::TinyHttpServer server;
+    server.endless = true;
+    test::RecordingPrompter prompter;
+    UpdateWindow w(QUrl(server.url()), prompter);
+    QVERIFY(runUntilClosed(w, 20000));
+    QCOMPARE(prompter.texts(), QStringList{UpdateDocument::communicationError(299)});
+    QVERIFY2(server.sent < 64 * 1024 * 1024, qPrintable(QString::number(server.sent)));
+    const qint64 sentAtEnd = server.sent;
+    QTest::qWait(300);
+    QVERIFY2(server.sent - sentAtEnd <= 2 * 1024 * 1024, "the server could still send: the download went on");
+}
+
+void UpdateTest::longDescriptionIsCut()
+{
+    QString many;
+    for (int i = 0; i < 50000; ++i) // under the 1 MiB cap
+        many += QStringLiteral("line %1\n").arg(i);
+    test::TinyHttpServer server;
+    server.body = ("<CurrentVersion>99.0</CurrentVersion><Description>" + many + "</Description>").toUtf8();
+    test::RecordingPrompter prompter;
+    UpdateWindow w(QUrl(server.url()), prompter);
+    QVERIFY(runUntilClosed(w));
+    QCOMPARE(prompter.asked.size(), 1);
+    const QString shown = prompter.asked.first().explanation;
+    QVERIFY2(shown.size() <= 1201, qPrintable(QString::number(shown.size())));
+    QCOMPARE(shown.count('\n'), 19);
+    QVERIFY(shown.endsWith(QChar(0x2026)));
+    QVERIFY(shown.startsWith("line 0\nline 1\n"));
+
+    // One unbroken line: cut by length. And the box stays within the screen.
+    const QString line(1000000, 'w');
+    const QString cut = UpdateDocument::shortened(line);
+    QCOMPARE(QString(cut).remove(QChar(0x200B)).size(), 1201);
+    QCOMPARE(UpdateDocument::shortened("short"), QString("short"));
+    Prompter::Question q;
+    q.text = "Version 99.0 is now available.";
+    q.explanation = UpdateDocument::shortened(line);
+    q.buttons = {"OK"};
+    std::unique_ptr<QMessageBox> box(MessageBoxPrompter::makeBox(q, nullptr));
+    box->show();
+    const QRect screen = box->screen()->availableGeometry();
+    QVERIFY2(
+        box->frameGeometry().height() <= screen.height() && box->frameGeometry().width() <= screen.width(),
+        qPrintable(
+            QStringLiteral("%1x%2").arg(box->frameGeometry().width()).arg(box->frameGeometry().height())));
 }
 
 void UpdateTest::cancelAbandonsALateReply()

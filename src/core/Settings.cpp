@@ -1,5 +1,6 @@
 #include "Settings.h"
 
+#include "Numbers.h"
 #include "TextFile.h"
 
 #include <QDir>
@@ -56,21 +57,8 @@ QString fileName()
 
 int asNumber(const QString &value)
 {
-    const QString text = field(value, 0).trimmed();
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    bool negative = false;
-    if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
-        negative = text[i++] == QLatin1Char('-');
-    // Only the whole part matters: the fraction is dropped. Saturate rather than wrap on absurd input.
-    double whole = 0.0;
-    for (; i < n && text[i].isDigit() && text[i].unicode() < 128; ++i)
-        whole = whole * 10.0 + (text[i].unicode() - '0');
-    if (negative)
-        whole = -whole;
-    const double lo = std::numeric_limits<int>::min();
-    const double hi = std::numeric_limits<int>::max();
-    return static_cast<int>(std::fmax(lo, std::fmin(hi, whole)));
+    // Only the whole part matters: the fraction is dropped, and so is everything from the first comma.
+    return leadingInteger(field(value, 0));
 }
 
 void parseDirectives(const QStringList &lines, QVector<DirectiveClass> &directives)

@@ -1,5 +1,7 @@
 #include "UpdateDocument.h"
 
+#include "core/Numbers.h"
+
 namespace vantrel::UpdateDocument {
 
 QString startTag(const QString &name)
@@ -26,15 +28,7 @@ QString returnValue(const QString &source, const QString &name)
 
 int leadingNumber(const QString &text)
 {
-    const QString t = text.trimmed();
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
-        negative = t[i++] == QLatin1Char('-');
-    qint64 value = 0;
-    for (; i < t.size() && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9') && value < 1000000000; ++i)
-        value = value * 10 + (t[i].unicode() - '0');
-    return int(negative ? -value : value);
+    return leadingInteger(text);
 }
 
 bool isCurrent(const QString &currentVersion, int major, int minor, int bug)
@@ -63,6 +57,43 @@ QString offerText(const QString &newVersion, const QString &runningShortVersion,
                 QStringLiteral("Would you like to automatically download ") +
                 QStringLiteral("the trial version (using your web browser)?");
     return text;
+}
+
+bool isServerAnswer(int networkError)
+{
+    // Qt's codes 201-299 (content) and 401-499 (server) stand for HTTP statuses of a complete reply.
+    return networkError == 0 || (networkError > 200 && networkError < 300) ||
+           (networkError > 400 && networkError < 500);
+}
+
+QString shortened(const QString &text, int maxChars, int maxLines)
+{
+    QString out = text.left(maxChars);
+    qsizetype lineEnd = -1;
+    for (int line = 0; line < maxLines; ++line) {
+        lineEnd = out.indexOf(QLatin1Char('\n'), lineEnd + 1);
+        if (lineEnd < 0)
+            break;
+    }
+    if (lineEnd >= 0)
+        out.truncate(lineEnd);
+    const bool cut = out.size() < text.size();
+    // A word longer than a box is wide could not wrap: give it places to break.
+    constexpr int kLongestWord = 60;
+    QString broken;
+    broken.reserve(out.size() + out.size() / kLongestWord);
+    int run = 0;
+    for (const QChar c : out) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > kLongestWord) {
+            broken += QChar(0x200B); // zero-width space
+            run = 1;
+        }
+        broken += c;
+    }
+    if (cut)
+        broken += QChar(0x2026);
+    return broken;
 }
 
 QString communicationError(int code)

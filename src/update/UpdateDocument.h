@@ -26,6 +26,14 @@ bool isFree(const QString &freeValue);
 QString offerText(const QString &newVersion, const QString &runningShortVersion, bool free);
 QString communicationError(int code);
 
+// Whether a reply that ended with `networkError` (a QNetworkReply::NetworkError) is a whole answer of the
+// server: none, or one that only reports its HTTP status (a 404 page, a 500 page).
+bool isServerAnswer(int networkError);
+
+// At most a screenful of a description: `maxLines` lines of at most `maxChars` characters in all, cut
+// with an ellipsis; words too long to wrap get zero-width spaces to break at.
+QString shortened(const QString &text, int maxChars = 1200, int maxLines = 20);
+
 // Replies larger than this are refused rather than read.
 constexpr qint64 kMaxReplyBytes = 1024 * 1024;
 

@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 namespace vantrel {
 
@@ -60,7 +61,33 @@ void UpdateWindow::Event_Open()
     m_progress->setRange(0, 0);
     QUrl url = m_server;
     url.setPath(QStringLiteral("/Updates/vantrel.xml"));
-    m_reply = m_hp->get(QNetworkRequest(url));
+    QNetworkRequest request(url);
+    // Only to the web: a redirect elsewhere (file:, ftp:, ...) is an error, and so is a long chain.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
+    // Our own count ends a loop; Qt's limit only stands behind it.
+    request.setMaximumRedirectsAllowed(kMostRedirects + 1);
+    request.setTransferTimeout(m_deadlineMs);
+    m_reply = m_hp->get(request);
+    m_redirects = 0;
+    connect(m_reply, &QNetworkReply::redirected, this, [this](const QUrl &to) {
+        if (!m_reply)
+            return;
+        if (isWebAddress(to) && ++m_redirects <= kMostRedirects) {
+            emit m_reply->redirectAllowed();
+        } else {
+            m_refused = true;
+            m_reply->abort();
+        }
+    });
+    // A server that sends a byte now and then never trips the transfer timeout: the whole exchange
+    // has a deadline as well.
+    QTimer::singleShot(m_deadlineMs, m_reply, [this] {
+        if (m_reply) {
+            m_refused = true;
+            m_reply->abort();
+        }
+    });
     // A broken or hostile server gets no more than this much of our memory.
     connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
         if (received > UpdateDocument::kMaxReplyBytes && m_reply) {
@@ -83,11 +110,15 @@ void UpdateWindow::finished()
         hp_Error(QNetworkReply::UnknownContentError);
         return;
     }
-    // Any answer of the server is read as the document, whatever its status; no answer is an error.
-    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-        hp_PageReceived(QString::fromUtf8(reply->readAll()));
+    // A whole answer of the server is read as the document, whatever its status. Anything that broke
+    // on the way (a reply cut short, a timeout, a refused redirect) is a communication error, whatever
+    // status came before it.
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool complete = (status >= 200 && status < 300) || (status >= 400 && status < 600);
+    if (m_refused || !complete || !UpdateDocument::isServerAnswer(reply->error()))
+        hp_Error(reply->error() == QNetworkReply::NoError ? QNetworkReply::ProtocolFailure : reply->error());
     else
-        hp_Error(reply->error());
+        hp_PageReceived(QString::fromUtf8(reply->readAll()));
 }
 
 void UpdateWindow::hp_PageReceived(const QString &body)
@@ -119,7 +150,7 @@ void UpdateWindow::askUpgrade(const QString &newVersion, const QString &descript
     q.icon = Prompter::Icon::Question;
     q.title = QStringLiteral("New version available!");
     q.text = UpdateDocument::offerText(newVersion, BuildInfo::ShortVersion(), free);
-    q.explanation = description;
+    q.explanation = UpdateDocument::shortened(description);
     q.buttons = {QStringLiteral("OK"), QStringLiteral("Cancel"), QStringLiteral("Go to Website")};
     q.defaultButton = 0;
     q.cancelButton = 1;

@@ -30,6 +30,12 @@ public:
     // Cancel: the request is abandoned, and a reply that comes later is not acted upon.
     void PushButton1_Action();
 
+    // How long the whole exchange may take before it counts as a communication error (30 s), and how
+    // many http(s) redirects are followed (5).
+    static constexpr int kDeadlineMs = 30000;
+    static constexpr int kMostRedirects = 5;
+    void setDeadline(int ms) { m_deadlineMs = ms; }
+
 signals:
     // The window has opened and sent its request.
     void opened();
@@ -53,6 +59,9 @@ private:
     QPointer<QNetworkReply> m_reply;
     bool m_started = false;
     bool m_tooLarge = false;
+    bool m_refused = false; // a redirect not followed, or the deadline passed
+    int m_deadlineMs = kDeadlineMs;
+    int m_redirects = 0;
     QLabel *m_label = nullptr;
     QProgressBar *m_progress = nullptr;
     QPushButton *m_cancel = nullptr;
