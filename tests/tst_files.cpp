@@ -2,10 +2,12 @@
 #include "library/ListFile.h"
 #include "support/TestFiles.h"
 
+#include <QDateTime>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +23,10 @@ private slots:
     void killedWriterLeavesOldOrNewNeverTorn();
     void savingThroughSymbolicLinks_data();
     void savingThroughSymbolicLinks();
+    void failedRenameReportsAndLeavesNoTemporary();
+    void replacedFileKeepsItsPermissions();
+    void specialFilesAreUnreadableNotBlocking();
+    void staleTemporariesRemovedAtStart();
 };
 
 void FilesTest::splitLines_data()
@@ -109,6 +115,79 @@ void FilesTest::savingThroughSymbolicLinks()
             QVERIFY2(!name.contains(".txt."), qPrintable(name));
 }
 
+// The last step fails (the name is taken by a folder): the save says so and leaves nothing behind.
+void FilesTest::failedRenameReportsAndLeavesNoTemporary()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("vantrellist.txt");
+    QVERIFY(QDir().mkpath(QDir(path).filePath("inside")));
+    QVERIFY(!TextFile::writeAtomically(path, "a.jpg\t1\n"));
+    QCOMPARE(
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList{"vantrellist.txt"});
+    QVERIFY(QFileInfo(path).isDir());
+}
+
+// The list is private: a file the user made 0600 stays 0600 when it is replaced.
+void FilesTest::replacedFileKeepsItsPermissions()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("vantrellist.txt");
+    for (const mode_t mode : {mode_t(0600), mode_t(0644), mode_t(0640)}) {
+        test::writeFile(path, "old\n");
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        QVERIFY(TextFile::writeAtomically(path, "new\n"));
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode);
+        QCOMPARE(test::readFile(path), QByteArray("new\n"));
+    }
+}
+
+// A FIFO where a file belongs would block a reader for ever: it reads as unreadable at once.
+void FilesTest::specialFilesAreUnreadableNotBlocking()
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("vantrel.txt");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QStringList lines;
+    QCOMPARE(TextFile::readLines(fifo, lines), TextFile::ReadResult::Unreadable);
+    QCOMPARE(TextFile::readLines(dir.path(), lines), TextFile::ReadResult::Unreadable);
+    QCOMPARE(TextFile::readLines(dir.filePath("missing.txt"), lines), TextFile::ReadResult::Missing);
+    QCOMPARE(::symlink("nowhere.txt", QFile::encodeName(dir.filePath("dangling.txt")).constData()), 0);
+    QCOMPARE(TextFile::readLines(dir.filePath("dangling.txt"), lines), TextFile::ReadResult::Missing);
+}
+
+// Saves killed half-way leave "<file>.XXXXXX" beside the file; the next start removes those of
+// earlier runs, and nothing else.
+void FilesTest::staleTemporariesRemovedAtStart()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("vantrellist.txt");
+    test::writeFile(path, "a.jpg\t1\n");
+    const QStringList stale = {"vantrellist.txt.Ab3xYz", "vantrellist.txt.000000"};
+    const QStringList kept = {"vantrellist.txt.bak",    "vantrellist.txt.Ab3xY", "vantrellist.txt.Ab3xYz1",
+                              "vantrellist.txt.Ab-xYz", "vantrel.txt.Ab3xYz",    "other.txt.Ab3xYz",
+                              "vantrellist.txt.fresh1"};
+    for (const QString &name : stale + kept)
+        test::writeFile(dir.filePath(name), "x");
+    const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
+    const QDateTime earlier = started.addSecs(-60);
+    for (const QString &name : stale + kept) {
+        if (name == "vantrellist.txt.fresh1")
+            continue; // written during this run: perhaps a save going on right now
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(earlier, QFileDevice::FileModificationTime));
+    }
+    QCOMPARE(TextFile::removeStaleTemporaries(path, started), stale.size());
+    for (const QString &name : stale)
+        QVERIFY2(!QFile::exists(dir.filePath(name)), qPrintable(name));
+    for (const QString &name : kept)
+        QVERIFY2(QFile::exists(dir.filePath(name)), qPrintable(name));
+    QCOMPARE(test::readFile(path), QByteArray("a.jpg\t1\n"));
+}
+
 // A child saves two different lists over and over and is killed at arbitrary moments: the file on
 // disk must each time be exactly one of the two.
 void FilesTest::killedWriterLeavesOldOrNewNeverTorn()
@@ -124,8 +203,10 @@ void FilesTest::killedWriterLeavesOldOrNewNeverTorn()
     const QByteArray bytesA = test::readFile(path);
     const QByteArray bytesB = TextFile::joinLines(ListFile::format(b));
 
-    int sawA = 0, sawB = 0;
-    for (int round = 0; round < 12; ++round) {
+    // Killed at varying moments until both versions have been found at least twice (bounded): every
+    // time the file is one of them, whole.
+    int sawA = 0, sawB = 0, round = 0;
+    for (; round < 300 && (round < 12 || sawA < 2 || sawB < 2); ++round) {
         const pid_t child = fork();
         QVERIFY(child >= 0);
         if (child == 0) {
@@ -141,7 +222,11 @@ void FilesTest::killedWriterLeavesOldOrNewNeverTorn()
                  qPrintable(QStringLiteral("torn file of %1 bytes").arg(now.size())));
         (now == bytesA ? sawA : sawB)++;
     }
-    qInfo("old/new seen: %d/%d", sawA, sawB);
+    QVERIFY2(sawA >= 2 && sawB >= 2,
+             qPrintable(QStringLiteral("after %1 kills: %2 old, %3 new").arg(round).arg(sawA).arg(sawB)));
+    // Nothing but the list is left beside it once the next start has cleaned up.
+    TextFile::removeStaleTemporaries(path, QDateTime::currentDateTime().addSecs(1));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"vantrellist.txt"});
 }
 
 QTEST_GUILESS_MAIN(FilesTest)

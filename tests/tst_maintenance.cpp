@@ -497,6 +497,24 @@ void MaintenanceTest::rename_data()
             QStringLiteral("The name \"%1\" cannot be used. %2 The picture keeps its old name.")
                 .arg(QString::fromUtf8(name), QString::fromUtf8(why))};
     };
+    QTest::newRow("line break refused")
+        << "DSC01000.jpg"
+        << "a\nb" << QStringList{} << "DSC01000.jpg"
+        << refused("a\nb.jpg", "A picture's name cannot hold tabs, line breaks or other control characters.")
+        << false;
+    QTest::newRow("backslash refused")
+        << "DSC01000.jpg"
+        << "a\\b" << QStringList{} << "DSC01000.jpg"
+        << refused("a\\b.jpg",
+                   "A picture's name cannot hold / or \\, which would take it out of the QivPictures "
+                   "folder.")
+        << false;
+    // 252 + ".jpg" = 256 bytes: one more than a file name may have; 251 fits exactly.
+    QTest::newRow("256 bytes refused")
+        << "DSC01000.jpg" << QString(252, 'n') << QStringList{} << "DSC01000.jpg"
+        << refused(qPrintable(QString(252, 'n') + ".jpg"), "The name is too long for a file.") << false;
+    QTest::newRow("255 bytes fit") << "DSC01000.jpg" << QString(251, 'n') << QStringList{}
+                                   << QString(251, 'n') + ".jpg" << QStringList{} << true;
     QTest::newRow("empty name refused") << "DSC01000.jpg"
                                         << "" << QStringList{} << "DSC01000.jpg"
                                         << refused(".jpg", "A picture's name cannot be empty.") << false;

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QtEndian>
+#include <sys/stat.h>
 #include <zlib.h>
 
 using namespace vantrel;
@@ -89,6 +90,26 @@ QByteArray hugePng(quint32 width, quint32 height)
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", idat) + chunk("IEND", {});
 }
 
+// A GIF of a few bytes whose header declares a huge picture and whose data holds nothing.
+QByteArray tinyGif(quint16 width, quint16 height)
+{
+    QByteArray gif("GIF89a");
+    const auto le16 = [&gif](quint16 v) {
+        gif += char(v & 0xff);
+        gif += char(v >> 8);
+    };
+    le16(width);
+    le16(height);
+    gif += QByteArray("\x00\x00\x00", 3); // no colour table, background, aspect
+    gif += ',';
+    le16(0);
+    le16(0);
+    le16(width);
+    le16(height);
+    gif += QByteArray("\x00\x02\x00;", 4); // no local table, LZW minimum code size, end, trailer
+    return gif;
+}
+
 struct Rig
 {
     QTemporaryDir home;
@@ -140,6 +161,7 @@ private slots:
     void conversions();
     void drawingLandsWhereTheConversionsSay();
     void initResetsTheDrawingState();
+    void everyDrawingOperationPaints();
     void refreshBeforeInitPaintsNothing();
     void mouseEventsInWindowCoordinates();
     void placement_data();
@@ -152,10 +174,14 @@ private slots:
     void missingFileTellsAndLeavesTheTimer();
     void filesThatDoNotDecode_data();
     void filesThatDoNotDecode();
+    void plausibleSizes_data();
+    void plausibleSizes();
+    void realPicturesPassTheSizeRule();
     void largePhotoFlashesAtItsDrawnSize();
     void cameraPhotoIsUpright();
     void errorPathDrawsTheLastPictureOrNothing();
     void shortFlashStaysForOneFrame();
+    void noFlashInsideAFlash();
     void preciseCountdownsNeverEndEarly();
     void onscreenTimeCountsFromThePresentation();
 };
@@ -220,6 +246,136 @@ void OverlayTest::drawingLandsWhereTheConversionsSay()
 
     w.Clear();
     QCOMPARE(qAlpha(w.Context().pixels().pixel(7, 25)), 0);
+}
+
+// The drawing surface's operations that a flash does not use, each drawn into a window and read back
+// at a few pixels: where it must paint, where it must not.
+void OverlayTest::everyDrawingOperationPaints()
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(EasyOverlayWindow &)> draw;
+        QVector<QPoint> painted;
+        QVector<QPoint> empty;
+        QColor colour;          // of the first painted point, when it matters
+        QColor lastColour = {}; // of the last one
+    };
+    const QColor none;
+    const QVector<Case> cases = {
+        {"FillRect",
+         [](EasyOverlayWindow &w) { w.FillRect(10, 10, 20, 20); },
+         {{10, 10}, {29, 29}},
+         {{30, 30}, {9, 9}},
+         Qt::red},
+        {"DrawRect, 2 wide",
+         [](EasyOverlayWindow &w) {
+             w.setLineWidth(2);
+             w.DrawRect(10, 10, 20, 20);
+         },
+         {{10, 20}, {11, 20}, {20, 10}, {29, 20}},
+         {{20, 20}, {14, 20}, {40, 40}},
+         Qt::red},
+        {"DrawLine",
+         [](EasyOverlayWindow &w) { w.DrawLine(0, 50, 99, 50); },
+         {{50, 50}, {5, 50}},
+         {{50, 45}, {50, 55}},
+         Qt::red},
+        {"FillOval",
+         [](EasyOverlayWindow &w) { w.FillOval(10, 10, 40, 40); },
+         {{30, 30}, {12, 30}, {30, 47}},
+         {{11, 11}, {48, 48}, {60, 30}},
+         Qt::red},
+        {"DrawOval, 2 wide",
+         [](EasyOverlayWindow &w) {
+             w.setLineWidth(2);
+             w.DrawOval(10, 10, 40, 40);
+         },
+         {{11, 31}, {31, 11}},
+         {{30, 30}, {11, 11}},
+         none},
+        {"FillRoundRect",
+         [](EasyOverlayWindow &w) { w.FillRoundRect(10, 10, 40, 40, 10, 10); },
+         {{30, 30}, {30, 11}, {11, 30}},
+         {{10, 10}, {49, 49}, {55, 30}},
+         Qt::red},
+        {"DrawRoundRect, 2 wide",
+         [](EasyOverlayWindow &w) {
+             w.setLineWidth(2);
+             w.DrawRoundRect(10, 10, 40, 40, 10, 10);
+         },
+         {{30, 11}, {11, 30}},
+         {{30, 30}, {10, 10}},
+         none},
+        {"DrawBevelFrame, 3 wide",
+         [](EasyOverlayWindow &w) {
+             w.setLineWidth(3);
+             w.DrawBevelFrame(10, 10, 40, 40, Qt::white, Qt::blue);
+         },
+         {{12, 30}, {48, 30}},
+         {{30, 30}, {5, 5}},
+         Qt::white,
+         Qt::blue},
+        {"custom colours",
+         [](EasyOverlayWindow &w) {
+             w.setForeColor(QColor(0, 255, 0));
+             w.setTransparency(255);
+             w.FillRect(0, 0, 10, 10);
+         },
+         {{5, 5}},
+         {{15, 15}},
+         QColor(0, 255, 0)},
+    };
+    for (const Case &c : cases) {
+        AppState state;
+        EasyOverlayWindow w(state);
+        w.Init(0, 0, 100, 100, nullptr);
+        w.setForeColor(Qt::red);
+        c.draw(w);
+        const QImage pixels = w.Context().pixels().convertToFormat(QImage::Format_ARGB32);
+        for (const QPoint &at : c.painted)
+            QVERIFY2(qAlpha(pixels.pixel(at)) > 100,
+                     qPrintable(QStringLiteral("%1: nothing at %2,%3").arg(c.name).arg(at.x()).arg(at.y())));
+        for (const QPoint &at : c.empty)
+            QVERIFY2(qAlpha(pixels.pixel(at)) == 0,
+                     qPrintable(QStringLiteral("%1: paint at %2,%3").arg(c.name).arg(at.x()).arg(at.y())));
+        const auto near = [](QRgb got, QColor want) {
+            return std::abs(qRed(got) - want.red()) <= 8 && std::abs(qGreen(got) - want.green()) <= 8 &&
+                   std::abs(qBlue(got) - want.blue()) <= 8;
+        };
+        if (c.colour.isValid())
+            QVERIFY2(near(pixels.pixel(c.painted.first()), c.colour), c.name);
+        if (c.lastColour.isValid())
+            QVERIFY2(near(pixels.pixel(c.painted.last()), c.lastColour), c.name);
+    }
+
+    // Text, and text with a shadow in another colour below and to the right of it.
+    AppState state;
+    EasyOverlayWindow w(state);
+    w.Init(0, 0, 200, 60, nullptr);
+    w.setForeColor(Qt::red);
+    w.setTextSize(24);
+    QVERIFY(w.StringWidth("HHHH") > 20);
+    w.DrawStringWithShadow("HHHH", 10, 10, 4, 255, Qt::blue);
+    const QImage pixels = w.Context().pixels().convertToFormat(QImage::Format_ARGB32);
+    int red = 0, blue = 0;
+    QRect inked;
+    for (int y = 0; y < pixels.height(); ++y)
+        for (int x = 0; x < pixels.width(); ++x) {
+            const QRgb p = pixels.pixel(x, y);
+            if (qAlpha(p) < 200)
+                continue;
+            inked |= QRect(x, y, 1, 1);
+            red += qRed(p) > 200 && qBlue(p) < 60;
+            blue += qBlue(p) > 200 && qRed(p) < 60;
+        }
+    QVERIFY2(red > 20 && blue > 20, qPrintable(QStringLiteral("red %1, blue %2").arg(red).arg(blue)));
+    QVERIFY2(inked.left() >= 8 && inked.top() >= 8 && inked.bottom() < 60,
+             qPrintable(QStringLiteral("%1,%2 %3x%4")
+                            .arg(inked.x())
+                            .arg(inked.y())
+                            .arg(inked.width())
+                            .arg(inked.height())));
 }
 
 void OverlayTest::initResetsTheDrawingState()
@@ -463,22 +619,28 @@ void OverlayTest::missingFileTellsAndLeavesTheTimer()
 void OverlayTest::filesThatDoNotDecode_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<bool>("folder");
-    QTest::newRow("empty file") << QByteArray() << false;
-    QTest::newRow("text named .png") << QByteArray("just some notes\n") << false;
-    QTest::newRow("folder named .png") << QByteArray() << true;
-    QTest::newRow("20000 x 20000 PNG") << hugePng(20000, 20000) << false;
+    QTest::addColumn<char>("kind"); // f: file, d: folder, p: FIFO
+    QTest::newRow("empty file") << QByteArray() << 'f';
+    QTest::newRow("text named .png") << QByteArray("just some notes\n") << 'f';
+    QTest::newRow("folder named .png") << QByteArray() << 'd';
+    QTest::newRow("20000 x 20000 PNG") << hugePng(20000, 20000) << 'f';
+    // Opening a FIFO waits for a writer for ever: the flash must never try.
+    QTest::newRow("FIFO named .png") << QByteArray() << 'p';
+    // 26 bytes that declare 24840 x 2107: decoded, 200 MB and seconds at every flash.
+    QTest::newRow("26-byte GIF declaring 52 megapixels") << tinyGif(24840, 2107) << 'f';
 }
 
 void OverlayTest::filesThatDoNotDecode()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(bool, folder);
+    QFETCH(char, kind);
     for (const bool fill : {false, true}) {
         Rig rig;
         rig.state.FillScreen = fill;
-        if (folder)
+        if (kind == 'd')
             QVERIFY(QDir().mkpath(rig.picture("x.png")));
+        else if (kind == 'p')
+            QCOMPARE(::mkfifo(QFile::encodeName(rig.picture("x.png")).constData(), 0644), 0);
         else
             test::writeFile(rig.picture("x.png"), bytes);
         rig.flashList.setNames({"x.png"});
@@ -487,6 +649,59 @@ void OverlayTest::filesThatDoNotDecode()
         QVERIFY(rig.state.CurrentPicture.isNull());
         QCOMPARE(rig.timerStarts, 1);
         QVERIFY(!rig.overlay.showingPicture());
+    }
+}
+
+void OverlayTest::plausibleSizes_data()
+{
+    QTest::addColumn<QSize>("declared");
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<bool>("plausible");
+    QTest::newRow("small picture, any size") << QSize(1000, 1000) << qint64(1) << true;
+    QTest::newRow("26 bytes for 52 MP") << QSize(24840, 2107) << qint64(26) << false;
+    QTest::newRow("1-bit flat 24 MP PNG of 3 KB") << QSize(6000, 4000) << qint64(3000) << true;
+    QTest::newRow("24 MP in 1,199 bytes") << QSize(6000, 4000) << qint64(1199) << false;
+    QTest::newRow("24 MP in 1,200 bytes") << QSize(6000, 4000) << qint64(1200) << true;
+    QTest::newRow("no overflow at the limits") << QSize(65535, 65535) << qint64(1) << false;
+}
+
+void OverlayTest::plausibleSizes()
+{
+    QFETCH(QSize, declared);
+    QFETCH(qint64, bytes);
+    QFETCH(bool, plausible);
+    QCOMPARE(PictureDecoder::plausibleSize(declared, bytes), plausible);
+}
+
+// The other side of the rule: real 24-megapixel pictures, and a flat-colour one of a few kilobytes,
+// still flash.
+void OverlayTest::realPicturesPassTheSizeRule()
+{
+    QTemporaryDir dir;
+    QImage flat(6000, 4000, QImage::Format_RGB32);
+    flat.fill(QColor(40, 90, 160));
+    QPainter(&flat).fillRect(0, 0, 3000, 4000, QColor(200, 60, 20));
+    QImage mono(6000, 4000, QImage::Format_Mono);
+    mono.fill(1);
+    struct Case
+    {
+        const char *name;
+        const QImage *image;
+        QByteArray option; // the TIFF's compression
+    };
+    for (const Case &c : {Case{"photo.jpg", &flat, {}}, Case{"photo.png", &flat, {}},
+                          Case{"photo.tif", &flat, "lzw"}, Case{"flat.png", &mono, {}}}) {
+        const QString path = dir.filePath(c.name);
+        QImageWriter writer(path);
+        if (!c.option.isEmpty())
+            writer.setCompression(1);
+        QVERIFY2(writer.write(*c.image), qPrintable(writer.errorString()));
+        const qint64 bytes = QFileInfo(path).size();
+        const PictureDecoder::Decoded d = PictureDecoder::load(path, [](QSize) { return QSize(1440, 960); });
+        QVERIFY2(!d.pixels.isNull(), c.name);
+        QCOMPARE(d.size, QSize(6000, 4000));
+        QCOMPARE(d.pixels.size(), QSize(1440, 960));
+        qInfo("%s: %lld bytes, %.0f pixels a byte", c.name, bytes, 24e6 / double(bytes));
     }
 }
 
@@ -586,11 +801,60 @@ void OverlayTest::shortFlashStaysForOneFrame()
     QCOMPARE(panel.PictureFlashTime()->period(), 1);
     QVERIFY(overlay.showingPicture());
     QVERIFY(!scheduler.OverlayContext().isNull());
-    // The timer's end comes at once here; the picture is still taken down only after a frame.
+    // The timer's end comes at once here; the picture is still taken down only after a frame (unless
+    // this test itself was held up for longer than that).
     scheduler.PictureFlashTime_Action();
-    QVERIFY(overlay.showingPicture());
+    QVERIFY(overlay.showingPicture() || overlay.nsecsSincePresented() >= 1000000000 / 61);
     QTRY_VERIFY_WITH_TIMEOUT(!overlay.showingPicture(), 2000);
     QVERIFY(overlay.nsecsSincePresented() >= 1000000000 / 61);
+}
+
+// A message that waits for a person runs an event loop inside the flash, and the period's timer keeps
+// running meanwhile: it must not start a second flash inside the first.
+void OverlayTest::noFlashInsideAFlash()
+{
+    struct HoldingPrompter : test::RecordingPrompter
+    {
+        int depth = 0, deepest = 0;
+        std::function<void()> periodEnds;
+        void notice(const QString &text, Icon icon) override
+        {
+            deepest = std::max(deepest, ++depth);
+            RecordingPrompter::notice(text, icon);
+            QEventLoop hold; // the person takes a while to answer, and meanwhile the period ends
+            QTimer::singleShot(20, periodEnds);
+            QTimer::singleShot(150, &hold, &QEventLoop::quit);
+            hold.exec();
+            --depth;
+        }
+    };
+    AppState state;
+    state.ScreenWidth = 1440;
+    state.ScreenHeight = 878;
+    state.MyMode = "ListOrder";
+    state.OnscreenTime = 1;
+    state.PeriodBetweenFlashes = 5000;
+    state.Darkness = 255;
+    QTemporaryDir home;
+    const Paths paths{home.filePath(".config"), home.filePath("Documents")};
+    QDir().mkpath(paths.picturesFolder());
+    FlashList flashList;
+    flashList.setNames({"gone1.jpg", "gone2.jpg", "gone3.jpg"});
+    QRandomGenerator rng(3);
+    HoldingPrompter prompter;
+    Window1 panel(state, flashList);
+    MyOverlay overlay({state, flashList, rng, paths, prompter, [&panel] { return panel.Slider3()->value(); },
+                       [&panel](qint64 usedNs) {
+                           panel.PictureFlashTime()->startBackdated(ModeTimer::Mode::Single, usedNs);
+                       }});
+    FlashScheduler scheduler(state, overlay, panel);
+    prompter.periodEnds = [&panel] { emit panel.PictureFlashTimer()->action(); };
+    for (int flash = 0; flash < 3; ++flash)
+        emit panel.PictureFlashTimer()->action();
+    QCOMPARE(prompter.deepest, 1);
+    QCOMPARE(prompter.texts(), (QStringList{"Image gone1.jpg is damaged and cannot be displayed!",
+                                            "Image gone2.jpg is damaged and cannot be displayed!",
+                                            "Image gone3.jpg is damaged and cannot be displayed!"}));
 }
 
 void OverlayTest::preciseCountdownsNeverEndEarly()
@@ -620,11 +884,6 @@ void OverlayTest::preciseCountdownsNeverEndEarly()
     stopped.setMode(ModeTimer::Mode::Off);
     shortened.setMode(ModeTimer::Mode::Single);
     shortened.setPeriod(90);
-    // A plain event loop: QTest's waiting sleeps between rounds and would make every timer late.
-    QEventLoop loop;
-    QTimer::singleShot(400, &loop, &QEventLoop::quit);
-    loop.exec();
-
     const auto times = [&](const QString &name) {
         QVector<qint64> t;
         for (const auto &[n, at] : fired)
@@ -632,6 +891,18 @@ void OverlayTest::preciseCountdownsNeverEndEarly()
                 t << at;
         return t;
     };
+    // A plain event loop (QTest's waiting sleeps between rounds and would make every timer late),
+    // run until every countdown has ended, or ten seconds on a stalled machine.
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (!times("single").isEmpty() && !times("backdated").isEmpty() && !times("once").isEmpty() &&
+            !times("shortened").isEmpty() && times("repeating").size() >= 4)
+            loop.quit();
+    });
+    check.start(5);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
     QCOMPARE(times("single").size(), 1);
     QVERIFY(times("single")[0] >= 30'000'000);
     QCOMPARE(times("backdated").size(), 1);
@@ -640,6 +911,7 @@ void OverlayTest::preciseCountdownsNeverEndEarly()
     QVERIFY(times("once")[0] >= 70'000'000);
     QCOMPARE(once.period(), 1000);
     QCOMPARE(once.mode(), ModeTimer::Mode::Off);
+    QCOMPARE(times("shortened").size(), 1);
     QVERIFY(times("shortened")[0] >= 90'000'000);
     QVERIFY(times("stopped").isEmpty());
     // A repeating countdown keeps to its own deadlines: the n-th end is never before n periods.

@@ -3,6 +3,7 @@
 #include "core/BuildInfo.h"
 #include "core/Prompter.h"
 #include "core/Settings.h"
+#include "core/TextFile.h"
 #include "flash/DesktopWatch.h"
 #include "flash/FlashScheduler.h"
 #include "flash/Window1.h"
@@ -30,7 +31,7 @@ namespace vantrel {
 
 App::App(const Paths &paths, Prompter &prompter, QObject *parent)
     : QObject(parent), m_paths(paths), m_prompter(prompter), m_commands(std::make_unique<MenuCommands>()),
-      m_updateServer(BuildInfo::UpdateServer())
+      m_updateServer(BuildInfo::UpdateServer()), m_started(QDateTime::currentDateTime())
 {
     m_commands->registerAppHandler(QStringLiteral("FilePrintHelp"), [this] { printHelp(); });
     m_commands->registerAppHandler(QStringLiteral("CheckforUpdateAbout"), [this] { showAbout(); });
@@ -103,8 +104,14 @@ void App::addPrintShortcut(QWidget *window)
 
 void App::Event_Open()
 {
-    if (!m_paths.preferencesFolder.isEmpty())
+    if (!m_paths.preferencesFolder.isEmpty()) {
         QDir().mkpath(m_paths.preferencesFolder);
+        // Saves that a crash or a kill interrupted in an earlier run left their temporary files.
+        const QDir prefs(m_paths.preferencesFolder);
+        for (const QString &file :
+             {prefs.filePath(Settings::fileName()), m_paths.listFile(), prefs.filePath(Options::fileName())})
+            TextFile::removeStaleTemporaries(file, m_started);
+    }
     Settings::LoadSettings(m_paths.preferencesFolder, m_state);
     m_options = Options::load(m_paths.preferencesFolder);
 

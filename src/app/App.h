@@ -6,6 +6,7 @@
 #include "core/Options.h"
 #include "core/Paths.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -40,6 +41,9 @@ public:
     // Start-up. Call once the event loop runs, so that ending the application during it works.
     void Event_Open();
 
+    // When this run began: temporary files older than that are left over from an earlier one.
+    void setStartTime(const QDateTime &started) { m_started = started; }
+
     // Shared instances: the open window, or a new one.
     Window1 *window1();
     Maintenance *maintenance();
@@ -48,8 +52,6 @@ public:
 
     AppState &state() { return m_state; }
     FlashList &flashList() { return m_flashList; }
-    QRandomGenerator &Randomizer() { return m_randomizer; }
-    MyOverlay *TheOverlay() const { return m_theOverlay.get(); }
     bool quitting() const { return m_quitting; }
 
     // "Show Images": flashing pauses while the picture list is open; closing it saves and resumes.
@@ -65,9 +67,6 @@ public:
     SelfTest *openSelfTest() const;
     AboutBox *openAbout() const;
     MenuCommands &menuCommands() { return *m_commands; }
-
-    // Where the update check asks; the build's server unless a test points it elsewhere.
-    void setUpdateServer(const QUrl &server) { m_updateServer = server; }
 
     // Close the maintenance window when open (which saves the list), save the settings, quit.
     void runQuitSequence();
@@ -115,6 +114,7 @@ private:
     std::unique_ptr<FlashScheduler> m_scheduler;
     bool m_quitting = false;
     unsigned m_pauses = 0;
+    QDateTime m_started;
     Options m_options;
     std::unique_ptr<DesktopWatch> m_desktop;
     std::unique_ptr<QSystemTrayIcon> m_tray;

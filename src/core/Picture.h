@@ -20,10 +20,8 @@ public:
     QImage &image() { return m_image; }
     const QImage &image() const { return m_image; }
 
-    bool hasMask() const { return !m_mask.isNull(); }
     // Made on first use, black: fully opaque.
     QImage &mask();
-    const QImage &maskOrNull() const { return m_mask; }
 
 private:
     QImage m_image;

@@ -1,5 +1,7 @@
 #include "TextFile.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -32,10 +34,19 @@ QStringList splitLines(const QString &text)
 
 ReadResult readLines(const QString &path, QStringList &lines)
 {
-    QFile file(path);
-    if (!file.exists())
-        return ReadResult::Missing;
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    const QByteArray name = QFile::encodeName(path);
+    // Opened without waiting and checked: a FIFO or a device in a file's place is unreadable, never
+    // a read that blocks start-up.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? ReadResult::Missing : ReadResult::Unreadable;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return ReadResult::Unreadable;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return ReadResult::Unreadable;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
@@ -122,6 +133,36 @@ bool writeAtomically(const QString &path, const QByteArray &contents)
         ::close(dir);
     }
     return true;
+}
+
+bool isTemporaryOf(const QString &name, const QString &fileName)
+{
+    // Exactly what mkostemp makes of "<file>.XXXXXX".
+    if (name.size() != fileName.size() + 7 || !name.startsWith(fileName) || name.at(fileName.size()) != '.')
+        return false;
+    for (qsizetype i = fileName.size() + 1; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (!(c.isDigit() || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) || c.unicode() > 127)
+            return false;
+    }
+    return true;
+}
+
+int removeStaleTemporaries(const QString &path, const QDateTime &olderThan)
+{
+    const QFileInfo target(QFile::decodeName(linkTarget(QFile::encodeName(path))));
+    const QDir folder = target.absoluteDir();
+    int removed = 0;
+    const QStringList names = folder.entryList({target.fileName() + QStringLiteral(".??????")},
+                                               QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const QFileInfo temporary(folder.filePath(name));
+        // Only our own kind, left by a save that never finished before this run began.
+        if (isTemporaryOf(name, target.fileName()) && !temporary.isSymLink() &&
+            temporary.lastModified() < olderThan && QFile::remove(temporary.filePath()))
+            ++removed;
+    }
+    return removed;
 }
 
 QByteArray joinLines(const QStringList &lines)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QStringList>
 
 namespace vantrel {
@@ -29,6 +30,13 @@ QByteArray linkTarget(const QByteArray &path);
 // flushes it to disk and renames it over that file.
 // Returns false, leaving any old file untouched, when any step fails.
 bool writeAtomically(const QString &path, const QByteArray &contents);
+
+// Whether `name` is a temporary file that writeAtomically made for `fileName`: "<fileName>.XXXXXX".
+bool isTemporaryOf(const QString &name, const QString &fileName);
+
+// Removes the temporaries of `path` (beside its link target) that a save interrupted by a crash or a
+// kill left behind, those last written before `olderThan`; nothing else. Returns how many went.
+int removeStaleTemporaries(const QString &path, const QDateTime &olderThan);
 
 // Each line followed by LF, UTF-8.
 QByteArray joinLines(const QStringList &lines);

@@ -77,11 +77,8 @@ void WordwellView::dropEvent(QDropEvent *event)
     int to = model()->rowCount();
     if (over.isValid())
         to = dropIndicatorPosition() == QAbstractItemView::BelowItem ? over.row() + 1 : over.row();
-    if (model()->moveRows({}, from, 1, {}, to)) {
-        const int landed = to > from ? to - 1 : to;
-        selectRow(landed);
-        emit rowsReordered();
-    }
+    if (model()->moveRows({}, from, 1, {}, to))
+        selectRow(to > from ? to - 1 : to);
     // The row has been moved here already; a copy action keeps the view from removing the source.
     event->setDropAction(Qt::CopyAction);
     event->accept();

@@ -21,7 +21,6 @@ public:
 signals:
     void dragStarted(int row);
     void doubleClicked(Qt::KeyboardModifiers modifiers);
-    void rowsReordered();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

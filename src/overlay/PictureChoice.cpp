@@ -1,8 +1,13 @@
 #include "PictureChoice.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QRandomGenerator>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantrel {
 
@@ -60,13 +65,44 @@ bool transposed(QImageReader &reader)
 
 } // namespace
 
+bool plausibleSize(QSize declared, qint64 fileBytes)
+{
+    const qint64 pixels = qint64(declared.width()) * declared.height();
+    return pixels <= kPixelsAlwaysPlausible || pixels <= kMostPixelsPerByte * fileBytes;
+}
+
+bool openRegularFile(const QString &path, QFile &file, qint64 *bytes)
+{
+    // Opened without waiting, then checked: a FIFO or a device named like a picture is refused
+    // instead of blocking the event loop, also if it replaced a regular file a moment ago.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    if (bytes)
+        *bytes = qint64(st.st_size);
+    return file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+}
+
 Decoded load(const QString &path, const std::function<QSize(QSize)> &drawnSize)
 {
-    QImageReader reader(path);
+    Decoded out;
+    QFile file;
+    qint64 bytes = 0;
+    if (!openRegularFile(path, file, &bytes))
+        return out;
+    QImageReader reader(&file, QFileInfo(path).suffix().toLatin1());
+    // The bytes decide the format, not the name: one try, no second reading by another decoder.
+    reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     reader.setAllocationLimit(kAllocationLimitMiB);
     const QSize stored = reader.size();
-    Decoded out;
+    if (stored.isValid() && !plausibleSize(stored, bytes))
+        return out;
     QImage image;
     QSize drawn;
     if (stored.isValid() && !stored.isEmpty()) {
@@ -79,7 +115,7 @@ Decoded load(const QString &path, const std::function<QSize(QSize)> &drawnSize)
             reader.setScaledSize(wanted);
         image = reader.read();
     } else {
-        // A format that cannot tell its size without decoding.
+        // A format that cannot tell its size without decoding: decoded once, within the limit.
         image = reader.read();
         out.size = image.size();
         if (!image.isNull())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFile>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -38,6 +39,19 @@ namespace PictureDecoder {
 // A deliberate limit for one decoded image. 256 MiB admits a 50-megapixel photo at full size (about
 // 200 MiB) and refuses absurd sizes before any pixel is decoded.
 constexpr int kAllocationLimitMiB = 256;
+
+// No real picture file stores more pixels per byte than this: deflate (PNG, TIFF) packs at most
+// 1032 bytes into one, which for 1-bit pixels is about 8,300 pixels a byte; GIF's LZW and JPEG pack
+// fewer. A file that declares more is refused before anything is decoded (a few bytes claiming
+// 50 megapixels would otherwise cost hundreds of megabytes and seconds at every flash). Small
+// pictures always pass.
+constexpr qint64 kMostPixelsPerByte = 20000;
+constexpr qint64 kPixelsAlwaysPlausible = 1000 * 1000;
+bool plausibleSize(QSize declared, qint64 fileBytes);
+
+// Opens `path` for reading only when it is a regular file (after following symbolic links), never
+// waiting on a FIFO or a device. `bytes` gets its size.
+bool openRegularFile(const QString &path, QFile &file, qint64 *bytes = nullptr);
 
 struct Decoded
 {
