@@ -6,9 +6,11 @@ set -euo pipefail
 build=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-image-formats-plugins libxcb1-dev libxcb-xfixes0-dev libxcb-screensaver0-dev)
 # A screen that behaves like a desktop (Xvfb, a window manager, a compositor), tools to drive and
 # read it, ImageMagick for test pictures, clang-format for the format check; a screen locker, a
-# terminal to make full screen, wmctrl, a D-Bus daemon and a tray for the no-flash tests.
+# terminal to make full screen, wmctrl, a D-Bus daemon and a tray for the no-flash tests; clang and its
+# libFuzzer for the fuzz targets.
 test=(xvfb xauth openbox xcompmgr hsetroot x11-utils x11-xserver-utils xdotool imagemagick libx11-dev
-      zlib1g-dev clang-format poppler-utils i3lock xterm wmctrl dbus-daemon trayer)
+      zlib1g-dev clang-format poppler-utils i3lock xterm wmctrl dbus-daemon trayer
+      clang libclang-rt-14-dev)
 
 case "${1:-build}" in
   build) wanted=("${build[@]}") ;;

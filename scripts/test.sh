@@ -26,3 +26,6 @@ echo "== tests under the sanitizers"
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions="$root/tests/lsan.supp":print_suppressions=0 \
   ctest --output-on-failure -j "$jobs")
+
+echo "== fuzzing each reader of outside input for a short while"
+scripts/fuzz.sh "${VANTREL_FUZZ_SECONDS:-30}"

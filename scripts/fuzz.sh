@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (AddressSanitizer and UndefinedBehaviorSanitizer on) and runs
+# each for SECONDS (default 30), starting from the seeds in fuzz/corpus/<target>. A crash fails the run
+# and leaves its input in build-fuzz/crashes/; turn it into a regression test.
+#   scripts/fuzz.sh [seconds] [target...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-30}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(settings listfile update version picture)
+
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_FUZZ=ON \
+  -DVANTREL_BUILD_TESTS=OFF -DVANTREL_BUILD_BENCH=OFF >/dev/null
+cmake --build build-fuzz -j "$(nproc)" --target $(printf 'fuzz_%s ' "${targets[@]}")
+
+mkdir -p build-fuzz/crashes
+status=0
+for t in "${targets[@]}"; do
+  corpus=build-fuzz/corpus/$t
+  mkdir -p "$corpus"
+  cp -n fuzz/corpus/"$t"/* "$corpus"/ 2>/dev/null || true
+  log=build-fuzz/fuzz_$t.log
+  echo "== fuzz_$t for ${seconds}s"
+  # Leaks are Qt's one-time allocations here; what is looked for is crashes, hangs and memory blow-ups.
+  if ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+     QT_QPA_PLATFORM=offscreen build-fuzz/fuzz/fuzz_"$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+       -max_len=65536 -artifact_prefix=build-fuzz/crashes/"$t"- "$corpus" >"$log" 2>&1; then
+    # The last status line: executions, coverage (edges) and features.
+    grep -E '^#[0-9]+' "$log" | tail -n1
+    grep -E '^Done [0-9]+ runs' "$log" | tail -n1
+  else
+    echo "fuzz_$t FAILED; the last of its log:" >&2
+    tail -n 40 "$log" >&2
+    status=1
+  fi
+done
+exit $status
