@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (counts.checked > counts.pictures || counts.pictures + counts.categories > rows.size())
         __builtin_trap();
     // Written and read again, the rows come back the same.
-    const ImageList again = ListFile::parse(TextFile::splitLines(QString::fromUtf8(TextFile::joinLines(ListFile::format(rows)))));
+    const ImageList again =
+        ListFile::parse(TextFile::splitLines(QString::fromUtf8(TextFile::joinLines(ListFile::format(rows)))));
     if (ListFile::format(again) != ListFile::format(rows))
         __builtin_trap();
     (void)ListFile::flashNames(rows);

@@ -62,11 +62,13 @@ void FilesTest::failedWriteKeepsTheOldFile()
     struct rlimit tight = saved;
     tight.rlim_cur = 64;
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &tight), 0);
-    const bool written = TextFile::writeAtomically(path, QByteArray(4096, 'x'));
+    QString error;
+    const bool written = TextFile::writeAtomically(path, QByteArray(4096, 'x'), &error);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 
     QVERIFY(!written);
+    QVERIFY2(error.contains("too large", Qt::CaseInsensitive), qPrintable(error)); // EFBIG, said as such
     QCOMPARE(test::readFile(path), QByteArray("old.jpg\t1\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"vantrellist.txt"});
 }

@@ -133,12 +133,17 @@ void ScreenTest::initTestCase()
 
 unsigned long ScreenTest::focusAway()
 {
+    // The control panel settles first, active or (started minimised) iconic: an activation of its own
+    // still on its way would take the focus back from the window made next.
     QElapsedTimer t;
     t.start();
-    while (!m_probe.windowNamed("Vantrel") && t.elapsed() < 20000)
-        QTest::qWait(50);
-    QTest::qWait(300);
-    return m_probe.makeFocusedWindow(1100, 700, 300, 150, kCyan);
+    while (m_probe.activeWindowTitle() != "Vantrel" && !m_probe.iconic("Vantrel") && t.elapsed() < 20000)
+        QTest::qWait(20);
+    const unsigned long window = m_probe.makeFocusedWindow(1100, 700, 300, 150, kCyan);
+    t.restart();
+    while (m_probe.focus() != window && t.elapsed() < 5000)
+        QTest::qWait(20);
+    return window;
 }
 
 void ScreenTest::naturalSizeCentredAndHalfDark()
@@ -154,7 +159,13 @@ void ScreenTest::naturalSizeCentredAndHalfDark()
     QCOMPARE(m_probe.focus(), focused);
 
     const auto flashes = m_probe.watch(720, 439, kBackground, 2, 16000);
-    QCOMPARE(flashes.size(), 2);
+    // What the program says it showed, against what was seen: tells a missed flash from a missing one.
+    const QString presented = program.flashLog().join(" | ");
+    QVERIFY2(flashes.size() == 2,
+             qPrintable("seen " + QString::number(flashes.size()) + ", shown: " + presented));
+    QVERIFY2(program.flashLog().size() >= 2 && program.flashLog()[0].endsWith(" red.png") &&
+                 program.flashLog()[1].endsWith(" green.png"),
+             qPrintable(presented));
 
     // The first flash comes one period after start-up, not at once.
     const double first = flashes[0].onMs - started;
@@ -196,6 +207,7 @@ void ScreenTest::fillScreenCutsEquallyAtBothEdges()
                   {{"landscape.png", halves(800, 600, kGreen, kYellow, true)},
                    {"portrait.png", halves(600, 800, kRed, kMagenta, false)}});
     const unsigned long focused = focusAway();
+    QCOMPARE(m_probe.focus(), focused);
 
     const auto flashes = m_probe.watch(600, 600, kBackground, 2, 16000);
     QCOMPARE(flashes.size(), 2);

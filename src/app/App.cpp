@@ -7,6 +7,7 @@
 #include "flash/DesktopWatch.h"
 #include "flash/FlashScheduler.h"
 #include "flash/Window1.h"
+#include "library/ImageLibrary.h"
 #include "library/Maintenance.h"
 #include "overlay/MyOverlay.h"
 #include "overlay/OverlaySetup.h"
@@ -256,7 +257,10 @@ void App::saveOnWayOut()
     if (m_window1)
         m_state.MyAutoMin =
             m_window1->AutoMin()->isChecked() ? QStringLiteral("True") : QStringLiteral("False");
-    Settings::SaveSettings(m_paths.preferencesFolder, m_state);
+    QString error;
+    if (!m_paths.preferencesFolder.isEmpty() &&
+        !Settings::SaveSettings(m_paths.preferencesFolder, m_state, &error))
+        tellNotSaved(QDir(m_paths.preferencesFolder).filePath(Settings::fileName()), error, m_prompter);
 }
 
 void App::runQuitSequence()

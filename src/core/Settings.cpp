@@ -158,12 +158,12 @@ void LoadSettings(const QString &preferencesFolder, AppState &state)
     applyDirectives(state.Directives, state);
 }
 
-bool SaveSettings(const QString &preferencesFolder, const AppState &state)
+bool SaveSettings(const QString &preferencesFolder, const AppState &state, QString *error)
 {
     if (preferencesFolder.isEmpty())
         return false;
     return TextFile::writeAtomically(QDir(preferencesFolder).filePath(fileName()),
-                                     TextFile::joinLines(formatLines(state)));
+                                     TextFile::joinLines(formatLines(state)), error);
 }
 
 } // namespace vantrel::Settings

@@ -30,8 +30,8 @@ QStringList formatLines(const AppState &state);
 
 void LoadSettings(const QString &preferencesFolder, AppState &state);
 
-// Replaces the file atomically; on failure the old file stays and nothing is reported.
-bool SaveSettings(const QString &preferencesFolder, const AppState &state);
+// Replaces the file atomically; on failure the old file stays and `error` says why.
+bool SaveSettings(const QString &preferencesFolder, const AppState &state, QString *error = nullptr);
 
 } // namespace Settings
 } // namespace vantrel

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,20 +79,26 @@ QByteArray linkTarget(const QByteArray &path)
     return path;
 }
 
-bool writeAtomically(const QString &path, const QByteArray &contents)
+bool writeAtomically(const QString &path, const QByteArray &contents, QString *error)
 {
+    const auto fail = [error](int code) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(code));
+        return false;
+    };
     // Written by hand rather than with QSaveFile: under a full disk its buffered write can report a
     // short write as success and rename a truncated file over the old one.
     const QByteArray target = linkTarget(QFile::encodeName(path));
     QByteArray temporary = target + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
-        return false;
-    const auto abandon = [&temporary](int openFd) {
+        return fail(errno);
+    const auto abandon = [&temporary, &fail](int openFd) {
+        const int code = errno;
         if (openFd >= 0)
             ::close(openFd);
         ::unlink(temporary.constData());
-        return false;
+        return fail(code);
     };
 
     // Keep the old file's permissions; a new file gets the usual ones.
@@ -113,6 +120,8 @@ bool writeAtomically(const QString &path, const QByteArray &contents)
         const ssize_t n = ::write(fd, data, size_t(left));
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = ENOSPC;
         if (n <= 0)
             return abandon(fd);
         data += n;

@@ -29,7 +29,8 @@ QByteArray linkTarget(const QByteArray &path);
 // Writes to a temporary file beside `path` (beside its link target, when `path` is a symbolic link),
 // flushes it to disk and renames it over that file.
 // Returns false, leaving any old file untouched, when any step fails.
-bool writeAtomically(const QString &path, const QByteArray &contents);
+// `error`, when given, receives the system's reason for a failure.
+bool writeAtomically(const QString &path, const QByteArray &contents, QString *error = nullptr);
 
 // Whether `name` is a temporary file that writeAtomically made for `fileName`: "<fileName>.XXXXXX".
 bool isTemporaryOf(const QString &name, const QString &fileName);

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <algorithm>
+#include <cstdio>
 
 namespace vantrel {
 
@@ -43,9 +44,20 @@ void ImageLibrary::LoadImageList()
 
 void ImageLibrary::SaveImageList()
 {
-    if (!m_listFileProtected)
-        ListFile::save(m_paths.listFile(), rows());
+    QString error;
+    if (!m_listFileProtected && !ListFile::save(m_paths.listFile(), rows(), &error))
+        tellNotSaved(m_paths.listFile(), error, m_prompter);
     m_flashList.setNames(ListFile::flashNames(rows()));
+}
+
+void tellNotSaved(const QString &path, const QString &error, Prompter &prompter)
+{
+    const QString text =
+        QStringLiteral("Vantrel could not save %1 (%2). The previous version of the file is kept.")
+            .arg(QDir::toNativeSeparators(path), error.isEmpty() ? QStringLiteral("unknown error") : error);
+    // Said where it is seen at any time, the terminal and the journal too.
+    std::fprintf(stderr, "vantrel: %s\n", qPrintable(text));
+    prompter.notice(text);
 }
 
 void ImageLibrary::RecountImages()

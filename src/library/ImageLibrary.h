@@ -14,6 +14,9 @@ class AppControl;
 class FlashList;
 class Prompter;
 
+// Tells the user, without waiting for them, that a file of theirs could not be written and why.
+void tellNotSaved(const QString &path, const QString &error, Prompter &prompter);
+
 // The picture list with its file, its counters and its synchronisation with the pictures folder:
 // everything the maintenance window does that needs no widget.
 class ImageLibrary : public QObject

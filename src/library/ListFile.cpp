@@ -55,9 +55,9 @@ TextFile::ReadResult load(const QString &path, ImageList &rows)
     return result;
 }
 
-bool save(const QString &path, const ImageList &rows)
+bool save(const QString &path, const ImageList &rows, QString *error)
 {
-    return TextFile::writeAtomically(path, TextFile::joinLines(format(rows)));
+    return TextFile::writeAtomically(path, TextFile::joinLines(format(rows)), error);
 }
 
 } // namespace vantrel::ListFile

@@ -18,7 +18,7 @@ QStringList format(const ImageList &rows);
 QStringList flashNames(const ImageList &rows);
 
 TextFile::ReadResult load(const QString &path, ImageList &rows);
-bool save(const QString &path, const ImageList &rows);
+bool save(const QString &path, const ImageList &rows, QString *error = nullptr);
 
 } // namespace ListFile
 } // namespace vantrel

@@ -6,7 +6,9 @@
 #include "core/FlashList.h"
 #include "core/Prompter.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <algorithm>
@@ -111,11 +113,25 @@ void MyOverlay::compose(EasyOverlayWindow *w)
     w->DrawPicture(s.PreparedPicture, 0, 0);
 }
 
+void MyOverlay::logPresented(const QString &name)
+{
+    // For tests and for finding out, from outside, which flashes the program itself put on screen.
+    static const QByteArray path = qgetenv("VANTREL_FLASH_LOG");
+    if (path.isEmpty())
+        return;
+    QFile log(QFile::decodeName(path));
+    if (log.open(QIODevice::Append))
+        log.write(QByteArray::number(double(QDateTime::currentMSecsSinceEpoch()), 'f', 0) + ' ' +
+                  name.toUtf8() + '\n');
+}
+
 void MyOverlay::Event_Flushed()
 {
     // The on-screen time runs from when the picture reached the screen, not from when it was drawn,
     // nor from now: what ran after the flush already counts. It ends when the picture has gone, so
     // taking it down begins as long before as that takes.
+    if (m_presentedThisFlush)
+        logPresented(m_links.state.PictureName);
     if (m_startTimerWhenFlushed && m_links.startOnscreenTime)
         m_links.startOnscreenTime(
             m_presentedThisFlush ? std::max<qint64>(nsecsSincePresented(), 0) + nsecsToHide() : 0);

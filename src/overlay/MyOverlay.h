@@ -43,6 +43,8 @@ protected:
 
 private:
     void compose(EasyOverlayWindow *w);
+    // With VANTREL_FLASH_LOG set, each picture put on screen is appended to that file.
+    static void logPresented(const QString &name);
 
     Links m_links;
     bool m_startTimerWhenFlushed = false;

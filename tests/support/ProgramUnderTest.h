@@ -34,6 +34,7 @@ struct ProgramUnderTest
         for (const auto &[name, image] : files)
             QVERIFY(image.save(QDir(pictures()).filePath(name)));
         env.insert("HOME", home.path());
+        env.insert("VANTREL_FLASH_LOG", home.filePath("flash.log"));
         env.insert("XDG_RUNTIME_DIR", home.path());
         env.remove("XDG_CONFIG_HOME");
         env.remove("QT_QPA_PLATFORM");
@@ -41,6 +42,12 @@ struct ProgramUnderTest
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QString::fromLocal8Bit(qgetenv("VANTREL_BINARY")), {});
         QVERIFY2(process.waitForStarted(), "cannot start the program");
+    }
+
+    // The pictures the program says it put on screen, in order: "<ms since epoch> <name>" lines.
+    QStringList flashLog() const
+    {
+        return QString::fromUtf8(readFile(home.filePath("flash.log"))).split('\n', Qt::SkipEmptyParts);
     }
 
     ~ProgramUnderTest()

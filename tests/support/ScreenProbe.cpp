@@ -112,6 +112,67 @@ QVector<ScreenProbe::Run> ScreenProbe::runs(const QVector<QColor> &pixels, int t
     return out;
 }
 
+QString ScreenProbe::activeWindowTitle()
+{
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    QString title;
+    if (XGetWindowProperty(m_display, m_root, XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False), 0, 1,
+                           False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        data && count == 1) {
+        char *name = nullptr;
+        if (XFetchName(m_display, *reinterpret_cast<Window *>(data), &name) && name) {
+            title = QString::fromUtf8(name);
+            XFree(name);
+        }
+    }
+    if (data)
+        XFree(data);
+    return title;
+}
+
+bool ScreenProbe::iconic(const QString &name)
+{
+    const Atom wmState = XInternAtom(m_display, "WM_STATE", False);
+    bool found = false;
+    Window rootReturn, parent;
+    Window *children = nullptr;
+    unsigned int n = 0;
+    QVector<Window> level{m_root};
+    for (int depth = 0; depth < 3 && !found; ++depth) {
+        QVector<Window> next;
+        for (Window w : level) {
+            if (!XQueryTree(m_display, w, &rootReturn, &parent, &children, &n))
+                continue;
+            for (unsigned i = 0; i < n && !found; ++i) {
+                char *title = nullptr;
+                if (XFetchName(m_display, children[i], &title) && title) {
+                    if (QString::fromUtf8(title) == name) {
+                        Atom type;
+                        int format;
+                        unsigned long count = 0, after = 0;
+                        unsigned char *data = nullptr;
+                        if (XGetWindowProperty(m_display, children[i], wmState, 0, 2, False, wmState, &type,
+                                               &format, &count, &after, &data) == Success &&
+                            data && count >= 1)
+                            found = *reinterpret_cast<long *>(data) == IconicState;
+                        if (data)
+                            XFree(data);
+                    }
+                    XFree(title);
+                }
+                next.append(children[i]);
+            }
+            if (children)
+                XFree(children);
+        }
+        level = next;
+    }
+    return found;
+}
+
 bool ScreenProbe::selectionOwned(const char *name)
 {
     const Atom selection = XInternAtom(m_display, name, False);

@@ -50,6 +50,10 @@ public:
     // A plain window of `colour` at that place, given the keyboard focus. Returns its id.
     unsigned long makeFocusedWindow(int x, int y, int w, int h, QColor colour);
     unsigned long focus();
+    // The title of the window the window manager calls active (_NET_ACTIVE_WINDOW), or "".
+    QString activeWindowTitle();
+    // Whether a window of that title is iconified (WM_STATE Iconic).
+    bool iconic(const QString &name);
     bool windowNamed(const QString &name) { return windowsNamed(name) > 0; }
     // Windows of that title, whoever made them: those on screen, or all.
     int windowsNamed(const QString &name, bool viewableOnly = false);
