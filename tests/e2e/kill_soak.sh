@@ -10,7 +10,7 @@ vantrel=$(readlink -f "$1")
 rounds=${2:-20}
 home=$(mktemp -d)
 pid=
-trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; umount "$home/.config" 2>/dev/null; rm -rf "$home"' EXIT
+trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$home"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 prefs=$home/.config
 pictures=$home/Documents/QivPictures
@@ -120,5 +120,6 @@ unshare -m bash -euo pipefail -c '
     grep -q "could not save .*vantrel.txt ($want)" "$home/stderr" || { echo "FAIL: no clear message for the settings ($mode): $(cat "$home/stderr")" >&2; exit 1; }
     echo "kill soak: $mode Preferences folder: told ($want), old files intact"
   done
-  umount "$prefs"
 ' "$size_kb"
+# The small file system went with the mount namespace.
+echo "kill soak: passed"
