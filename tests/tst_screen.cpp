@@ -213,7 +213,8 @@ void ScreenTest::fillScreenCutsEquallyAtBothEdges()
     QCOMPARE(flashes.size(), 2);
 
     // 800 x 600 on 1440 x 878: scale 1.8, 1440 x 1080 at top -101, so the halves meet at 540 - 101.
-    QCOMPARE(flashes[0].colour, kYellow);
+    QVERIFY2(flashes[0].colour == kYellow,
+             qPrintable(describe(flashes[0].row) + " / " + describe(flashes[0].column)));
     const auto green = runOf(flashes[0].column, kGreen);
     const auto yellow = runOf(flashes[0].column, kYellow);
     QVERIFY2(green.start == 0 && std::abs(green.end - 438) <= 1, qPrintable(describe(flashes[0].column)));
@@ -222,7 +223,8 @@ void ScreenTest::fillScreenCutsEquallyAtBothEdges()
     QVERIFY2(across.start == 0 && across.end == 1439, qPrintable(describe(flashes[0].row)));
 
     // 600 x 800: scale 1.0975, 658 x 877 (not 878) at left 390; the halves meet at 390 + 329.
-    QCOMPARE(flashes[1].colour, kRed);
+    QVERIFY2(flashes[1].colour == kRed,
+             qPrintable(describe(flashes[1].row) + " / " + describe(flashes[1].column)));
     const auto red = runOf(flashes[1].row, kRed);
     const auto magenta = runOf(flashes[1].row, kMagenta);
     QVERIFY2(red.start == 390 && std::abs(red.end - 718) <= 1, qPrintable(describe(flashes[1].row)));

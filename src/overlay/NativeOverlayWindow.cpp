@@ -21,17 +21,23 @@
 
 namespace vantrel {
 
-// The native window itself: paints the frame it is given, nothing else.
+// The native window itself: paints the frame it is given, nothing else. Translucent (32-bit) for a
+// desktop with a compositor; opaque, of the screen's own depth, for one without: mapped, such a window
+// keeps showing what lay below until its picture arrives, where a 32-bit one shows undefined pixels,
+// often black, for that moment.
 class OverlaySurface : public QWidget
 {
 public:
-    explicit OverlaySurface(NativeOverlayWindow *owner)
+    OverlaySurface(NativeOverlayWindow *owner, bool translucent)
         : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                                Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint |
                                Qt::WindowTransparentForInput),
-          m_owner(owner)
+          m_owner(owner), m_translucent(translucent)
     {
-        setAttribute(Qt::WA_TranslucentBackground);
+        if (translucent)
+            setAttribute(Qt::WA_TranslucentBackground);
+        else
+            setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);
@@ -41,6 +47,7 @@ public:
 
     void setFrame(QImage frame) { m_frame = std::move(frame); }
     int paints() const { return m_paints; }
+    bool translucent() const { return m_translucent; }
 
     void setTransparentForInput(bool transparent)
     {
@@ -64,8 +71,10 @@ protected:
     {
         ++m_paints;
         QPainter p(this);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.fillRect(rect(), Qt::transparent);
+        if (m_translucent) {
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.fillRect(rect(), Qt::transparent);
+        }
         p.drawImage(0, 0, m_frame);
     }
 
@@ -98,6 +107,7 @@ private:
     }
 
     QPointer<NativeOverlayWindow> m_owner;
+    bool m_translucent = true;
     QImage m_frame;
     int m_paints = 0;
 };
@@ -197,6 +207,7 @@ NativeOverlayWindow::~NativeOverlayWindow()
 {
     m_context.detach();
     delete m_surface;
+    delete m_opaque;
 }
 
 void NativeOverlayWindow::compositorChanged(bool active)
@@ -225,9 +236,10 @@ bool NativeOverlayWindow::compositorActive()
 
 OverlaySurface *NativeOverlayWindow::surface()
 {
-    if (!m_surface)
-        m_surface = new OverlaySurface(this);
-    return m_surface;
+    QPointer<OverlaySurface> &slot = m_composited ? m_surface : m_opaque;
+    if (!slot)
+        slot = new OverlaySurface(this, m_composited);
+    return slot;
 }
 
 void NativeOverlayWindow::newContext()
@@ -300,8 +312,8 @@ void NativeOverlayWindow::Close()
 void NativeOverlayWindow::setIgnoreClicks(bool ignore)
 {
     m_ignoreClicks = ignore;
-    if (m_surface && m_onScreen)
-        m_surface->setTransparentForInput(ignore);
+    if (m_presenting && m_onScreen)
+        m_presenting->setTransparentForInput(ignore);
 }
 
 void NativeOverlayWindow::setLeft(int left)
@@ -336,9 +348,9 @@ void NativeOverlayWindow::setHeight(int height)
 
 void NativeOverlayWindow::applyGeometry()
 {
-    if (m_surface && m_onScreen) {
+    if (m_presenting && m_onScreen) {
         const ScreenMap map = ScreenMap::primary();
-        m_surface->move(
+        m_presenting->move(
             map.logicalCover(map.toGlobal(visiblePart(m_rect).translated(m_rect.topLeft()))).topLeft());
     }
 }
@@ -389,6 +401,7 @@ void NativeOverlayWindow::present(const QImage &pixels, QRect visible)
         return;
     }
     OverlaySurface *s = surface();
+    m_presenting = s;
     // Drawn one to one on device pixels. A window starts and ends on whole logical pixels, so under a
     // scale factor it may be a pixel larger than the picture, that pixel left transparent.
     const ScreenMap map = ScreenMap::primary();
@@ -440,32 +453,33 @@ void NativeOverlayWindow::present(const QImage &pixels, QRect visible)
 void NativeOverlayWindow::takeOffScreen()
 {
     m_onScreen = false;
-    if (!m_surface)
+    OverlaySurface *s = m_presenting;
+    if (!s)
         return;
     QElapsedTimer clock;
     clock.start();
-    m_surface->setFrame(QImage());
-    if (m_composited && m_surface->isVisible()) {
+    s->setFrame(QImage());
+    if (s->translucent() && m_composited && s->isVisible()) {
         // Uploading a transparent frame as large as the picture would keep it on screen for
         // milliseconds longer; the X server clears the window itself in a fraction of one. Qt's
         // copy of the pixels is made transparent afterwards, outside the flash.
-        if (!clearOnServer())
-            m_surface->repaint();
-        m_surface->update();
+        if (!clearOnServer(s))
+            s->repaint();
+        s->update();
     } else {
-        m_surface->hide();
+        s->hide();
     }
     QGuiApplication::sync();
     m_hideNs[size_t(m_hides++ % int(m_hideNs.size()))] = clock.nsecsElapsed();
-    m_surface->setTransparentForInput(true);
+    s->setTransparentForInput(true);
 }
 
-bool NativeOverlayWindow::clearOnServer()
+bool NativeOverlayWindow::clearOnServer(OverlaySurface *s)
 {
     xcb_connection_t *c = X11::connection();
     if (!c)
         return false;
-    const auto window = xcb_window_t(m_surface->winId());
+    const auto window = xcb_window_t(s->winId());
     // Fully transparent in the window's 32-bit visual. The background goes back to none at once: were
     // the compositor to stop, a window mapped later would show that pixel, black, until painted.
     const uint32_t transparent = 0;

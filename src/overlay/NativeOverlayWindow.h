@@ -74,7 +74,7 @@ private:
     friend class OverlaySurface;
     void present(const QImage &pixels, QRect visible);
     void takeOffScreen();
-    bool clearOnServer();
+    bool clearOnServer(OverlaySurface *s);
     void newContext();
     void applyGeometry();
     void compositorChanged(bool active);
@@ -88,7 +88,9 @@ private:
     bool m_eventsInstalled = false;
     bool m_composited = true;
     DrawingContext m_context;
-    QPointer<OverlaySurface> m_surface;
+    QPointer<OverlaySurface> m_surface;    // translucent, for a desktop with a compositor
+    QPointer<OverlaySurface> m_opaque;     // for one without
+    QPointer<OverlaySurface> m_presenting; // the one the last picture went to
     std::unique_ptr<CompositorWatch> m_watch;
     QElapsedTimer m_presentedAt;
     std::array<qint64, 5> m_hideNs{};
