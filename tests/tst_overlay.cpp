@@ -628,6 +628,13 @@ void OverlayTest::filesThatDoNotDecode_data()
     QTest::newRow("FIFO named .png") << QByteArray() << 'p';
     // 26 bytes that declare 24840 x 2107: decoded, 200 MB and seconds at every flash.
     QTest::newRow("26-byte GIF declaring 52 megapixels") << tinyGif(24840, 2107) << 'f';
+    // Found by the fuzzer: a screen 0 wide and 63232 high, decoded blind for seconds.
+    QTest::newRow("GIF with a screen 0 wide")
+        << QByteArray("\x47\x49\x46\x38\x39\x61\x00\x00\x00\xf7\x00\x00\x00\x2c\x00\x00\x00\x00\x3f\x01\x08"
+                      "\x00\x47\x00\xec\xec\xec\xec\xec\xec\xec\xec\xec\xec\xec\xec\xec\xec\xec\xec\xec\xec"
+                      "\xec\xec\xec\xec\xec\xec\x02\x0c\x01",
+                      51)
+        << 'f';
 }
 
 void OverlayTest::filesThatDoNotDecode()

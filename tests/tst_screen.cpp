@@ -133,11 +133,14 @@ void ScreenTest::initTestCase()
 
 unsigned long ScreenTest::focusAway()
 {
-    // The control panel settles first, active or (started minimised) iconic: an activation of its own
-    // still on its way would take the focus back from the window made next.
+    // The control panel settles first, active or, started minimised (scaled up), iconic: an
+    // activation of its own still on its way would take the focus back from the window made next,
+    // and a panel not yet minimised would cover the places probed.
+    const bool minimised = !scale().isEmpty();
     QElapsedTimer t;
     t.start();
-    while (m_probe.activeWindowTitle() != "Vantrel" && !m_probe.iconic("Vantrel") && t.elapsed() < 20000)
+    while ((minimised ? !m_probe.iconic("Vantrel") : m_probe.activeWindowTitle() != "Vantrel") &&
+           t.elapsed() < 20000)
         QTest::qWait(20);
     const unsigned long window = m_probe.makeFocusedWindow(1100, 700, 300, 150, kCyan);
     t.restart();

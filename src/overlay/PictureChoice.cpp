@@ -65,6 +65,17 @@ bool transposed(QImageReader &reader)
 
 } // namespace
 
+// A GIF decodes to its logical screen and its frames together, whatever size its first frame tells:
+// a screen 0 wide and 63,232 high around a frame of 319 x 8 decodes to 319 x 63,232.
+QSize gifScreen(QFile &file)
+{
+    const QByteArray head = file.peek(10);
+    if (head.size() < 10 || !head.startsWith("GIF8"))
+        return {};
+    const auto le16 = [&head](int at) { return int(uchar(head[at])) | int(uchar(head[at + 1])) << 8; };
+    return QSize(le16(6), le16(8));
+}
+
 bool plausibleSize(QSize declared, qint64 fileBytes)
 {
     const qint64 pixels = qint64(declared.width()) * declared.height();
@@ -100,8 +111,10 @@ Decoded load(const QString &path, const std::function<QSize(QSize)> &drawnSize)
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     reader.setAllocationLimit(kAllocationLimitMiB);
+    const QSize screen = gifScreen(file);
     const QSize stored = reader.size();
-    if (stored.isValid() && !plausibleSize(stored, bytes))
+    // A header that declares no picture (nothing wide or high) or far more than the file can hold.
+    if (stored.isValid() && (stored.isEmpty() || !plausibleSize(stored.expandedTo(screen), bytes)))
         return out;
     QImage image;
     QSize drawn;
