@@ -110,6 +110,41 @@ QByteArray tinyGif(quint16 width, quint16 height)
     return gif;
 }
 
+// The control panel's timers, the overlay and the scheduler wired as the program wires them.
+struct SchedulerRig
+{
+    static AppState shortFlashes()
+    {
+        AppState s;
+        s.ScreenWidth = 1440;
+        s.ScreenHeight = 878;
+        s.MyMode = "ListOrder";
+        s.OnscreenTime = 1;
+        s.PeriodBetweenFlashes = 5000;
+        s.Darkness = 255;
+        return s;
+    }
+
+    AppState state = shortFlashes(); // before the panel, which takes its sliders from it
+    QTemporaryDir home;
+    Paths paths{home.filePath(".config"), home.filePath("Documents")};
+    FlashList flashList;
+    QRandomGenerator rng{3};
+    Window1 panel{state, flashList};
+    MyOverlay overlay;
+    FlashScheduler scheduler{state, overlay, panel};
+
+    SchedulerRig(Prompter &prompter, const QStringList &names)
+        : overlay({state, flashList, rng, paths, prompter, [this] { return panel.Slider3()->value(); },
+                   [this](qint64 usedNs) {
+                       panel.PictureFlashTime()->startBackdated(ModeTimer::Mode::Single, usedNs);
+                   }})
+    {
+        QDir().mkpath(paths.picturesFolder());
+        flashList.setNames(names);
+    }
+};
+
 struct Rig
 {
     QTemporaryDir home;
@@ -781,27 +816,13 @@ void OverlayTest::errorPathDrawsTheLastPictureOrNothing()
 
 void OverlayTest::shortFlashStaysForOneFrame()
 {
-    AppState state;
-    state.ScreenWidth = 1440;
-    state.ScreenHeight = 878;
-    state.MyMode = "ListOrder";
-    state.OnscreenTime = 1;
-    state.PeriodBetweenFlashes = 5000;
-    state.Darkness = 255;
-    QTemporaryDir home;
-    const Paths paths{home.filePath(".config"), home.filePath("Documents")};
-    QDir().mkpath(paths.picturesFolder());
-    QVERIFY(twoColours(40, 30, Qt::green, Qt::green).save(QDir(paths.picturesFolder()).filePath("g.png")));
-    FlashList flashList;
-    flashList.setNames({"g.png"});
-    QRandomGenerator rng(3);
     test::RecordingPrompter prompter;
-    Window1 panel(state, flashList);
-    MyOverlay overlay({state, flashList, rng, paths, prompter, [&panel] { return panel.Slider3()->value(); },
-                       [&panel](qint64 usedNs) {
-                           panel.PictureFlashTime()->startBackdated(ModeTimer::Mode::Single, usedNs);
-                       }});
-    FlashScheduler scheduler(state, overlay, panel);
+    SchedulerRig rig(prompter, {"g.png"});
+    QVERIFY(
+        twoColours(40, 30, Qt::green, Qt::green).save(QDir(rig.paths.picturesFolder()).filePath("g.png")));
+    Window1 &panel = rig.panel;
+    MyOverlay &overlay = rig.overlay;
+    FlashScheduler &scheduler = rig.scheduler;
 
     scheduler.PictureFlashTimer_Action();
     QCOMPARE(panel.PictureFlashTime()->mode(), ModeTimer::Mode::Single);
@@ -835,26 +856,9 @@ void OverlayTest::noFlashInsideAFlash()
             --depth;
         }
     };
-    AppState state;
-    state.ScreenWidth = 1440;
-    state.ScreenHeight = 878;
-    state.MyMode = "ListOrder";
-    state.OnscreenTime = 1;
-    state.PeriodBetweenFlashes = 5000;
-    state.Darkness = 255;
-    QTemporaryDir home;
-    const Paths paths{home.filePath(".config"), home.filePath("Documents")};
-    QDir().mkpath(paths.picturesFolder());
-    FlashList flashList;
-    flashList.setNames({"gone1.jpg", "gone2.jpg", "gone3.jpg"});
-    QRandomGenerator rng(3);
     HoldingPrompter prompter;
-    Window1 panel(state, flashList);
-    MyOverlay overlay({state, flashList, rng, paths, prompter, [&panel] { return panel.Slider3()->value(); },
-                       [&panel](qint64 usedNs) {
-                           panel.PictureFlashTime()->startBackdated(ModeTimer::Mode::Single, usedNs);
-                       }});
-    FlashScheduler scheduler(state, overlay, panel);
+    SchedulerRig rig(prompter, {"gone1.jpg", "gone2.jpg", "gone3.jpg"});
+    Window1 &panel = rig.panel;
     prompter.periodEnds = [&panel] { emit panel.PictureFlashTimer()->action(); };
     for (int flash = 0; flash < 3; ++flash)
         emit panel.PictureFlashTimer()->action();

@@ -137,39 +137,18 @@ bool ScreenProbe::iconic(const QString &name)
 {
     const Atom wmState = XInternAtom(m_display, "WM_STATE", False);
     bool found = false;
-    Window rootReturn, parent;
-    Window *children = nullptr;
-    unsigned int n = 0;
-    QVector<Window> level{m_root};
-    for (int depth = 0; depth < 3 && !found; ++depth) {
-        QVector<Window> next;
-        for (Window w : level) {
-            if (!XQueryTree(m_display, w, &rootReturn, &parent, &children, &n))
-                continue;
-            for (unsigned i = 0; i < n && !found; ++i) {
-                char *title = nullptr;
-                if (XFetchName(m_display, children[i], &title) && title) {
-                    if (QString::fromUtf8(title) == name) {
-                        Atom type;
-                        int format;
-                        unsigned long count = 0, after = 0;
-                        unsigned char *data = nullptr;
-                        if (XGetWindowProperty(m_display, children[i], wmState, 0, 2, False, wmState, &type,
-                                               &format, &count, &after, &data) == Success &&
-                            data && count >= 1)
-                            found = *reinterpret_cast<long *>(data) == IconicState;
-                        if (data)
-                            XFree(data);
-                    }
-                    XFree(title);
-                }
-                next.append(children[i]);
-            }
-            if (children)
-                XFree(children);
-        }
-        level = next;
-    }
+    forEachWindowNamed(name, [&](unsigned long window) {
+        Atom type;
+        int format;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        if (XGetWindowProperty(m_display, window, wmState, 0, 2, False, wmState, &type, &format, &count,
+                               &after, &data) == Success &&
+            data && count >= 1)
+            found = found || *reinterpret_cast<long *>(data) == IconicState;
+        if (data)
+            XFree(data);
+    });
     return found;
 }
 
@@ -211,12 +190,11 @@ unsigned long ScreenProbe::focus()
     return w;
 }
 
-int ScreenProbe::windowsNamed(const QString &name, bool viewableOnly)
+void ScreenProbe::forEachWindowNamed(const QString &name, const std::function<void(unsigned long)> &visit)
 {
     Window rootReturn, parent;
     Window *children = nullptr;
     unsigned int n = 0;
-    int found = 0;
     // Managed windows sit one level down, inside the window manager's frames.
     QVector<Window> level{m_root};
     for (int depth = 0; depth < 3; ++depth) {
@@ -227,10 +205,8 @@ int ScreenProbe::windowsNamed(const QString &name, bool viewableOnly)
             for (unsigned i = 0; i < n; ++i) {
                 char *title = nullptr;
                 if (XFetchName(m_display, children[i], &title) && title) {
-                    XWindowAttributes attributes;
-                    const bool viewable = XGetWindowAttributes(m_display, children[i], &attributes) &&
-                                          attributes.map_state == IsViewable;
-                    found += QString::fromUtf8(title) == name && (viewable || !viewableOnly) ? 1 : 0;
+                    if (QString::fromUtf8(title) == name)
+                        visit(children[i]);
                     XFree(title);
                 }
                 next.append(children[i]);
@@ -240,6 +216,17 @@ int ScreenProbe::windowsNamed(const QString &name, bool viewableOnly)
         }
         level = next;
     }
+}
+
+int ScreenProbe::windowsNamed(const QString &name, bool viewableOnly)
+{
+    int found = 0;
+    forEachWindowNamed(name, [&](unsigned long window) {
+        XWindowAttributes attributes;
+        const bool viewable =
+            XGetWindowAttributes(m_display, window, &attributes) && attributes.map_state == IsViewable;
+        found += viewable || !viewableOnly ? 1 : 0;
+    });
     return found;
 }
 

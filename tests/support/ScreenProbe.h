@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVector>
 #include <cstdint>
+#include <functional>
 
 struct _XDisplay;
 
@@ -66,6 +67,8 @@ public:
 
 private:
     QVector<QColor> strip(int x, int y, int w, int h);
+    // Every window of that title, in the first levels of the tree, mapped or not.
+    void forEachWindowNamed(const QString &name, const std::function<void(unsigned long)> &visit);
 
     ::_XDisplay *m_display = nullptr;
     unsigned long m_root = 0;
