@@ -3,6 +3,7 @@
 #include "support/TestFiles.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -201,7 +202,11 @@ void FilesTest::killedWriterLeavesOldOrNewNeverTorn()
         a.append(ImageRow::picture(QStringLiteral("picture-%1.jpg").arg(i), true));
         b.append(ImageRow::picture(QStringLiteral("another-name-%1.png").arg(i), false));
     }
+    QElapsedTimer oneSave;
+    oneSave.start();
     QVERIFY(ListFile::save(path, a));
+    // Kills are spread over a few saves' time, however fast this build and machine save.
+    const qint64 saveUs = std::max<qint64>(oneSave.nsecsElapsed() / 1000, 1000);
     const QByteArray bytesA = test::readFile(path);
     const QByteArray bytesB = TextFile::joinLines(ListFile::format(b));
 
@@ -215,7 +220,7 @@ void FilesTest::killedWriterLeavesOldOrNewNeverTorn()
             for (int i = 0;; ++i)
                 ListFile::save(path, (i % 2) ? a : b);
         }
-        usleep(20000 + round * 7919 % 30000);
+        usleep(useconds_t(saveUs / 2 + saveUs * (round * 7919 % 4000) / 1000));
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);

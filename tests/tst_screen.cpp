@@ -142,6 +142,11 @@ unsigned long ScreenTest::focusAway()
     while ((minimised ? !m_probe.iconic("Vantrel") : m_probe.activeWindowTitle() != "Vantrel") &&
            t.elapsed() < 20000)
         QTest::qWait(20);
+    // The window manager may still be drawing the minimising: the places probed show the desktop first.
+    while (minimised && t.elapsed() < 25000 &&
+           !(test::closeTo(m_probe.pixel(720, 439), kBackground, 0) &&
+             test::closeTo(m_probe.pixel(600, 600), kBackground, 0)))
+        QTest::qWait(20);
     const unsigned long window = m_probe.makeFocusedWindow(1100, 700, 300, 150, kCyan);
     t.restart();
     while (m_probe.focus() != window && t.elapsed() < 5000)
