@@ -103,6 +103,17 @@ void App::addPrintShortcut(QWidget *window)
     m_commands->addShortcut(window, QStringLiteral("FilePrintHelp"), QKeySequence(QStringLiteral("Ctrl+P")));
 }
 
+namespace {
+
+void bringToFront(QWidget *w)
+{
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+} // namespace
+
 void App::Event_Open()
 {
     if (!m_paths.preferencesFolder.isEmpty()) {
@@ -163,13 +174,10 @@ void App::Event_Open()
 
     // Asked to start minimised, the panel is not activated: an activation still on its way when the
     // minimise timer iconifies it makes the window manager bring it straight back.
-    if (panel->AutoMin()->isChecked()) {
+    if (panel->AutoMin()->isChecked())
         panel->show();
-    } else {
-        panel->show();
-        panel->raise();
-        panel->activateWindow();
-    }
+    else
+        bringToFront(panel);
     panel->PictureFlashTimer()->setMode(ModeTimer::Mode::Multiple);
 }
 
@@ -178,9 +186,7 @@ void App::showImages()
     pauseFlashing(Pause::PictureList);
     Maintenance *window = maintenance();
     window->setGeometry(QRect(QPoint(10, 70), window->size()));
-    window->show();
-    window->raise();
-    window->activateWindow();
+    bringToFront(window);
 }
 
 Help *App::help()
@@ -209,17 +215,6 @@ AboutBox *App::openAbout() const
 {
     return m_about;
 }
-
-namespace {
-
-void bringToFront(QWidget *w)
-{
-    w->show();
-    w->raise();
-    w->activateWindow();
-}
-
-} // namespace
 
 void App::showHelp()
 {
