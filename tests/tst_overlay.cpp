@@ -184,6 +184,12 @@ struct Rig
         overlay.Refresh();
     }
     QImage shown() const { return overlay.Context().pixels(); }
+    // Has the next flash made ready, as the program does once a flash has ended.
+    bool prepare()
+    {
+        overlay.PrepareNext();
+        return QTest::qWaitFor([this] { return !overlay.preparing(); }, 20000) && overlay.preparedForNow();
+    }
 };
 
 } // namespace
@@ -214,6 +220,12 @@ private slots:
     void realPicturesPassTheSizeRule();
     void largePhotoFlashesAtItsDrawnSize();
     void cameraPhotoIsUpright();
+    void onlyTheSeenPartIsDecoded_data();
+    void onlyTheSeenPartIsDecoded();
+    void preparedPictureServesTheFlashUnlessItsStateChanged_data();
+    void preparedPictureServesTheFlashUnlessItsStateChanged();
+    void fileGoneAfterPreparingIsDamagedAtTheFlash();
+    void sameOrderWithAndWithoutPreparing();
     void errorPathDrawsTheLastPictureOrNothing();
     void shortFlashStaysForOneFrame();
     void noFlashInsideAFlash();
@@ -764,9 +776,12 @@ void OverlayTest::largePhotoFlashesAtItsDrawnSize()
     rig.flash();
     QCOMPARE(rig.timerStarts, 1);
     QCOMPARE(rig.state.CurrentPictureSize, QSize(8700, 5800));
-    QCOMPARE(rig.state.CurrentPicture.size(), QSize(1440, 960));
     QCOMPARE(QRect(rig.overlay.Left(), rig.overlay.Top(), rig.overlay.Width(), rig.overlay.Height()),
              QRect(0, -41, 1440, 960));
+    // Decoded at the drawn size, and only as far as the window lies over the screen.
+    const QRect seen = rig.overlay.Context().visibleRect();
+    QVERIFY(!seen.isEmpty());
+    QCOMPARE(rig.state.CurrentPicture.size(), seen.size());
     QVERIFY(rig.overlay.showingPicture());
 
     // A cut-off JPEG neither crashes nor stops the flashes.
@@ -787,6 +802,175 @@ void OverlayTest::cameraPhotoIsUpright()
     QCOMPARE(upright.size(), QSize(100, 150));
     QVERIFY(qRed(upright.pixel(50, 10)) > 200);   // red on top
     QVERIFY(qBlue(upright.pixel(50, 140)) > 200); // blue below
+}
+
+void OverlayTest::onlyTheSeenPartIsDecoded_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<int>("turn");
+    const int turns[] = {QImageIOHandler::TransformationNone,
+                         QImageIOHandler::TransformationMirror,
+                         QImageIOHandler::TransformationFlip,
+                         QImageIOHandler::TransformationRotate180,
+                         QImageIOHandler::TransformationRotate90,
+                         QImageIOHandler::TransformationMirrorAndRotate90,
+                         QImageIOHandler::TransformationFlipAndRotate90,
+                         QImageIOHandler::TransformationRotate270};
+    for (const int turn : turns)
+        QTest::addRow("jpeg, turned %d", turn) << QByteArray("jpg") << turn;
+    QTest::newRow("png, which Qt cuts itself") << QByteArray("png") << 0;
+}
+
+void OverlayTest::onlyTheSeenPartIsDecoded()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(int, turn);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p." + format);
+    // Four quadrants of their own colour: a part read from the wrong place shows other colours.
+    QImage stored(320, 200, QImage::Format_RGB32);
+    QPainter paint(&stored);
+    paint.fillRect(0, 0, 160, 100, Qt::red);
+    paint.fillRect(160, 0, 160, 100, Qt::green);
+    paint.fillRect(0, 100, 160, 100, Qt::blue);
+    paint.fillRect(160, 100, 160, 100, Qt::yellow);
+    paint.end();
+    QImageWriter writer(path, format);
+    writer.setQuality(100);
+    writer.setTransformation(QImageIOHandler::Transformations(turn));
+    QVERIFY(writer.write(stored));
+
+    const auto ownSize = [](QSize upright) { return upright; };
+    const PictureDecoder::Decoded whole = PictureDecoder::load(path, ownSize);
+    QVERIFY(!whole.pixels.isNull());
+    const QRect seen(50, 60, 110, 90); // across the middle, off centre, within either way up
+    const PictureDecoder::Decoded part = PictureDecoder::load(path, ownSize, [&](QSize) { return seen; });
+    QCOMPARE(part.size, whole.size);
+    QCOMPARE(part.part, seen);
+    QCOMPARE(part.pixels.size(), seen.size());
+    const QImage expected = whole.pixels.copy(seen);
+    for (int y = 0; y < seen.height(); y += 3)
+        for (int x = 0; x < seen.width(); x += 3) {
+            const QRgb a = part.pixels.pixel(x, y), b = expected.pixel(x, y);
+            QVERIFY2(std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                             std::abs(qBlue(a) - qBlue(b)) <
+                         30,
+                     qPrintable(QString("at %1,%2").arg(x).arg(y)));
+        }
+}
+
+void OverlayTest::preparedPictureServesTheFlashUnlessItsStateChanged_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("nothing") << "";
+    QTest::newRow("the list saved") << "list";
+    QTest::newRow("the place in the list") << "position";
+    QTest::newRow("random order") << "mode";
+    QTest::newRow("fill screen") << "fill";
+    QTest::newRow("darkness") << "darkness";
+    QTest::newRow("the file rewritten") << "file";
+}
+
+void OverlayTest::preparedPictureServesTheFlashUnlessItsStateChanged()
+{
+    QFETCH(QString, change);
+    Rig rig;
+    rig.setDarkness(255);
+    QVERIFY(twoColours(300, 200, Qt::red, Qt::red).save(rig.picture("a.png")));
+    QVERIFY(twoColours(300, 200, Qt::blue, Qt::blue).save(rig.picture("b.png")));
+    QVERIFY(twoColours(300, 200, Qt::cyan, Qt::cyan).save(rig.picture("c.png")));
+    rig.flashList.setNames({"a.png", "b.png", "c.png"});
+    QVERIFY(rig.prepare()); // a.png, the first row
+
+    QString name = "a.png";
+    QRgb colour = qRgb(255, 0, 0);
+    QRect window(570, 339, 300, 200);
+    int alpha = 255;
+    QRandomGenerator draws = rig.randomizer; // what the flash will draw from
+    if (change == "list") {
+        rig.flashList.setNames({"b.png", "a.png", "c.png"});
+        name = "b.png";
+        colour = qRgb(0, 0, 255);
+    } else if (change == "position") {
+        rig.state.ListPosition = 1;
+        name = "c.png";
+        colour = qRgb(0, 255, 255);
+    } else if (change == "mode") {
+        rig.state.MyMode = "Random";
+        name = rig.flashList.names().at(int(draws.bounded(3)));
+        colour = name == "a.png" ? qRgb(255, 0, 0) : name == "b.png" ? qRgb(0, 0, 255) : qRgb(0, 255, 255);
+    } else if (change == "fill") {
+        rig.state.FillScreen = true;
+        window = QRect(0, -41, 1440, 960);
+    } else if (change == "darkness") {
+        rig.setDarkness(100);
+        alpha = 100;
+    } else if (change == "file") {
+        QVERIFY(twoColours(300, 200, Qt::green, Qt::green).save(rig.picture("a.png")));
+        colour = qRgb(0, 255, 0);
+    }
+
+    rig.flash();
+    // Unchanged, the flash reads nothing itself. Changed, it reads the picture again, or takes one
+    // already made again for the new state (showing the overlay may run the event loop first).
+    if (change.isEmpty())
+        QCOMPARE(rig.overlay.picturesMadeAtFlash(), 0);
+    QCOMPARE(rig.state.PictureName, name);
+    QCOMPARE(QRect(rig.overlay.Left(), rig.overlay.Top(), rig.overlay.Width(), rig.overlay.Height()), window);
+    const QImage shown = rig.shown().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(qAlpha(shown.pixel(10, 50)), alpha);
+    QCOMPARE(shown.pixel(10, 50), qRgba(qRed(colour), qGreen(colour), qBlue(colour), alpha));
+    QCOMPARE(rig.state.PreparedPicture.mask().pixelColor(5, 5),
+             QColor(255 - alpha, 255 - alpha, 255 - alpha));
+    QVERIFY(rig.overlay.showingPicture());
+
+    // Once the state has settled, the next picture is made ready for it without being asked.
+    rig.overlay.Hide();
+    rig.overlay.inputsChanged();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.overlay.preparedForNow(), 20000);
+}
+
+void OverlayTest::fileGoneAfterPreparingIsDamagedAtTheFlash()
+{
+    Rig rig;
+    QVERIFY(twoColours(40, 30, Qt::green, Qt::green).save(rig.picture("g.png")));
+    rig.flashList.setNames({"g.png"});
+    QVERIFY(rig.prepare());
+    QVERIFY(QFile::remove(rig.picture("g.png")));
+    rig.flash();
+    QCOMPARE(rig.prompter.texts(), QStringList{"Image g.png is damaged and cannot be displayed!"});
+    QVERIFY(rig.prompter.shown.at(0).notice);
+    QCOMPARE(rig.timerStarts, 0);
+    QVERIFY(!rig.overlay.showingPicture());
+}
+
+void OverlayTest::sameOrderWithAndWithoutPreparing()
+{
+    const QStringList names = {"a.png", "b.png", "c.png", "d.png", "e.png"};
+    for (const bool random : {false, true}) {
+        const auto run = [&](bool prepared) {
+            Rig rig;
+            rig.state.MyMode = random ? "Random" : "ListOrder";
+            for (const QString &name : names)
+                twoColours(8, 8, Qt::red, Qt::red).save(rig.picture(name));
+            rig.flashList.setNames(names);
+            QStringList shown;
+            for (int i = 0; i < 12; ++i) {
+                if (prepared && !rig.prepare())
+                    return QStringList{"not prepared"};
+                rig.flash();
+                shown << rig.state.PictureName;
+                rig.overlay.Hide();
+            }
+            if (rig.overlay.picturesMadeAtFlash() != (prepared ? 0 : 12))
+                return QStringList{"prepared pictures were not taken"};
+            return shown;
+        };
+        const QStringList without = run(false);
+        QCOMPARE(run(true), without);
+        if (!random)
+            QCOMPARE(without, names + names + names.mid(0, 2));
+    }
 }
 
 void OverlayTest::errorPathDrawsTheLastPictureOrNothing()

@@ -162,6 +162,7 @@ void App::Event_Open()
 
     m_state.ListPosition = -1;
     InitOverlay(*m_theOverlay, m_state, panel->Slider3()->value());
+    m_theOverlay->PrepareNext();
 
     // Never a picture over a locked screen, a screen saver or (as the options say) a full-screen
     // program or an empty room.

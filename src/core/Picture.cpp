@@ -9,6 +9,8 @@ Picture::Picture(int width, int height) : m_image(width, height, QImage::Format_
 
 Picture::Picture(QImage image) : m_image(std::move(image)) {}
 
+Picture::Picture(QImage image, QImage mask) : m_image(std::move(image)), m_mask(std::move(mask)) {}
+
 QImage &Picture::mask()
 {
     if (m_mask.isNull() && !m_image.isNull()) {

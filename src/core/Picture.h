@@ -12,6 +12,7 @@ public:
     Picture() = default;
     Picture(int width, int height);
     explicit Picture(QImage image);
+    Picture(QImage image, QImage mask);
 
     bool isNull() const { return m_image.isNull(); }
     int Width() const { return m_image.width(); }

@@ -5,8 +5,10 @@
 #include "overlay/MyOverlay.h"
 #include "overlay/OverlaySetup.h"
 
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSlider>
 
@@ -18,6 +20,11 @@ FlashScheduler::FlashScheduler(AppState &state, MyOverlay &overlay, Window1 &pan
     connect(&m_frameFloor, &ModeTimer::action, this, &FlashScheduler::hide);
     connect(&panel, &Window1::flashDue, this, &FlashScheduler::PictureFlashTimer_Action);
     connect(&panel, &Window1::flashOver, this, &FlashScheduler::PictureFlashTime_Action);
+    // The next picture is made ready ahead; what would change it has it made again.
+    const auto changed = [this] { m_overlay.inputsChanged(); };
+    connect(panel.Slider3(), &QSlider::valueChanged, this, changed);
+    connect(panel.MyFillScreen(), &QCheckBox::toggled, this, changed);
+    connect(panel.ListOrderButton(), &QRadioButton::toggled, this, changed);
 }
 
 void FlashScheduler::PictureFlashTimer_Action()
@@ -41,6 +48,9 @@ void FlashScheduler::PictureFlashTimer_Action()
     m_overlay.Show();
     m_overlay.Refresh();
     m_flashing = false;
+    // A flash that put nothing on the screen has ended already.
+    if (!m_overlay.showingPicture())
+        m_overlay.PrepareNext();
 }
 
 void FlashScheduler::PictureFlashTime_Action()
@@ -63,6 +73,8 @@ void FlashScheduler::PictureFlashTime_Action()
 
 void FlashScheduler::takeDownNow()
 {
+    if (m_overlay.showingPicture())
+        MyOverlay::logFlash("\ttaken down early");
     m_frameFloor.setMode(ModeTimer::Mode::Off);
     m_panel.PictureFlashTime()->setMode(ModeTimer::Mode::Off);
     hide();
@@ -71,6 +83,7 @@ void FlashScheduler::takeDownNow()
 void FlashScheduler::hide()
 {
     m_overlay.Hide();
+    m_overlay.PrepareNext();
 }
 
 } // namespace vantrel

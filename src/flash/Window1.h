@@ -86,7 +86,8 @@ private:
     AppState &m_state;
     FlashList &m_flashList;
     MenuBar *m_menuBar = nullptr;
-    ModeTimer m_pictureFlashTimer{35000, this};
+    // Precise: the flashes keep to a grid a period apart; a coarse timer drifts by milliseconds a flash.
+    ModeTimer m_pictureFlashTimer{35000, this, Qt::PreciseTimer};
     ModeTimer m_pictureFlashTime{35, this, Qt::PreciseTimer};
     ModeTimer m_minimizeTimer{1, this};
     int m_minimizeWaits = 0;

@@ -38,6 +38,17 @@ struct DrawingContext::State
     }
 
     QPointF device(double x, double y) const { return g.ctm.map(QPointF(x, y)); }
+
+    // The pixels, made transparent on first drawing: a context made anew for every flash costs
+    // nothing until something is drawn on it, or a composed picture is handed to it whole.
+    QImage *canvas()
+    {
+        if (buffer.isNull() && !visible.isEmpty()) {
+            buffer = QImage(visible.size(), QImage::Format_ARGB32_Premultiplied);
+            buffer.fill(Qt::transparent);
+        }
+        return buffer.isNull() ? nullptr : &buffer;
+    }
 };
 
 namespace {
@@ -58,8 +69,6 @@ DrawingContext DrawingContext::create(QSize windowSize, QRect visible,
     auto d = std::make_shared<State>();
     d->size = windowSize;
     d->visible = visible;
-    d->buffer = QImage(visible.size().expandedTo(QSize(0, 0)), QImage::Format_ARGB32_Premultiplied);
-    d->buffer.fill(Qt::transparent);
     d->flush = std::move(flush);
     return DrawingContext(std::move(d));
 }
@@ -87,7 +96,24 @@ QRect DrawingContext::visibleRect() const
 
 QImage DrawingContext::pixels() const
 {
-    return d ? d->buffer : QImage();
+    if (!d)
+        return QImage();
+    if (d->buffer.isNull() && !d->visible.isEmpty()) {
+        QImage clear(d->visible.size(), QImage::Format_ARGB32_Premultiplied);
+        clear.fill(Qt::transparent);
+        return clear;
+    }
+    return d->buffer;
+}
+
+bool DrawingContext::SetPixels(const QImage &composed)
+{
+    if (!d || composed.size() != d->visible.size() ||
+        composed.format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    d->buffer = composed;
+    d->content = !composed.isNull();
+    return true;
 }
 
 bool DrawingContext::hasContent() const
@@ -97,14 +123,20 @@ bool DrawingContext::hasContent() const
 
 void DrawingContext::ClearRect(const ContextRect &rect)
 {
-    if (!d || d->buffer.isNull())
+    if (!d || d->visible.isEmpty())
         return;
     const QRectF target = d->toBuffer(rect);
+    if (target.contains(QRectF(QRect(QPoint(0, 0), d->visible.size())))) {
+        // Cleared whole: the pixels are made again, transparent, when next drawn on.
+        d->content = false;
+        d->buffer = QImage();
+        return;
+    }
+    if (d->buffer.isNull())
+        return; // nothing drawn yet: already clear
     QPainter p(&d->buffer);
     p.setCompositionMode(QPainter::CompositionMode_Clear);
     p.fillRect(target, Qt::transparent);
-    if (target.contains(QRectF(d->buffer.rect())))
-        d->content = false;
 }
 
 void DrawingContext::SetRGBFillColor(double red, double green, double blue, double alpha)
@@ -121,10 +153,11 @@ void DrawingContext::SetRGBStrokeColor(double red, double green, double blue, do
 
 void DrawingContext::DrawPicture(const ContextImage &image, const ContextRect &rect)
 {
-    if (!d || d->buffer.isNull() || image.image.isNull())
+    QImage *canvas = d && !image.image.isNull() ? d->canvas() : nullptr;
+    if (!canvas)
         return;
     const QRectF target = d->toBuffer(rect);
-    QPainter p(&d->buffer);
+    QPainter p(canvas);
     if (target.size() != QSizeF(image.image.size()))
         p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(target, image.image);
@@ -139,18 +172,20 @@ void DrawingContext::Flush()
 
 void DrawingContext::FillRect(const ContextRect &rect)
 {
-    if (!d || d->buffer.isNull())
+    QImage *canvas = d ? d->canvas() : nullptr;
+    if (!canvas)
         return;
-    QPainter p(&d->buffer);
+    QPainter p(canvas);
     p.fillRect(d->toBuffer(rect), d->g.fill);
     d->content = true;
 }
 
 void DrawingContext::StrokeRect(const ContextRect &rect)
 {
-    if (!d || d->buffer.isNull())
+    QImage *canvas = d ? d->canvas() : nullptr;
+    if (!canvas)
         return;
-    QPainter p(&d->buffer);
+    QPainter p(canvas);
     p.setPen(QPen(d->g.stroke, d->g.lineWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
     p.setBrush(Qt::NoBrush);
     p.drawRect(d->toBuffer(rect));
@@ -217,9 +252,10 @@ void DrawingContext::ClosePath()
 
 void DrawingContext::StrokePath()
 {
-    if (!d || d->buffer.isNull())
+    QImage *canvas = d ? d->canvas() : nullptr;
+    if (!canvas)
         return;
-    QPainter p(&d->buffer);
+    QPainter p(canvas);
     p.setRenderHint(QPainter::Antialiasing);
     p.setTransform(d->base());
     p.strokePath(d->path, QPen(d->g.stroke, d->g.lineWidth));
@@ -229,9 +265,10 @@ void DrawingContext::StrokePath()
 
 void DrawingContext::FillPath()
 {
-    if (!d || d->buffer.isNull())
+    QImage *canvas = d ? d->canvas() : nullptr;
+    if (!canvas)
         return;
-    QPainter p(&d->buffer);
+    QPainter p(canvas);
     p.setRenderHint(QPainter::Antialiasing);
     p.setTransform(d->base());
     p.fillPath(d->path, d->g.fill);
@@ -275,11 +312,12 @@ void DrawingContext::SelectFont(const QString &name, double size, int)
 
 void DrawingContext::ShowTextAtPoint(double x, double y, const QString &text)
 {
-    if (!d || d->buffer.isNull())
+    QImage *canvas = d ? d->canvas() : nullptr;
+    if (!canvas)
         return;
     // Text stands upright: only its baseline point goes through the flip.
     const QPointF baseline = d->base().map(d->device(x, y));
-    QPainter p(&d->buffer);
+    QPainter p(canvas);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setFont(d->g.font);
     p.setPen(d->g.fill);

@@ -261,6 +261,11 @@ bool EasyOverlayWindow::DrawPicture(Picture &p, int x, int y)
     return true;
 }
 
+bool EasyOverlayWindow::SetComposedPixels(const QImage &pixels)
+{
+    return m_myContext.SetPixels(pixels);
+}
+
 void EasyOverlayWindow::DrawBevelFrame(int x, int y, int w, int h, const QColor &light, const QColor &dark)
 {
     const QColor colour = ForeColor();

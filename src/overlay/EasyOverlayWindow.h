@@ -54,6 +54,9 @@ public:
     int StringWidth(const QString &s) const;
     // False when there is no picture to draw.
     bool DrawPicture(Picture &p, int x, int y);
+    // Takes pixels composed ahead (premultiplied, the size of the window's part over the screens) as
+    // the window's whole content. False when they do not fit; nothing is drawn then.
+    bool SetComposedPixels(const QImage &pixels);
     void DrawBevelFrame(int x, int y, int w, int h, const QColor &light, const QColor &dark);
 
     // The conversions into the context's bottom-left, y-up coordinates (H is the window's height).

@@ -2,6 +2,7 @@
 
 #include "OverlaySetup.h"
 #include "PictureChoice.h"
+#include "ScreenMap.h"
 #include "core/AppState.h"
 #include "core/FlashList.h"
 #include "core/Prompter.h"
@@ -21,9 +22,69 @@ MyOverlay::MyOverlay(Links links, QObject *parent)
     : EasyOverlayWindow(links.state, parent), m_links(std::move(links))
 {
     connect(this, &NativeOverlayWindow::presented, this, [this] { m_presentedThisFlush = true; });
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(200);
+    connect(&m_settle, &QTimer::timeout, this, [this] {
+        if (!m_preparer.busy() && !m_preparer.readyFor(currentInputs()))
+            PrepareNext();
+    });
+    // Made for a state that changed while it was being made: made again for the state now.
+    connect(&m_preparer, &FlashPreparer::prepared, this, [this] {
+        if (!m_preparer.readyFor(currentInputs()))
+            PrepareNext();
+    });
+    connect(&m_links.flashList, &QAbstractItemModel::modelReset, this, &MyOverlay::inputsChanged);
+}
+
+FlashInputs MyOverlay::currentInputs() const
+{
+    const AppState &s = m_links.state;
+    FlashInputs in;
+    in.names = m_links.flashList.names();
+    in.listPosition = s.ListPosition;
+    in.random = s.randomOrder();
+    in.fill = s.FillScreen;
+    in.darkness = m_links.darkness ? m_links.darkness() : 0;
+    in.maskLevel = s.MaskLevel;
+    in.screenWidth = s.ScreenWidth;
+    in.screenHeight = s.ScreenHeight;
+    in.map = ScreenMap::primary();
+    if (!m_links.paths.documentsFolder.isEmpty())
+        in.picturesFolder = m_links.paths.picturesFolder();
+    in.pictureScale = s.PictureScale;
+    return in;
+}
+
+void MyOverlay::PrepareNext()
+{
+    m_settle.stop();
+    FlashInputs in = currentInputs();
+    // Being made, it is made again when done if the state changed meanwhile; made for this state, it
+    // is not drawn again.
+    if (m_preparer.busy() || m_preparer.readyFor(in))
+        return;
+    if (in.names.isEmpty() || in.picturesFolder.isEmpty()) {
+        m_preparer.drop();
+        return;
+    }
+    // The choice is made now, from the same generator the flash itself would draw from.
+    int position = in.listPosition;
+    const int row =
+        PictureChoice::ChooseNextRow(int(in.names.size()), in.random, position, m_links.randomizer);
+    m_preparer.start(std::move(in), row, position);
+}
+
+void MyOverlay::inputsChanged()
+{
+    m_settle.start();
 }
 
 bool MyOverlay::LoadChosenPicture(int row)
+{
+    return load(row, std::nullopt);
+}
+
+bool MyOverlay::load(int row, std::optional<PreparedFlash> ready)
 {
     AppState &s = m_links.state;
     if (row < 0 || row >= m_links.flashList.count())
@@ -31,8 +92,10 @@ bool MyOverlay::LoadChosenPicture(int row)
     s.PictureName = m_links.flashList.names().at(row);
     if (m_links.paths.documentsFolder.isEmpty())
         throw std::runtime_error("no Documents folder");
+    // Looked at again now, whatever was found when it was made ready: the file may have gone since.
     const QString path = QDir(m_links.paths.picturesFolder()).filePath(s.PictureName);
-    if (!QFileInfo::exists(path)) {
+    const PictureDecoder::FileStamp now = PictureDecoder::stampOf(path);
+    if (!now.exists()) {
         if (!m_toldDamaged.contains(s.PictureName)) {
             m_toldDamaged.insert(s.PictureName);
             m_links.prompter.notice(QStringLiteral("Image ") + s.PictureName +
@@ -41,16 +104,16 @@ bool MyOverlay::LoadChosenPicture(int row)
         }
         return false;
     }
-    // Decoded straight at the size it will be drawn: a large photo then costs what the screen shows.
-    const PictureDecoder::Decoded picture = PictureDecoder::load(path, [&s](QSize size) {
-        return PictureChoice::ComputePlacement(size, s.FillScreen, s.ScreenWidth, s.ScreenHeight,
-                                               s.PictureScale)
-            .drawn;
-    });
-    const QImage &pixels = picture.pixels;
-    const QSize size = picture.size;
-    s.CurrentPicture = pixels;
-    s.CurrentPictureSize = pixels.isNull() ? QSize() : size;
+    // Replaced or rewritten since it was read: read again. Decoded straight at the size it will be
+    // drawn, and only as far as it lies over the screen.
+    if (!ready || ready->name != s.PictureName || ready->stamp != now) {
+        ready = PreparedFlash::make(currentInputs(), row, s.ListPosition);
+        ++m_madeAtFlash;
+    }
+    m_current = std::move(*ready);
+    const Picture &picture = m_current.picture;
+    s.CurrentPicture = picture.image();
+    s.CurrentPictureSize = picture.isNull() ? QSize() : m_current.size;
     return true;
 }
 
@@ -60,9 +123,16 @@ void MyOverlay::Event_Paint(EasyOverlayWindow *w)
     m_startTimerWhenFlushed = false;
     m_presentedThisFlush = false;
     try {
-        const int row = PictureChoice::ChooseNextRow(m_links.flashList.count(), s.randomOrder(),
-                                                     s.ListPosition, m_links.randomizer);
-        if (!LoadChosenPicture(row))
+        std::optional<PreparedFlash> ready = m_preparer.take(currentInputs());
+        int row = -1;
+        if (ready) {
+            row = ready->row;
+            s.ListPosition = ready->listPositionAfter;
+        } else {
+            row = PictureChoice::ChooseNextRow(m_links.flashList.count(), s.randomOrder(), s.ListPosition,
+                                               m_links.randomizer);
+        }
+        if (!load(row, std::move(ready)))
             return;
         if (!s.CurrentPicture.isNull())
             compose(w);
@@ -84,10 +154,7 @@ void MyOverlay::compose(EasyOverlayWindow *w)
     s.PictureScale = p.scale;
     s.PictureLeft = p.left;
     s.PictureTop = p.top;
-    Picture prepared(p.canvas.width(), p.canvas.height());
-    if (prepared.isNull())
-        throw std::bad_alloc();
-    s.PreparedPicture = prepared;
+    s.PreparedPicture = m_current.picture;
 
     const int W = s.CurrentPictureSize.width();
     const int H = s.CurrentPictureSize.height();
@@ -96,33 +163,25 @@ void MyOverlay::compose(EasyOverlayWindow *w)
     else
         InitOverlayForPicture(*this, s, m_links.darkness(), W, H);
 
-    const QRect drawn(QPoint(0, 0), p.drawn);
-    {
-        QPainter g(&s.PreparedPicture.image());
-        g.setRenderHint(QPainter::SmoothPixmapTransform);
-        g.drawImage(drawn, s.CurrentPicture);
-    }
-    QImage &mask = s.PreparedPicture.mask();
-    if (mask.isNull())
-        throw std::bad_alloc();
-    const int grey = int(std::trunc(s.MaskLevel));
-    {
-        QPainter m(&mask);
-        m.fillRect(drawn, QColor(grey, grey, grey));
-    }
-    w->DrawPicture(s.PreparedPicture, 0, 0);
+    // The pixels composed ahead are the window's as they stand; drawn afresh only if the window is
+    // not where they were composed for.
+    const bool sameWindow = m_current.window == QRect(QPoint(p.left, p.top), p.drawn) &&
+                            m_current.part == Context().visibleRect();
+    if (!sameWindow || !w->SetComposedPixels(m_current.composed))
+        w->DrawPicture(s.PreparedPicture, m_current.part.x(), m_current.part.y());
+    // Kept by the window and the state from here on; no second copy waits here.
+    m_current = PreparedFlash();
 }
 
-void MyOverlay::logPresented(const QString &name)
+void MyOverlay::logFlash(const QByteArray &event)
 {
-    // For tests and for finding out, from outside, which flashes the program itself put on screen.
+    // For tests and for finding out, from outside, what the program itself did on screen.
     static const QByteArray path = qgetenv("VANTREL_FLASH_LOG");
     if (path.isEmpty())
         return;
     QFile log(QFile::decodeName(path));
     if (log.open(QIODevice::Append))
-        log.write(QByteArray::number(double(QDateTime::currentMSecsSinceEpoch()), 'f', 0) + ' ' +
-                  name.toUtf8() + '\n');
+        log.write(QByteArray::number(double(QDateTime::currentMSecsSinceEpoch()), 'f', 0) + event + '\n');
 }
 
 void MyOverlay::Event_Flushed()
@@ -131,7 +190,7 @@ void MyOverlay::Event_Flushed()
     // nor from now: what ran after the flush already counts. It ends when the picture has gone, so
     // taking it down begins as long before as that takes.
     if (m_presentedThisFlush)
-        logPresented(m_links.state.PictureName);
+        logFlash(' ' + m_links.state.PictureName.toUtf8());
     if (m_startTimerWhenFlushed && m_links.startOnscreenTime)
         m_links.startOnscreenTime(
             m_presentedThisFlush ? std::max<qint64>(nsecsSincePresented(), 0) + nsecsToHide() : 0);

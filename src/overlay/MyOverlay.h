@@ -1,10 +1,13 @@
 #pragma once
 
 #include "EasyOverlayWindow.h"
+#include "PreparedFlash.h"
 #include "core/Paths.h"
 
 #include <QSet>
+#include <QTimer>
 #include <functional>
+#include <optional>
 
 class QRandomGenerator;
 
@@ -15,6 +18,8 @@ class Prompter;
 
 // The overlay the pictures are flashed on. Its paint handler does the visible part of a flash: choose
 // the picture, open it, place the window on its rectangle, compose it with the darkness and draw it.
+// All but the last step are done ahead, on a worker thread, once the flash before has ended; the flash
+// takes that work only if nothing that decides its outcome has changed since.
 class MyOverlay : public EasyOverlayWindow
 {
     Q_OBJECT
@@ -37,19 +42,39 @@ public:
     // that leaves the keyboard with the program the user works in). Throws when `row` is not in the list.
     bool LoadChosenPicture(int row);
 
+    // With VANTREL_FLASH_LOG set, appends "<ms since the epoch><event>" to that file: " <name>" for
+    // each picture put on screen, "\ttaken down early" when a lock took one down before its time.
+    static void logFlash(const QByteArray &event);
+
+    // Chooses the next flash's picture and makes it ready on a worker thread.
+    void PrepareNext();
+    // Something a flash depends on may have changed: a picture made ready for the old state is made
+    // again shortly, so that the next flash still finds it ready.
+    void inputsChanged();
+    // What the next flash depends on, as it stands now.
+    FlashInputs currentInputs() const;
+    bool preparing() const { return m_preparer.busy(); }
+    // Whether the next flash would take a picture made ahead (waiting for one still being made).
+    bool preparedForNow() const { return m_preparer.readyFor(currentInputs()); }
+    // How many flashes had to read their picture themselves, on the event loop.
+    int picturesMadeAtFlash() const { return m_madeAtFlash; }
+
 protected:
     void Event_Paint(EasyOverlayWindow *w) override;
     void Event_Flushed() override;
 
 private:
+    bool load(int row, std::optional<PreparedFlash> ready);
     void compose(EasyOverlayWindow *w);
-    // With VANTREL_FLASH_LOG set, each picture put on screen is appended to that file.
-    static void logPresented(const QString &name);
 
     Links m_links;
     bool m_startTimerWhenFlushed = false;
     bool m_presentedThisFlush = false;
     QSet<QString> m_toldDamaged;
+    FlashPreparer m_preparer;
+    PreparedFlash m_current; // what the flash under way shows
+    int m_madeAtFlash = 0;
+    QTimer m_settle; // a slider being dragged changes the inputs many times a second
 };
 
 } // namespace vantrel

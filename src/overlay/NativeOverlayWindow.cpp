@@ -73,6 +73,12 @@ protected:
         QPainter p(this);
         if (m_translucent) {
             p.setCompositionMode(QPainter::CompositionMode_Source);
+            // A frame that covers the window replaces its pixels in one pass.
+            if (!m_frame.isNull() &&
+                QRectF(QPointF(0, 0), m_frame.deviceIndependentSize()).contains(rect())) {
+                p.drawImage(0, 0, m_frame);
+                return;
+            }
             p.fillRect(rect(), Qt::transparent);
         }
         p.drawImage(0, 0, m_frame);
@@ -114,14 +120,9 @@ private:
 
 namespace {
 
-// Where the pixels of a window at `rect` can be seen: the part over the screens.
 QRect visiblePart(const QRect &rect)
 {
-    const ScreenMap map = ScreenMap::primary();
-    if (map.desktop.isEmpty())
-        return QRect(QPoint(0, 0), rect.size());
-    const QRect global = map.toGlobal(rect);
-    return (global & map.desktop).translated(-global.topLeft());
+    return ScreenMap::primary().visiblePart(rect);
 }
 
 xcb_atom_t compositorSelection(xcb_connection_t *c)
@@ -141,14 +142,14 @@ QImage screenPixels(const QRect &area)
                           uint16_t(area.width()), uint16_t(area.height()), ~0u),
             &error);
         free(error);
-        QImage out;
         if (reply && reply->depth >= 24 &&
             xcb_get_image_data_length(reply) == area.width() * area.height() * 4)
-            out = QImage(xcb_get_image_data(reply), area.width(), area.height(), area.width() * 4,
-                         QImage::Format_RGB32)
-                      .copy();
+            // The reply's own bytes, not a copy of them: this runs while a flash waits.
+            return QImage(
+                xcb_get_image_data(reply), area.width(), area.height(), area.width() * 4,
+                QImage::Format_RGB32, [](void *r) { free(r); }, reply);
         free(reply);
-        return out;
+        return QImage();
     }
     QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage()
@@ -417,15 +418,18 @@ void NativeOverlayWindow::present(const QImage &pixels, QRect visible)
         p.drawImage(onScreen.topLeft() - windowPixels.topLeft(), pixels);
     }
     if (!m_composited) {
-        // The window is not over this area now, so the capture is what lies below it.
+        // The window is not over this area now, so the capture is what lies below it. The picture is
+        // blended straight onto the captured pixels, opaque as the window is.
+        QElapsedTimer clock;
+        clock.start();
         QImage below = screenPixels(windowPixels);
         if (below.size() == frame.size()) {
-            below = below.convertToFormat(QImage::Format_ARGB32_Premultiplied);
             QPainter p(&below);
             p.drawImage(0, 0, frame);
             p.end();
             frame = below;
         }
+        m_captureNs = clock.nsecsElapsed();
     }
     frame.setDevicePixelRatio(map.ratio);
     s->setFrame(frame);

@@ -62,6 +62,9 @@ public:
     // How long taking a picture off the screen takes until the X server has done it: the median of
     // the last few times, bounded, so that one slow moment of the server does not cut a flash short.
     qint64 nsecsToHide() const;
+    // Without a compositor: how long reading the screen below and blending the picture onto it took
+    // at the last presentation.
+    qint64 nsecsCapturing() const { return m_captureNs; }
 
     // Someone owns _NET_WM_CM_S0. Off X11 per-pixel alpha is taken to work.
     static bool compositorActive();
@@ -95,6 +98,7 @@ private:
     QElapsedTimer m_presentedAt;
     std::array<qint64, 5> m_hideNs{};
     int m_hides = 0;
+    qint64 m_captureNs = 0;
     QPointF m_lastMouse;
 };
 

@@ -56,15 +56,6 @@ Placement ComputePlacement(QSize picture, bool fillScreen, int screenWidth, int 
 
 namespace PictureDecoder {
 
-namespace {
-
-bool transposed(QImageReader &reader)
-{
-    return reader.transformation() & QImageIOHandler::TransformationRotate90;
-}
-
-} // namespace
-
 // A GIF decodes to its logical screen and its frames together, whatever size its first frame tells:
 // a screen 0 wide and 63,232 high around a frame of 319 x 8 decodes to 319 x 63,232.
 QSize gifScreen(QFile &file)
@@ -82,7 +73,24 @@ bool plausibleSize(QSize declared, qint64 fileBytes)
     return pixels <= kPixelsAlwaysPlausible || pixels <= kMostPixelsPerByte * fileBytes;
 }
 
-bool openRegularFile(const QString &path, QFile &file, qint64 *bytes)
+namespace {
+
+FileStamp stampFrom(const struct stat &st)
+{
+    return {qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+} // namespace
+
+FileStamp stampOf(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return stampFrom(st);
+}
+
+bool openRegularFile(const QString &path, QFile &file, qint64 *bytes, FileStamp *stamp)
 {
     // Opened without waiting, then checked: a FIFO or a device named like a picture is refused
     // instead of blocking the event loop, also if it replaced a regular file a moment ago.
@@ -96,15 +104,31 @@ bool openRegularFile(const QString &path, QFile &file, qint64 *bytes)
     }
     if (bytes)
         *bytes = qint64(st.st_size);
+    if (stamp)
+        *stamp = stampFrom(st);
     return file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
 }
 
-Decoded load(const QString &path, const std::function<QSize(QSize)> &drawnSize)
+QRect storedRect(const QRect &upright, QSize stored, int transformation)
+{
+    // The reader mirrors and flips first, then turns a quarter clockwise; this undoes it in reverse.
+    QRect r = upright;
+    if (transformation & QImageIOHandler::TransformationRotate90)
+        r = QRect(r.y(), stored.height() - r.x() - r.width(), r.height(), r.width());
+    if (transformation & QImageIOHandler::TransformationMirror)
+        r.moveLeft(stored.width() - r.x() - r.width());
+    if (transformation & QImageIOHandler::TransformationFlip)
+        r.moveTop(stored.height() - r.y() - r.height());
+    return r;
+}
+
+Decoded load(const QString &path, const std::function<QSize(QSize)> &drawnSize,
+             const std::function<QRect(QSize drawn)> &seenPart)
 {
     Decoded out;
     QFile file;
     qint64 bytes = 0;
-    if (!openRegularFile(path, file, &bytes))
+    if (!openRegularFile(path, file, &bytes, &out.stamp))
         return out;
     QImageReader reader(&file, QFileInfo(path).suffix().toLatin1());
     // The bytes decide the format, not the name: one try, no second reading by another decoder.
@@ -118,26 +142,44 @@ Decoded load(const QString &path, const std::function<QSize(QSize)> &drawnSize)
         return out;
     QImage image;
     QSize drawn;
+    QRect part;
     if (stored.isValid() && !stored.isEmpty()) {
-        out.size = transposed(reader) ? stored.transposed() : stored;
+        const int turn = int(reader.transformation());
+        out.size = (turn & QImageIOHandler::TransformationRotate90) ? stored.transposed() : stored;
         drawn = drawnSize(out.size);
         if (drawn.isEmpty())
             return out;
-        const QSize wanted = transposed(reader) ? drawn.transposed() : drawn;
+        part = seenPart ? seenPart(drawn) & QRect(QPoint(0, 0), drawn) : QRect(QPoint(0, 0), drawn);
+        if (part.isEmpty())
+            return out;
+        const QSize wanted = (turn & QImageIOHandler::TransformationRotate90) ? drawn.transposed() : drawn;
         if (stored != wanted)
             reader.setScaledSize(wanted);
+        else if (part.size() != drawn)
+            // At its own size only the part seen is read; a reader that cannot cut reads it all and
+            // Qt cuts it.
+            reader.setClipRect(storedRect(part, stored, turn));
         image = reader.read();
+        if (!image.isNull() && image.size() == drawn && part.size() != drawn)
+            image = image.copy(part);
     } else {
         // A format that cannot tell its size without decoding: decoded once, within the limit.
         image = reader.read();
         out.size = image.size();
-        if (!image.isNull())
+        if (!image.isNull()) {
             drawn = drawnSize(out.size);
+            part = seenPart ? seenPart(drawn) & QRect(QPoint(0, 0), drawn) : QRect(QPoint(0, 0), drawn);
+            if (image.size() != drawn)
+                image = image.scaled(drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            if (part.size() != drawn)
+                image = image.copy(part);
+        }
     }
-    if (image.isNull() || drawn.isEmpty())
+    if (image.isNull() || drawn.isEmpty() || part.isEmpty())
         return out;
-    if (image.size() != drawn)
-        image = image.scaled(drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (image.size() != part.size())
+        image = image.scaled(drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).copy(part);
+    out.part = part;
     out.pixels = image.convertToFormat(QImage::Format_RGB32);
     return out;
 }

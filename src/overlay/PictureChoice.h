@@ -49,19 +49,40 @@ constexpr qint64 kMostPixelsPerByte = 20000;
 constexpr qint64 kPixelsAlwaysPlausible = 1000 * 1000;
 bool plausibleSize(QSize declared, qint64 fileBytes);
 
+// What tells one version of a file from another: a picture replaced or rewritten since it was read
+// differs in one of these. Both -1 when there is no such file.
+struct FileStamp
+{
+    qint64 bytes = -1;
+    qint64 modifiedNs = -1;
+    bool exists() const { return bytes >= 0; }
+    bool operator==(const FileStamp &o) const { return bytes == o.bytes && modifiedNs == o.modifiedNs; }
+    bool operator!=(const FileStamp &o) const { return !(*this == o); }
+};
+// The stamp of the file at `path` now (symbolic links followed); only metadata is read.
+FileStamp stampOf(const QString &path);
+
 // Opens `path` for reading only when it is a regular file (after following symbolic links), never
-// waiting on a FIFO or a device. `bytes` gets its size.
-bool openRegularFile(const QString &path, QFile &file, qint64 *bytes = nullptr);
+// waiting on a FIFO or a device. `bytes` gets its size, `stamp` its stamp.
+bool openRegularFile(const QString &path, QFile &file, qint64 *bytes = nullptr, FileStamp *stamp = nullptr);
+
+// Where the upright picture `stored` of the given size is read from when the reader turns it upright
+// with `transformation`: the rectangle `upright` of the turned picture, in the stored picture's pixels.
+QRect storedRect(const QRect &upright, QSize stored, int transformation);
 
 struct Decoded
 {
-    QSize size;    // upright pixel size; empty when the file is not a picture Qt can decode
-    QImage pixels; // at the drawn size; null when nothing is to be drawn or decoding failed
+    QSize size;      // upright pixel size; empty when the file is not a picture Qt can decode
+    QImage pixels;   // at the drawn size; null when nothing is to be drawn or decoding failed
+    QRect part;      // where `pixels` lie in the picture at its drawn size: all of it, or the part asked
+    FileStamp stamp; // of the file as it was opened
 };
 
 // Opens the file once: reads its upright size, asks `drawnSize` for the size it will be drawn at, and
-// decodes it at that size. An empty drawn size reads the header only.
-Decoded load(const QString &path, const std::function<QSize(QSize)> &drawnSize);
+// decodes it at that size. An empty drawn size reads the header only. With `seenPart`, only the part
+// of the drawn picture it names is kept, and where the format can, only that part is decoded.
+Decoded load(const QString &path, const std::function<QSize(QSize)> &drawnSize,
+             const std::function<QRect(QSize drawn)> &seenPart = nullptr);
 
 // The upright pixel size, or an empty size when the file is not a picture Qt can decode.
 QSize uprightSize(const QString &path);

@@ -64,4 +64,12 @@ QRect ScreenMap::toDevice(const QRect &logicalGlobal) const
     return scaled(logicalGlobal, screenOrigin, ratio);
 }
 
+QRect ScreenMap::visiblePart(const QRect &overlayRect) const
+{
+    if (desktop.isEmpty())
+        return QRect(QPoint(0, 0), overlayRect.size());
+    const QRect global = toGlobal(overlayRect);
+    return (global & desktop).translated(-global.topLeft());
+}
+
 } // namespace vantrel

@@ -33,6 +33,17 @@ struct ScreenMap
     // device pixels: a window can only start and end on whole logical pixels.
     QRect logicalCover(const QRect &deviceGlobal) const;
     QRect toDevice(const QRect &logicalGlobal) const;
+
+    // Where the pixels of an overlay window at `overlayRect` can be seen (the part over the screens),
+    // in window coordinates.
+    QRect visiblePart(const QRect &overlayRect) const;
+
+    bool operator==(const ScreenMap &o) const
+    {
+        return screenOrigin == o.screenOrigin && ratio == o.ratio && availableLocal == o.availableLocal &&
+               desktop == o.desktop;
+    }
+    bool operator!=(const ScreenMap &o) const { return !(*this == o); }
 };
 
 } // namespace vantrel

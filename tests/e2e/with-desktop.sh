@@ -26,9 +26,11 @@ done
 [ $# -gt 0 ] || { echo "with-desktop.sh: no command" >&2; exit 2; }
 
 pids=()
+rc=
 cleanup() {
   for ((i=${#pids[@]}-1; i>=0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
   wait 2>/dev/null || true
+  [ -z "$rc" ] || rm -f "$rc"
 }
 trap cleanup EXIT
 
@@ -51,7 +53,15 @@ fi
 # Compositors paint the root window from the pixmap that hsetroot sets.
 hsetroot -solid "$background" >/dev/null 2>&1 || xsetroot -solid "$background"
 if [ -n "$wm" ]; then
-  openbox --sm-disable >/dev/null 2>&1 &
+  # Openbox as installed, but without the iconify animation: its frames drawn across the screen for a
+  # moment after a window is minimised would be taken for the program's pixels.
+  config=()
+  if [ -r /etc/xdg/openbox/rc.xml ]; then
+    rc=$(mktemp --suffix=.xml)
+    sed 's|<animateIconify>yes</animateIconify>|<animateIconify>no</animateIconify>|' /etc/xdg/openbox/rc.xml >"$rc"
+    config=(--config-file "$rc")
+  fi
+  openbox --sm-disable "${config[@]}" >/dev/null 2>&1 &
   pids+=($!)
   for _ in $(seq 100); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break

@@ -47,6 +47,15 @@ struct ProgramUnderTest
     // The pictures the program says it put on screen, in order: "<ms since epoch> <name>" lines.
     QStringList flashLog() const
     {
+        QStringList presented;
+        for (const QString &line : flashEvents())
+            if (!line.contains('\t'))
+                presented << line;
+        return presented;
+    }
+    // Everything it logged: also "<ms>\ttaken down early" when a lock took a picture down.
+    QStringList flashEvents() const
+    {
         return QString::fromUtf8(readFile(home.filePath("flash.log"))).split('\n', Qt::SkipEmptyParts);
     }
 

@@ -1,0 +1,115 @@
+#include "PreparedFlash.h"
+
+#include "ContextTypes.h"
+
+#include <QDir>
+#include <QtConcurrent/QtConcurrentRun>
+#include <cmath>
+
+namespace vantrel {
+
+bool FlashInputs::operator==(const FlashInputs &o) const
+{
+    return names == o.names && listPosition == o.listPosition && random == o.random && fill == o.fill &&
+           darkness == o.darkness && maskLevel == o.maskLevel && screenWidth == o.screenWidth &&
+           screenHeight == o.screenHeight && map == o.map && picturesFolder == o.picturesFolder;
+}
+
+PreparedFlash PreparedFlash::make(const FlashInputs &in, int row, int listPositionAfter)
+{
+    PreparedFlash f;
+    f.inputs = in;
+    f.row = row;
+    f.listPositionAfter = listPositionAfter;
+    if (row < 0 || row >= in.names.size() || in.picturesFolder.isEmpty())
+        return f;
+    f.name = in.names.at(row);
+    const QString path = QDir(in.picturesFolder).filePath(f.name);
+    const PictureDecoder::Decoded d = PictureDecoder::load(
+        path,
+        [&](QSize size) {
+            f.placement = PictureChoice::ComputePlacement(size, in.fill, in.screenWidth, in.screenHeight,
+                                                          in.pictureScale);
+            f.window = QRect(QPoint(f.placement.left, f.placement.top), f.placement.drawn);
+            return f.placement.drawn;
+        },
+        // Only what lies over a screen is decoded: a photo larger than the screen shows its middle.
+        [&](QSize) { return in.map.visiblePart(f.window); });
+    f.stamp = d.stamp.exists() ? d.stamp : PictureDecoder::stampOf(path);
+    f.size = d.size;
+    if (d.pixels.isNull())
+        return f;
+    f.part = d.part;
+    QImage mask(d.pixels.size(), QImage::Format_Grayscale8);
+    if (mask.isNull())
+        return f;
+    const int grey = int(std::trunc(in.maskLevel));
+    mask.fill(QColor(grey, grey, grey));
+    f.composed = CreateContextImage(d.pixels, mask).image;
+    f.picture = Picture(d.pixels, mask);
+    return f;
+}
+
+FlashPreparer::FlashPreparer(QObject *parent) : QObject(parent)
+{
+    connect(&m_watcher, &QFutureWatcherBase::finished, this, &FlashPreparer::finished);
+}
+
+FlashPreparer::~FlashPreparer()
+{
+    // The job holds copies only; it may end after us.
+    m_watcher.disconnect(this);
+}
+
+void FlashPreparer::start(FlashInputs in, int row, int listPositionAfter)
+{
+    m_ready.reset();
+    m_jobInputs = in;
+    m_job = QtConcurrent::run([in = std::move(in), row, listPositionAfter] {
+        return PreparedFlash::make(in, row, listPositionAfter);
+    });
+    m_watcher.setFuture(m_job);
+}
+
+bool FlashPreparer::readyFor(const FlashInputs &now) const
+{
+    if (m_jobInputs)
+        return *m_jobInputs == now;
+    return m_ready && m_ready->inputs == now;
+}
+
+void FlashPreparer::finished()
+{
+    if (!m_jobInputs || !m_job.isFinished())
+        return; // taken already
+    m_jobInputs.reset();
+    try {
+        m_ready = m_job.takeResult();
+    } catch (...) {
+        // Out of memory on the worker: the flash then makes its picture itself.
+        m_ready.reset();
+    }
+    m_job = QFuture<PreparedFlash>();
+    emit prepared();
+}
+
+std::optional<PreparedFlash> FlashPreparer::take(const FlashInputs &now)
+{
+    if (m_jobInputs) {
+        // Still being made: waiting for it costs less than starting again.
+        m_job.waitForFinished();
+        finished();
+    }
+    std::optional<PreparedFlash> out;
+    out.swap(m_ready);
+    if (out && out->inputs != now)
+        out.reset();
+    return out;
+}
+
+void FlashPreparer::drop()
+{
+    m_ready.reset();
+}
+
+} // namespace vantrel

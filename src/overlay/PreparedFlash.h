@@ -1,0 +1,88 @@
+#pragma once
+
+#include "PictureChoice.h"
+#include "ScreenMap.h"
+#include "core/Picture.h"
+
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QImage>
+#include <QObject>
+#include <QStringList>
+#include <optional>
+
+namespace vantrel {
+
+// What a flash's picture depends on, read on the GUI thread. A picture made ready for other inputs is
+// not the one the flash would show.
+struct FlashInputs
+{
+    QStringList names;     // the flash list
+    int listPosition = -1; // before choosing
+    bool random = false;
+    bool fill = false;
+    int darkness = 0; // the darkness slider
+    double maskLevel = 0;
+    int screenWidth = 0;
+    int screenHeight = 0;
+    ScreenMap map;
+    QString picturesFolder; // empty without a Documents folder
+    // The placement's scale as it stands; it changes no pixel, so it does not count in comparisons.
+    double pictureScale = 0;
+
+    bool operator==(const FlashInputs &o) const;
+    bool operator!=(const FlashInputs &o) const { return !(*this == o); }
+};
+
+// A flash's picture chosen, decoded as far as it will be seen and composed with its darkness, so that
+// the flash only has to put it on the screen.
+struct PreparedFlash
+{
+    FlashInputs inputs;
+    int row = -1;
+    int listPositionAfter = -1;
+    QString name;
+    PictureDecoder::FileStamp stamp; // the file as it was read; not existing when it was missing
+    QSize size;                      // upright; empty when the file is not a picture that decodes
+    PictureChoice::Placement placement;
+    QRect window;    // the overlay's rectangle
+    QRect part;      // where `picture` lies in the window: the part of it over the screens
+    Picture picture; // the part seen, at the drawn size, with its darkness mask; null: nothing to draw
+    QImage composed; // the window's pixels over `part`, premultiplied
+
+    // Reads the picture of `row` and composes it. Touches nothing shared, so it runs on any thread.
+    static PreparedFlash make(const FlashInputs &in, int row, int listPositionAfter);
+};
+
+// Makes one flash ready at a time on a worker thread.
+class FlashPreparer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit FlashPreparer(QObject *parent = nullptr);
+    ~FlashPreparer() override;
+
+    // Starts making the flash of `row` for `in`, dropping any made before. Not while busy().
+    void start(FlashInputs in, int row, int listPositionAfter);
+    bool busy() const { return m_job.isRunning(); }
+    // Whether a flash is ready, or being made, for `now`.
+    bool readyFor(const FlashInputs &now) const;
+    // The flash made for `now`, waiting for it if it is still being made; nothing when there is none
+    // or it was made for other inputs. What was made is gone either way.
+    std::optional<PreparedFlash> take(const FlashInputs &now);
+    void drop();
+
+signals:
+    // A flash has been made ready.
+    void prepared();
+
+private:
+    void finished();
+
+    QFuture<PreparedFlash> m_job;
+    QFutureWatcher<PreparedFlash> m_watcher;
+    std::optional<FlashInputs> m_jobInputs;
+    std::optional<PreparedFlash> m_ready;
+};
+
+} // namespace vantrel
