@@ -1,6 +1,11 @@
 // Flash timing, run on a real X screen (see tests/e2e/with-desktop.sh).
 //   bench_flash decode    time from the flash timer's firing to the end of the flush, and the longest
 //                         stall of the event loop, for large JPEGs, a PNG and a TIFF, natural and fill
+//   bench_flash cycle [flashes] [period ms]
+//                         the real flash cycle, driven by the control panel's period timer, for each
+//                         picture kind, natural and fill: delay from the timer's due time to the picture
+//                         reaching the X server (median, p95), the longest stall of the event loop, and
+//                         the same delay for a bare window that only shows an image composed beforehand
 //   bench_flash visible [fill]
 //                         the on-screen time a separate process sees, against the time asked, for
 //                         1, 5, 16 and 50 ms, 20 flashes each, of a 400 x 300 picture at natural
@@ -22,16 +27,20 @@
 #include <QElapsedTimer>
 #include <QImageWriter>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <sys/wait.h>
+#include <type_traits>
 #include <unistd.h>
 
 using namespace vantrel;
@@ -193,6 +202,242 @@ int decodeBench()
     return 0;
 }
 
+// Figures that only some builds of the overlay report.
+template <class T> auto captureMs(const T &o, int) -> decltype(o.nsecsCapturing(), double())
+{
+    return o.nsecsCapturing() / 1e6;
+}
+template <class T> double captureMs(const T &, long)
+{
+    return -1;
+}
+template <class T> auto madeAtFlash(const T &o, int) -> decltype(o.picturesMadeAtFlash(), int())
+{
+    return o.picturesMadeAtFlash();
+}
+template <class T> int madeAtFlash(const T &, long)
+{
+    return -1;
+}
+
+// The least a Qt program can do to flash a picture: an override-redirect window that shows an image
+// composed beforehand, mapped (or, under a compositor, kept mapped and repainted) and then waited for
+// until the X server has it.
+class BareWindow : public QWidget
+{
+public:
+    explicit BareWindow(bool translucent)
+        : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                               Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint |
+                               Qt::WindowTransparentForInput),
+          m_translucent(translucent)
+    {
+        if (translucent)
+            setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+    QImage frame;
+
+    void waitExposed()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (windowHandle() && !windowHandle()->isExposed() && t.elapsed() < 500)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        if (frame.isNull())
+            p.fillRect(rect(), Qt::transparent);
+        else
+            p.drawImage(0, 0, frame);
+    }
+
+private:
+    bool m_translucent;
+};
+
+// Signed delays (a coarse timer may fire early); the p95 is of their size.
+struct Delays
+{
+    QVector<double> ms;
+    double median() const { return percentile(ms, 0.5); }
+    double p95() const
+    {
+        QVector<double> size;
+        for (double v : ms)
+            size << std::abs(v);
+        return percentile(size, 0.95);
+    }
+};
+
+// Flashes `frame` at `where` (logical) on the grid of a precise period timer.
+Delays bareCycle(const QImage &frame, const QRect &where, int flashes, int periodMs)
+{
+    const bool composited = NativeOverlayWindow::compositorActive();
+    BareWindow w(composited);
+    w.setGeometry(where);
+    if (composited) {
+        w.show();
+        w.waitExposed();
+    }
+    QElapsedTimer clock;
+    clock.start();
+    ModeTimer timer(periodMs, nullptr, Qt::PreciseTimer);
+    Delays d;
+    int k = 0;
+    qint64 start = 0;
+    QEventLoop loop;
+    QObject::connect(&timer, &ModeTimer::action, [&] {
+        ++k;
+        const qint64 due = start + qint64(k) * periodMs * 1'000'000;
+        w.frame = frame;
+        if (composited) {
+            w.repaint();
+        } else {
+            w.show();
+            w.waitExposed();
+            w.repaint();
+        }
+        QGuiApplication::sync();
+        d.ms << (clock.nsecsElapsed() - due) / 1e6;
+        QTimer::singleShot(16, &w, [&] {
+            w.frame = QImage();
+            if (composited)
+                w.repaint();
+            else
+                w.hide();
+            QGuiApplication::sync();
+            if (k >= flashes) {
+                timer.setMode(ModeTimer::Mode::Off);
+                loop.quit();
+            }
+        });
+    });
+    start = clock.nsecsElapsed();
+    timer.setMode(ModeTimer::Mode::Multiple);
+    loop.exec();
+    return d;
+}
+
+int cycleBench(int flashes, int periodMs)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("QivPictures");
+    QDir().mkpath(folder);
+    struct Case
+    {
+        const char *name;
+        QSize size;
+        const char *format;
+    };
+    const Case cases[] = {{"jpeg-1mp.jpg", {1224, 816}, "jpg"},   {"jpeg-12mp.jpg", {4240, 2832}, "jpg"},
+                          {"jpeg-24mp.jpg", {6000, 4000}, "jpg"}, {"jpeg-50mp.jpg", {8700, 5800}, "jpg"},
+                          {"png-24mp.png", {6000, 4000}, "png"},  {"tiff-24mp.tif", {6000, 4000}, "tif"}};
+    for (const Case &c : cases) {
+        QImageWriter writer(QDir(folder).filePath(c.name), c.format);
+        writer.setQuality(90);
+        if (!writer.write(photoLike(c.size.width(), c.size.height()))) {
+            std::fprintf(stderr, "cannot write %s: %s\n", c.name, qPrintable(writer.errorString()));
+            return 1;
+        }
+    }
+
+    Rig rig(dir.path());
+    rig.panel.Slider1()->setValue(16);
+    rig.panel.show();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = clock.nsecsElapsed(), longestGap = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longestGap = std::max(longestGap, now - lastTick);
+        lastTick = now;
+    });
+    ticker.start(1);
+    QVector<qint64> presentedAt;
+    QVector<double> captures;
+    QObject::connect(&rig.overlay, &NativeOverlayWindow::presented, [&] {
+        presentedAt << clock.nsecsElapsed();
+        captures << captureMs(rig.overlay, 0);
+    });
+    ModeTimer &period = *rig.panel.PictureFlashTimer();
+
+    const bool composited = NativeOverlayWindow::compositorActive();
+    std::printf("compositor: %s, screen %d x %d, period %d ms, %d flashes a kind (the first not counted)\n",
+                composited ? "yes" : "no", rig.state.ScreenWidth, rig.state.ScreenHeight, periodMs, flashes);
+    std::printf("%-14s %-7s %21s %10s %21s %13s %s\n", "picture", "mode", "delay median/p95|d|", "stall",
+                "bare median/p95", "ratio med/p95", composited ? "read at flash" : "capture  read at flash");
+    for (const Case &c : cases) {
+        for (const bool fill : {false, true}) {
+            rig.state.FillScreen = fill;
+            rig.flashList.setNames({c.name});
+            rig.state.ListPosition = -1;
+            const int madeBefore = madeAtFlash(rig.overlay, 0);
+            presentedAt.clear();
+            captures.clear();
+            QEventLoop settle;
+            QTimer::singleShot(300, &settle, &QEventLoop::quit);
+            settle.exec();
+            period.setPeriod(periodMs);
+            const qint64 start = clock.nsecsElapsed();
+            longestGap = 0;
+            lastTick = start;
+            period.setMode(ModeTimer::Mode::Multiple);
+            QEventLoop run;
+            QTimer done;
+            QObject::connect(&done, &QTimer::timeout, [&] {
+                if (presentedAt.size() >= flashes + 1 ||
+                    clock.nsecsElapsed() - start > qint64(flashes + 4) * periodMs * 1'000'000)
+                    run.quit();
+            });
+            done.start(50);
+            run.exec();
+            period.setMode(ModeTimer::Mode::Off);
+            // Let the last flash end before the next kind.
+            QEventLoop after;
+            QTimer::singleShot(200, &after, &QEventLoop::quit);
+            after.exec();
+            const qint64 stall = longestGap;
+            Delays ours;
+            for (int i = 1; i < presentedAt.size(); ++i)
+                ours.ms << (presentedAt[i] - (start + qint64(i + 1) * periodMs * 1'000'000)) / 1e6;
+            QVector<double> capture = captures.mid(1);
+            const int made = madeAtFlash(rig.overlay, 0);
+
+            // The bare reference, with an image of what our window showed.
+            const ScreenMap map = ScreenMap::primary();
+            const QRect global = map.toGlobal(
+                QRect(rig.overlay.Left(), rig.overlay.Top(), rig.overlay.Width(), rig.overlay.Height()));
+            const QRect onScreen = map.desktop.isEmpty() ? global : global & map.desktop;
+            QImage frame = photoLike(onScreen.width(), onScreen.height())
+                               .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            frame.setDevicePixelRatio(map.ratio);
+            const Delays bare = bareCycle(frame, map.logicalCover(onScreen), flashes, 400);
+
+            char extra[64] = "";
+            if (!composited)
+                std::snprintf(extra, sizeof extra, "%5.1f ms  ", percentile(capture, 0.5));
+            char madeText[32] = "?";
+            if (made >= 0)
+                std::snprintf(madeText, sizeof madeText, "%d/%d", made - madeBefore, int(presentedAt.size()));
+            std::printf("%-14s %-7s %8.1f / %7.1f ms %7.1f ms %8.2f / %6.2f ms %5.1f / %5.1fx %s%s\n", c.name,
+                        fill ? "fill" : "natural", ours.median(), ours.p95(), stall / 1e6, bare.median(),
+                        bare.p95(), bare.median() > 0 ? std::abs(ours.median()) / bare.median() : 0,
+                        bare.p95() > 0 ? ours.p95() / bare.p95() : 0, extra, madeText);
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
+
 int visibleBench(bool fill)
 {
     const QList<int> asked = {1, 5, 16, 50};
@@ -317,5 +562,8 @@ int main(int argc, char *argv[])
     if (what == "visible")
         return visibleBench(argc > 2 && QByteArray(argv[2]) == "fill");
     QApplication app(argc, argv);
+    if (what == "cycle")
+        return cycleBench(argc > 2 ? std::max(2, atoi(argv[2])) : 6,
+                          argc > 3 ? std::max(500, atoi(argv[3])) : 3000);
     return decodeBench();
 }

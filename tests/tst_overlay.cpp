@@ -229,6 +229,7 @@ private slots:
     void errorPathDrawsTheLastPictureOrNothing();
     void shortFlashStaysForOneFrame();
     void noFlashInsideAFlash();
+    void answerAskedAheadIsTakenBackByALock();
     void preciseCountdownsNeverEndEarly();
     void onscreenTimeCountsFromThePresentation();
 };
@@ -1052,6 +1053,41 @@ void OverlayTest::noFlashInsideAFlash()
                                             "Image gone3.jpg is damaged and cannot be displayed!"}));
 }
 
+// The desktop is asked shortly before the flash is due; a lock that comes in between takes that
+// answer back, and the flash asks again.
+void OverlayTest::answerAskedAheadIsTakenBackByALock()
+{
+    test::RecordingPrompter prompter;
+    SchedulerRig rig(prompter, {"g.png"});
+    QVERIFY(
+        twoColours(40, 30, Qt::green, Qt::green).save(QDir(rig.paths.picturesFolder()).filePath("g.png")));
+    FlashVerdict desktop = FlashVerdict::Flash;
+    int asked = 0;
+    rig.scheduler.setGate([&] {
+        ++asked;
+        return desktop;
+    });
+    ModeTimer &period = *rig.panel.PictureFlashTimer();
+
+    // Asked ahead, and not again at the flash.
+    emit period.aboutToFire();
+    QCOMPARE(asked, 1);
+    emit period.action();
+    QCOMPARE(asked, 1);
+    QVERIFY(rig.overlay.showingPicture());
+    rig.scheduler.takeDownNow();
+
+    // A lock between the question and the flash: asked again, and no picture.
+    emit period.aboutToFire();
+    QCOMPARE(asked, 2);
+    desktop = FlashVerdict::Locked;
+    rig.scheduler.takeDownNow();
+    emit period.action();
+    QCOMPARE(asked, 3);
+    QCOMPARE(rig.scheduler.lastVerdict(), FlashVerdict::Locked);
+    QVERIFY(!rig.overlay.showingPicture());
+}
+
 void OverlayTest::preciseCountdownsNeverEndEarly()
 {
     // The event loop's timer is armed ahead of the deadline; what is left must be waited out, never
@@ -1062,7 +1098,11 @@ void OverlayTest::preciseCountdownsNeverEndEarly()
 
     ModeTimer single(30, nullptr, Qt::PreciseTimer), backdated(200, nullptr, Qt::PreciseTimer),
         once(1000, nullptr, Qt::PreciseTimer), repeating(20, nullptr, Qt::PreciseTimer),
-        stopped(10, nullptr, Qt::PreciseTimer), shortened(5000, nullptr, Qt::PreciseTimer);
+        stopped(10, nullptr, Qt::PreciseTimer), shortened(5000, nullptr, Qt::PreciseTimer),
+        warned(60, nullptr, Qt::PreciseTimer);
+    warned.setForewarning(20'000'000);
+    connect(&warned, &ModeTimer::aboutToFire, [&] { record("warning"); });
+    connect(&warned, &ModeTimer::action, [&] { record("warned"); });
     connect(&single, &ModeTimer::action, [&] { record("single"); });
     connect(&backdated, &ModeTimer::action, [&] { record("backdated"); });
     connect(&once, &ModeTimer::action, [&] { record("once"); });
@@ -1079,6 +1119,7 @@ void OverlayTest::preciseCountdownsNeverEndEarly()
     stopped.setMode(ModeTimer::Mode::Off);
     shortened.setMode(ModeTimer::Mode::Single);
     shortened.setPeriod(90);
+    warned.setMode(ModeTimer::Mode::Multiple);
     const auto times = [&](const QString &name) {
         QVector<qint64> t;
         for (const auto &[n, at] : fired)
@@ -1092,7 +1133,7 @@ void OverlayTest::preciseCountdownsNeverEndEarly()
     QTimer check;
     QObject::connect(&check, &QTimer::timeout, &loop, [&] {
         if (!times("single").isEmpty() && !times("backdated").isEmpty() && !times("once").isEmpty() &&
-            !times("shortened").isEmpty() && times("repeating").size() >= 4)
+            !times("shortened").isEmpty() && times("repeating").size() >= 4 && times("warned").size() >= 3)
             loop.quit();
     });
     check.start(5);
@@ -1115,10 +1156,20 @@ void OverlayTest::preciseCountdownsNeverEndEarly()
     for (int i = 0; i < r.size(); ++i)
         QVERIFY2(r[i] >= (i + 1) * 20'000'000, qPrintable(QString::number(i)));
     QCOMPARE(repeating.mode(), ModeTimer::Mode::Multiple);
+    // Forewarned once before each end, no sooner than its lead allows, and the end still on time.
+    const QVector<qint64> warnings = times("warning"), ends = times("warned");
+    QVERIFY(ends.size() >= 3);
+    QVERIFY(warnings.size() == ends.size() || warnings.size() == ends.size() + 1);
+    for (int i = 0; i < ends.size(); ++i) {
+        QVERIFY2(warnings[i] < ends[i] && (i == 0 || warnings[i] > ends[i - 1]),
+                 qPrintable(QString::number(i)));
+        QVERIFY2(warnings[i] >= (i + 1) * 60'000'000 - 20'000'000, qPrintable(QString::number(i)));
+        QVERIFY2(ends[i] >= (i + 1) * 60'000'000, qPrintable(QString::number(i)));
+    }
     // What ends soonest comes first.
     QStringList order;
     for (const auto &[n, at] : fired)
-        if (n != "repeating")
+        if (n != "repeating" && !n.startsWith("warn"))
             order << n;
     QCOMPARE(order, QStringList({"single", "backdated", "once", "shortened"}));
 }

@@ -37,6 +37,7 @@ void ModeTimer::startBackdated(Mode mode, qint64 alreadyNs)
         return;
     }
     m_deadlineNs = m_clock.nsecsElapsed() - std::max<qint64>(alreadyNs, 0) + qint64(m_period) * 1'000'000;
+    m_forewarned = false;
     arm();
 }
 
@@ -44,6 +45,7 @@ void ModeTimer::startIn(qint64 ns)
 {
     m_mode = Mode::Single;
     m_deadlineNs = m_clock.nsecsElapsed() + std::max<qint64>(ns, 0);
+    m_forewarned = false;
     if (m_precise) {
         arm();
         return;
@@ -62,6 +64,7 @@ void ModeTimer::setPeriod(int milliseconds)
     }
     if (running) {
         m_deadlineNs = m_clock.nsecsElapsed() + qint64(m_period) * 1'000'000;
+        m_forewarned = false;
         arm();
     }
 }
@@ -74,12 +77,23 @@ void ModeTimer::arm()
         m_timer.start();
         return;
     }
-    const qint64 left = m_deadlineNs - m_clock.nsecsElapsed() - kLeadNs;
-    m_timer.start(int(std::max<qint64>(left, 0) / 1'000'000));
+    const qint64 left = m_deadlineNs - m_clock.nsecsElapsed();
+    // With too little time left for a forewarning, none is given.
+    if (!m_forewarned && (m_forewarnNs == 0 || left < m_forewarnNs / 2))
+        m_forewarned = true;
+    const qint64 wake = left - (m_forewarned ? kLeadNs : m_forewarnNs);
+    m_timer.start(int(std::max<qint64>(wake, 0) / 1'000'000));
 }
 
 void ModeTimer::fire()
 {
+    if (m_precise && !m_forewarned) {
+        m_forewarned = true;
+        emit aboutToFire();
+        if (m_mode != Mode::Off && !m_timer.isActive())
+            arm();
+        return;
+    }
     if (m_precise) {
         const qint64 left = m_deadlineNs - m_clock.nsecsElapsed();
         if (left > 0) {
@@ -92,6 +106,7 @@ void ModeTimer::fire()
     } else if (m_precise && m_mode == Mode::Multiple) {
         // The next deadline follows from this one, so lateness does not pile up.
         m_deadlineNs = std::max(m_deadlineNs + qint64(m_period) * 1'000'000, m_clock.nsecsElapsed());
+        m_forewarned = false;
         arm();
     }
     emit action();

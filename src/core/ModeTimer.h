@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
 
 namespace vantrel {
 
@@ -38,7 +39,12 @@ public:
     // A running countdown restarts with the new period; the mode stays.
     void setPeriod(int milliseconds);
 
+    // A precise timer tells `aboutToFire` this long before each deadline, for work that should be
+    // done by then; the event loop runs between that and the action.
+    void setForewarning(qint64 ns) { m_forewarnNs = std::max<qint64>(ns, 0); }
+
 signals:
+    void aboutToFire();
     void action();
 
 private:
@@ -50,6 +56,8 @@ private:
     qint64 m_deadlineNs = 0; // on m_clock
     int m_period = 0;
     bool m_precise = false;
+    qint64 m_forewarnNs = 0;
+    bool m_forewarned = false; // for the deadline now set
     Mode m_mode = Mode::Off;
 };
 

@@ -14,12 +14,22 @@
 
 namespace vantrel {
 
+namespace {
+
+// Asking the desktop takes a millisecond or two of round trips to the X server; done this long before
+// the flash is due, it is not part of the flash's delay.
+constexpr qint64 kForewarningNs = 20'000'000;
+
+} // namespace
+
 FlashScheduler::FlashScheduler(AppState &state, MyOverlay &overlay, Window1 &panel, QObject *parent)
     : QObject(parent), m_state(state), m_overlay(overlay), m_panel(panel)
 {
     connect(&m_frameFloor, &ModeTimer::action, this, &FlashScheduler::hide);
     connect(&panel, &Window1::flashDue, this, &FlashScheduler::PictureFlashTimer_Action);
     connect(&panel, &Window1::flashOver, this, &FlashScheduler::PictureFlashTime_Action);
+    panel.PictureFlashTimer()->setForewarning(kForewarningNs);
+    connect(panel.PictureFlashTimer(), &ModeTimer::aboutToFire, this, &FlashScheduler::forewarned);
     // The next picture is made ready ahead; what would change it has it made again.
     const auto changed = [this] { m_overlay.inputsChanged(); };
     connect(panel.Slider3(), &QSlider::valueChanged, this, changed);
@@ -33,10 +43,11 @@ void FlashScheduler::PictureFlashTimer_Action()
     if (m_flashing)
         return;
     if (m_gate) {
-        QElapsedTimer clock;
-        clock.start();
-        m_lastVerdict = m_gate();
-        m_lastGateNs = clock.nsecsElapsed();
+        // An answer from a forewarning of another deadline is no answer for this one.
+        const bool fresh =
+            m_earlyVerdict && m_earlyAt.isValid() && m_earlyAt.nsecsElapsed() < 5 * kForewarningNs;
+        m_lastVerdict = fresh ? *m_earlyVerdict : askGate();
+        m_earlyVerdict.reset();
         if (m_lastVerdict != FlashVerdict::Flash)
             return;
     }
@@ -51,6 +62,25 @@ void FlashScheduler::PictureFlashTimer_Action()
     // A flash that put nothing on the screen has ended already.
     if (!m_overlay.showingPicture())
         m_overlay.PrepareNext();
+}
+
+FlashVerdict FlashScheduler::askGate()
+{
+    QElapsedTimer clock;
+    clock.start();
+    const FlashVerdict verdict = m_gate();
+    m_lastGateNs = clock.nsecsElapsed();
+    return verdict;
+}
+
+void FlashScheduler::forewarned()
+{
+    // A lock that comes after this takes the answer back (takeDownNow).
+    m_earlyVerdict.reset();
+    if (m_gate && !m_flashing) {
+        m_earlyVerdict = askGate();
+        m_earlyAt.start();
+    }
 }
 
 void FlashScheduler::PictureFlashTime_Action()
@@ -73,6 +103,7 @@ void FlashScheduler::PictureFlashTime_Action()
 
 void FlashScheduler::takeDownNow()
 {
+    m_earlyVerdict.reset();
     if (m_overlay.showingPicture())
         MyOverlay::logFlash("\ttaken down early");
     m_frameFloor.setMode(ModeTimer::Mode::Off);

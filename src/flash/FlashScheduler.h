@@ -4,8 +4,10 @@
 #include "core/ModeTimer.h"
 #include "overlay/DrawingContext.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <functional>
+#include <optional>
 
 namespace vantrel {
 
@@ -37,6 +39,9 @@ public:
 
 private:
     void hide();
+    FlashVerdict askGate();
+    // Shortly before a flash is due: the desktop is asked then, so the flash itself only shows.
+    void forewarned();
 
     AppState &m_state;
     MyOverlay &m_overlay;
@@ -46,6 +51,8 @@ private:
     bool m_flashing = false;
     std::function<FlashVerdict()> m_gate;
     FlashVerdict m_lastVerdict = FlashVerdict::Flash;
+    std::optional<FlashVerdict> m_earlyVerdict;
+    QElapsedTimer m_earlyAt;
     qint64 m_lastGateNs = 0;
 };
 

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QThread>
@@ -45,7 +46,18 @@ public:
         setWindowTitle(QStringLiteral("Vantrel overlay"));
     }
 
-    void setFrame(QImage frame) { m_frame = std::move(frame); }
+    // The frame and where it goes, in logical pixels of the window; a translucent window is
+    // transparent elsewhere.
+    const QImage &frame() const { return m_frame; }
+    void setFrame(QImage frame, QPointF at = QPointF())
+    {
+        m_frame = std::move(frame);
+        m_at = at;
+    }
+    QRect frameRect() const
+    {
+        return m_frame.isNull() ? QRect() : QRectF(m_at, m_frame.deviceIndependentSize()).toAlignedRect();
+    }
     int paints() const { return m_paints; }
     bool translucent() const { return m_translucent; }
 
@@ -67,21 +79,18 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *e) override
     {
         ++m_paints;
         QPainter p(this);
         if (m_translucent) {
+            // Only what was asked is painted: a frame that covers it replaces its pixels in one pass.
             p.setCompositionMode(QPainter::CompositionMode_Source);
-            // A frame that covers the window replaces its pixels in one pass.
-            if (!m_frame.isNull() &&
-                QRectF(QPointF(0, 0), m_frame.deviceIndependentSize()).contains(rect())) {
-                p.drawImage(0, 0, m_frame);
-                return;
-            }
-            p.fillRect(rect(), Qt::transparent);
+            if (!QRectF(frameRect()).contains(QRectF(e->rect())))
+                p.fillRect(e->rect(), Qt::transparent);
         }
-        p.drawImage(0, 0, m_frame);
+        if (!m_frame.isNull())
+            p.drawImage(m_at, m_frame);
     }
 
     void mousePressEvent(QMouseEvent *e) override { forward(e, &NativeOverlayWindow::MouseDown); }
@@ -115,6 +124,7 @@ private:
     QPointer<NativeOverlayWindow> m_owner;
     bool m_translucent = true;
     QImage m_frame;
+    QPointF m_at;
     int m_paints = 0;
 };
 
@@ -123,6 +133,34 @@ namespace {
 QRect visiblePart(const QRect &rect)
 {
     return ScreenMap::primary().visiblePart(rect);
+}
+
+// The whole desktop in logical pixels: where the translucent window lies, once and for all, so that a
+// flash only repaints the picture's rectangle (a window resized for each picture makes Qt allocate
+// its pixels anew, which costs a flash tens of milliseconds).
+QRect desktopCover()
+{
+    const ScreenMap map = ScreenMap::primary();
+    return map.desktop.isEmpty() ? QRect(0, 0, 1, 1) : map.logicalCover(map.desktop);
+}
+
+// Where clicks land on `w`: only `area` (device pixels of the window), or nowhere when it is empty.
+void setInputArea(QWidget *w, const QRect &area)
+{
+    xcb_connection_t *c = X11::connection();
+    if (!c) {
+        if (QWindow *window = w->windowHandle())
+            window->setFlag(Qt::WindowTransparentForInput, area.isEmpty());
+        return;
+    }
+    const xcb_xfixes_region_t region = xcb_generate_id(c);
+    const xcb_rectangle_t r{int16_t(area.x()), int16_t(area.y()), uint16_t(std::max(area.width(), 0)),
+                            uint16_t(std::max(area.height(), 0))};
+    xcb_xfixes_create_region(c, region, area.isEmpty() ? 0 : 1, &r);
+    constexpr uint8_t kInputShape = 2; // the X shape extension's input kind
+    xcb_xfixes_set_window_shape_region(c, xcb_window_t(w->winId()), kInputShape, 0, 0, region);
+    xcb_xfixes_destroy_region(c, region);
+    xcb_flush(c);
 }
 
 xcb_atom_t compositorSelection(xcb_connection_t *c)
@@ -180,6 +218,9 @@ public:
         qApp->installNativeEventFilter(this);
     }
 
+    // Whether selection changes are reported here; if not, the owner must be asked each time.
+    bool watching() const { return m_notify != 0; }
+
     bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
     {
         if (m_notify == 0 || type != "xcb_generic_event_t")
@@ -202,6 +243,7 @@ private:
 NativeOverlayWindow::NativeOverlayWindow(QObject *parent) : QObject(parent)
 {
     m_watch = std::make_unique<CompositorWatch>([this](bool active) { compositorChanged(active); });
+    m_composited = compositorActive();
 }
 
 NativeOverlayWindow::~NativeOverlayWindow()
@@ -256,7 +298,9 @@ int NativeOverlayWindow::Create(int left, int top, int width, int height)
     m_rect = QRect(left, top, std::max(width, 0), std::max(height, 0));
     m_created = true;
     m_shown = false;
-    m_composited = compositorActive();
+    // Told by the watch when it changes; asked of the X server (a round trip) only without it.
+    if (!m_watch->watching())
+        m_composited = compositorActive();
     // A compositor that went away leaves a mapped transparent window showing black: take it down.
     if (!m_composited && m_surface && m_surface->isVisible() && !m_onScreen)
         m_surface->hide();
@@ -282,15 +326,11 @@ void NativeOverlayWindow::Show()
     if (!m_created)
         return;
     m_shown = true;
-    // Under a compositor the window stays mapped and transparent between flashes, so that showing a
-    // picture is only a repaint. Without one it is mapped only with something to show.
-    if (m_composited && !surface()->isVisible()) {
-        const ScreenMap map = ScreenMap::primary();
-        surface()->setFrame(QImage());
-        surface()->setGeometry(map.logicalCover(map.toGlobal(m_rect)));
-        surface()->show();
-        surface()->waitExposed();
-    }
+    // Under a compositor the window stays mapped and transparent over the whole desktop between
+    // flashes, so that showing a picture is only a repaint of its rectangle. Without one it is mapped
+    // only with something to show.
+    if (m_composited)
+        coverDesktop(surface());
 }
 
 void NativeOverlayWindow::Hide()
@@ -310,11 +350,32 @@ void NativeOverlayWindow::Close()
         takeOffScreen();
 }
 
+void NativeOverlayWindow::coverDesktop(OverlaySurface *s)
+{
+    const QRect cover = desktopCover();
+    if (s->isVisible() && s->geometry() == cover)
+        return;
+    s->setFrame(QImage());
+    s->setGeometry(cover);
+    s->show();
+    s->waitExposed();
+    setInputArea(s, QRect());
+}
+
 void NativeOverlayWindow::setIgnoreClicks(bool ignore)
 {
     m_ignoreClicks = ignore;
     if (m_presenting && m_onScreen)
-        m_presenting->setTransparentForInput(ignore);
+        acceptClicks(m_presenting, !ignore);
+}
+
+void NativeOverlayWindow::acceptClicks(OverlaySurface *s, bool accept)
+{
+    // The translucent window covers the desktop: it takes clicks over its picture only.
+    if (s->translucent())
+        setInputArea(s, accept ? ScreenMap::primary().toDevice(s->frameRect()) : QRect());
+    else
+        s->setTransparentForInput(!accept);
 }
 
 void NativeOverlayWindow::setLeft(int left)
@@ -349,6 +410,18 @@ void NativeOverlayWindow::setHeight(int height)
 
 void NativeOverlayWindow::applyGeometry()
 {
+    if (m_presenting && m_onScreen && m_presenting->translucent()) {
+        // The picture moves within the window.
+        const QRect before = m_presenting->frameRect();
+        const ScreenMap map = ScreenMap::primary();
+        const QRect onScreen = map.toGlobal(visiblePart(m_rect).translated(m_rect.topLeft()));
+        m_presenting->setFrame(
+            m_presenting->frame(),
+            QPointF(onScreen.topLeft() - map.toDevice(m_presenting->geometry()).topLeft()) / map.ratio);
+        m_presenting->repaint(before | m_presenting->frameRect());
+        acceptClicks(m_presenting, !m_ignoreClicks);
+        return;
+    }
     if (m_presenting && m_onScreen) {
         const ScreenMap map = ScreenMap::primary();
         m_presenting->move(
@@ -403,21 +476,29 @@ void NativeOverlayWindow::present(const QImage &pixels, QRect visible)
     }
     OverlaySurface *s = surface();
     m_presenting = s;
-    // Drawn one to one on device pixels. A window starts and ends on whole logical pixels, so under a
-    // scale factor it may be a pixel larger than the picture, that pixel left transparent.
     const ScreenMap map = ScreenMap::primary();
     const QRect onScreen = map.toGlobal(visible.translated(m_rect.topLeft()));
-    const QRect window = map.logicalCover(onScreen);
-    const QRect windowPixels = map.toDevice(window);
-    QImage frame = pixels;
-    if (windowPixels != onScreen) {
-        frame = QImage(windowPixels.size(), QImage::Format_ARGB32_Premultiplied);
-        frame.fill(Qt::transparent);
-        QPainter p(&frame);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(onScreen.topLeft() - windowPixels.topLeft(), pixels);
-    }
-    if (!m_composited) {
+    if (s->translucent()) {
+        // Drawn one to one on device pixels, where it lies within the window over the desktop.
+        coverDesktop(s);
+        QImage frame = pixels;
+        frame.setDevicePixelRatio(map.ratio);
+        s->setFrame(frame, QPointF(onScreen.topLeft() - map.toDevice(s->geometry()).topLeft()) / map.ratio);
+        s->raise();
+        s->repaint(s->frameRect());
+    } else {
+        // A window of its own size, which starts and ends on whole logical pixels: under a scale
+        // factor it may be a pixel larger than the picture, that pixel showing what lies below.
+        const QRect window = map.logicalCover(onScreen);
+        const QRect windowPixels = map.toDevice(window);
+        QImage frame = pixels;
+        if (windowPixels != onScreen) {
+            frame = QImage(windowPixels.size(), QImage::Format_ARGB32_Premultiplied);
+            frame.fill(Qt::transparent);
+            QPainter p(&frame);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.drawImage(onScreen.topLeft() - windowPixels.topLeft(), pixels);
+        }
         // The window is not over this area now, so the capture is what lies below it. The picture is
         // blended straight onto the captured pixels, opaque as the window is.
         QElapsedTimer clock;
@@ -430,28 +511,28 @@ void NativeOverlayWindow::present(const QImage &pixels, QRect visible)
             frame = below;
         }
         m_captureNs = clock.nsecsElapsed();
+        frame.setDevicePixelRatio(map.ratio);
+        s->setFrame(frame);
+        if (s->geometry() != window)
+            s->setGeometry(window);
+        const int paintsBefore = s->paints();
+        if (!s->isVisible()) {
+            s->show();
+            s->waitExposed();
+        }
+        s->raise();
+        // Mapping the window has already painted the frame; a second upload of it would only hold
+        // the picture on screen while the on-screen time has not yet begun.
+        if (s->paints() == paintsBefore)
+            s->repaint();
     }
-    frame.setDevicePixelRatio(map.ratio);
-    s->setFrame(frame);
-    if (s->geometry() != window)
-        s->setGeometry(window);
-    const int paintsBefore = s->paints();
-    if (!s->isVisible()) {
-        s->show();
-        s->waitExposed();
-    }
-    s->raise();
-    // Mapping the window has already painted the frame; a second upload of it would only hold
-    // the picture on screen while the on-screen time has not yet begun.
-    if (s->paints() == paintsBefore)
-        s->repaint();
     // Only once the window system has taken the pixels does the on-screen time begin.
     QGuiApplication::sync();
     m_presentedAt.start();
     m_onScreen = true;
-    // Not time-critical: the input shape follows after the pixels.
-    s->setTransparentForInput(m_ignoreClicks);
     emit presented();
+    // Not time-critical: where clicks land follows after the pixels.
+    acceptClicks(s, !m_ignoreClicks);
 }
 
 void NativeOverlayWindow::takeOffScreen()
@@ -462,20 +543,21 @@ void NativeOverlayWindow::takeOffScreen()
         return;
     QElapsedTimer clock;
     clock.start();
+    const QRect shown = s->frameRect();
     s->setFrame(QImage());
     if (s->translucent() && m_composited && s->isVisible()) {
         // Uploading a transparent frame as large as the picture would keep it on screen for
         // milliseconds longer; the X server clears the window itself in a fraction of one. Qt's
         // copy of the pixels is made transparent afterwards, outside the flash.
         if (!clearOnServer(s))
-            s->repaint();
-        s->update();
+            s->repaint(shown);
+        s->update(shown);
     } else {
         s->hide();
     }
     QGuiApplication::sync();
     m_hideNs[size_t(m_hides++ % int(m_hideNs.size()))] = clock.nsecsElapsed();
-    s->setTransparentForInput(true);
+    acceptClicks(s, false);
 }
 
 bool NativeOverlayWindow::clearOnServer(OverlaySurface *s)

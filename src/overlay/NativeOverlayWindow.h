@@ -76,6 +76,8 @@ signals:
 private:
     friend class OverlaySurface;
     void present(const QImage &pixels, QRect visible);
+    void acceptClicks(OverlaySurface *s, bool accept);
+    void coverDesktop(OverlaySurface *s);
     void takeOffScreen();
     bool clearOnServer(OverlaySurface *s);
     void newContext();
