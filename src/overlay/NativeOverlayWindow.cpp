@@ -549,7 +549,7 @@ void NativeOverlayWindow::takeOffScreen()
         // Uploading a transparent frame as large as the picture would keep it on screen for
         // milliseconds longer; the X server clears the window itself in a fraction of one. Qt's
         // copy of the pixels is made transparent afterwards, outside the flash.
-        if (!clearOnServer(s))
+        if (!clearOnServer(s, ScreenMap::primary().toDevice(shown)))
             s->repaint(shown);
         s->update(shown);
     } else {
@@ -560,7 +560,7 @@ void NativeOverlayWindow::takeOffScreen()
     acceptClicks(s, false);
 }
 
-bool NativeOverlayWindow::clearOnServer(OverlaySurface *s)
+bool NativeOverlayWindow::clearOnServer(OverlaySurface *s, const QRect &area)
 {
     xcb_connection_t *c = X11::connection();
     if (!c)
@@ -570,7 +570,13 @@ bool NativeOverlayWindow::clearOnServer(OverlaySurface *s)
     // the compositor to stop, a window mapped later would show that pixel, black, until painted.
     const uint32_t transparent = 0;
     xcb_change_window_attributes(c, window, XCB_CW_BACK_PIXEL, &transparent);
-    xcb_clear_area(c, 0, window, 0, 0, 0, 0);
+    // Only the picture's rectangle: clearing the whole window would make the compositor repaint the
+    // whole screen, which holds the picture up for milliseconds.
+    if (area.isEmpty())
+        xcb_clear_area(c, 0, window, 0, 0, 0, 0);
+    else
+        xcb_clear_area(c, 0, window, int16_t(area.x()), int16_t(area.y()), uint16_t(area.width()),
+                       uint16_t(area.height()));
     const uint32_t none = XCB_BACK_PIXMAP_NONE;
     xcb_change_window_attributes(c, window, XCB_CW_BACK_PIXMAP, &none);
     xcb_flush(c);

@@ -79,7 +79,7 @@ private:
     void acceptClicks(OverlaySurface *s, bool accept);
     void coverDesktop(OverlaySurface *s);
     void takeOffScreen();
-    bool clearOnServer(OverlaySurface *s);
+    bool clearOnServer(OverlaySurface *s, const QRect &area);
     void newContext();
     void applyGeometry();
     void compositorChanged(bool active);
