@@ -5,17 +5,8 @@
 #include <QDir>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace vantrel {
-
-namespace {
-
-constexpr int kWorkerNice = 10;
-
-} // namespace
 
 bool FlashInputs::operator==(const FlashInputs &o) const
 {
