@@ -120,6 +120,8 @@ struct Rig
         state.ListPosition = -1;
         panel.Slider3()->setValue(255);
         panel.move(10, 70);
+        // Nobody touches the keyboard during a benchmark; the idle rule would stop it after 5 minutes.
+        options.idleMinutes = 0;
         scheduler.setGate([this] {
             QElapsedTimer clock;
             clock.start();
