@@ -11,6 +11,7 @@
 //                         1, 5, 16 and 50 ms, 20 flashes each, of a 400 x 300 picture at natural
 //                         size or filling the screen
 // Prints figures only.
+#include "BenchSupport.h"
 #include "core/AppState.h"
 #include "core/FlashList.h"
 #include "core/Options.h"
@@ -44,6 +45,7 @@
 #include <unistd.h>
 
 using namespace vantrel;
+using namespace vantrel::bench;
 
 namespace {
 
@@ -55,39 +57,6 @@ struct Quiet : Prompter
     }
     bool confirm(const QString &, QWidget *) override { return false; }
 };
-
-double monotonicMs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-double percentile(QVector<double> v, double p)
-{
-    if (v.isEmpty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min<int>(v.size() - 1, int(p * (v.size() - 1) + 0.5))];
-}
-
-QImage photoLike(int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    QPainter p(&image);
-    QLinearGradient g(0, 0, w, h);
-    g.setColorAt(0, QColor(250, 140, 30));
-    g.setColorAt(0.5, QColor(40, 120, 200));
-    g.setColorAt(1, QColor(20, 80, 40));
-    p.fillRect(image.rect(), g);
-    QRandomGenerator rng(7);
-    for (int i = 0; i < 400; ++i) {
-        p.setBrush(QColor::fromRgb(rng.generate()));
-        p.setPen(Qt::NoPen);
-        p.drawEllipse(QPointF(rng.bounded(w), rng.bounded(h)), w / 60.0, h / 60.0);
-    }
-    return image;
-}
 
 // The flash machinery of the program, without its windows' start-up.
 struct Rig
@@ -120,6 +89,7 @@ struct Rig
         state.ListPosition = -1;
         panel.Slider3()->setValue(255);
         panel.move(10, 70);
+        overlay.mapAhead();
         // Nobody touches the keyboard during a benchmark; the idle rule would stop it after 5 minutes.
         options.idleMinutes = 0;
         scheduler.setGate([this] {
@@ -137,23 +107,8 @@ int decodeBench()
     QTemporaryDir dir;
     const QString folder = dir.filePath("QivPictures");
     QDir().mkpath(folder);
-    struct Case
-    {
-        const char *name;
-        QSize size;
-        const char *format;
-    };
-    const Case cases[] = {{"jpeg-1mp.jpg", {1224, 816}, "jpg"},   {"jpeg-12mp.jpg", {4240, 2832}, "jpg"},
-                          {"jpeg-24mp.jpg", {6000, 4000}, "jpg"}, {"jpeg-50mp.jpg", {8700, 5800}, "jpg"},
-                          {"png-24mp.png", {6000, 4000}, "png"},  {"tiff-24mp.tif", {6000, 4000}, "tif"}};
-    for (const Case &c : cases) {
-        QImageWriter writer(QDir(folder).filePath(c.name), c.format);
-        writer.setQuality(90);
-        if (!writer.write(photoLike(c.size.width(), c.size.height()))) {
-            std::fprintf(stderr, "cannot write %s: %s\n", c.name, qPrintable(writer.errorString()));
-            return 1;
-        }
-    }
+    if (!writePictureKinds(folder))
+        return 1;
 
     Rig rig(dir.path());
     rig.panel.show();
@@ -175,7 +130,7 @@ int decodeBench()
 
     std::printf("%-16s %-8s %12s %12s %12s\n", "picture", "mode", "fire->flush", "(median of 3)",
                 "longest stall");
-    for (const Case &c : cases) {
+    for (const PictureKind &c : pictureKinds()) {
         for (const bool fill : {false, true}) {
             rig.state.FillScreen = fill;
             rig.flashList.setNames({c.name});
@@ -332,23 +287,8 @@ int cycleBench(int flashes, int periodMs)
     QTemporaryDir dir;
     const QString folder = dir.filePath("QivPictures");
     QDir().mkpath(folder);
-    struct Case
-    {
-        const char *name;
-        QSize size;
-        const char *format;
-    };
-    const Case cases[] = {{"jpeg-1mp.jpg", {1224, 816}, "jpg"},   {"jpeg-12mp.jpg", {4240, 2832}, "jpg"},
-                          {"jpeg-24mp.jpg", {6000, 4000}, "jpg"}, {"jpeg-50mp.jpg", {8700, 5800}, "jpg"},
-                          {"png-24mp.png", {6000, 4000}, "png"},  {"tiff-24mp.tif", {6000, 4000}, "tif"}};
-    for (const Case &c : cases) {
-        QImageWriter writer(QDir(folder).filePath(c.name), c.format);
-        writer.setQuality(90);
-        if (!writer.write(photoLike(c.size.width(), c.size.height()))) {
-            std::fprintf(stderr, "cannot write %s: %s\n", c.name, qPrintable(writer.errorString()));
-            return 1;
-        }
-    }
+    if (!writePictureKinds(folder))
+        return 1;
 
     Rig rig(dir.path());
     rig.panel.Slider1()->setValue(16);
@@ -356,11 +296,15 @@ int cycleBench(int flashes, int periodMs)
     QElapsedTimer clock;
     clock.start();
     qint64 lastTick = clock.nsecsElapsed(), longestGap = 0;
+    // Where the event loop stood still for longer than a frame: when each such gap began.
+    QVector<qint64> longGapsAt;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
         longestGap = std::max(longestGap, now - lastTick);
+        if (now - lastTick > 12'000'000)
+            longGapsAt << lastTick;
         lastTick = now;
     });
     ticker.start(1);
@@ -377,7 +321,7 @@ int cycleBench(int flashes, int periodMs)
                 composited ? "yes" : "no", rig.state.ScreenWidth, rig.state.ScreenHeight, periodMs, flashes);
     std::printf("%-14s %-7s %21s %10s %21s %13s %s\n", "picture", "mode", "delay median/p95|d|", "stall",
                 "bare median/p95", "ratio med/p95", composited ? "read at flash" : "capture  read at flash");
-    for (const Case &c : cases) {
+    for (const PictureKind &c : pictureKinds()) {
         for (const bool fill : {false, true}) {
             rig.state.FillScreen = fill;
             rig.flashList.setNames({c.name});
@@ -385,6 +329,7 @@ int cycleBench(int flashes, int periodMs)
             const int madeBefore = madeAtFlash(rig.overlay, 0);
             presentedAt.clear();
             captures.clear();
+            const qint64 waitedBefore = rig.overlay.nsecsWaitedForPreparing();
             QEventLoop settle;
             QTimer::singleShot(300, &settle, &QEventLoop::quit);
             settle.exec();
@@ -392,6 +337,7 @@ int cycleBench(int flashes, int periodMs)
             const qint64 start = clock.nsecsElapsed();
             longestGap = 0;
             lastTick = start;
+            longGapsAt.clear();
             period.setMode(ModeTimer::Mode::Multiple);
             QEventLoop run;
             QTimer done;
@@ -434,6 +380,21 @@ int cycleBench(int flashes, int periodMs)
                         fill ? "fill" : "natural", ours.median(), ours.p95(), stall / 1e6, bare.median(),
                         bare.p95(), bare.median() > 0 ? std::abs(ours.median()) / bare.median() : 0,
                         bare.p95() > 0 ? ours.p95() / bare.p95() : 0, extra, madeText);
+            // Where the long stalls were, against the flash due nearest to each.
+            QByteArray where;
+            for (const qint64 at : std::as_const(longGapsAt)) {
+                const qint64 since = at - start;
+                const qint64 nearest = std::max<qint64>(1, (since + qint64(periodMs) * 500'000) /
+                                                               (qint64(periodMs) * 1'000'000));
+                where +=
+                    QByteArray::number((since - nearest * qint64(periodMs) * 1'000'000) / 1e6, 'f', 1) + ' ';
+            }
+            const double waited = (rig.overlay.nsecsWaitedForPreparing() - waitedBefore) / 1e6;
+            if (!where.isEmpty() || waited > 0)
+                std::printf("    flashes waited %.1f ms in all for their picture; stalls over 12 ms began at "
+                            "%s(ms from "
+                            "the nearest flash's due time)\n",
+                            waited, where.isEmpty() ? "nowhere " : where.constData());
             std::fflush(stdout);
         }
     }

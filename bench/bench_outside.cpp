@@ -4,6 +4,7 @@
 // natural size, period 5 s. A separate process watches the screen's centre and reports each onset;
 // this one sends the control panel a _NET_WM_PING every millisecond through the X server and times
 // the answers, which come only when the program's event loop runs. Prints figures only.
+#include "BenchSupport.h"
 #include "support/ScreenProbe.h"
 
 #include <QCoreApplication>
@@ -28,40 +29,16 @@
 #include <xcb/xcb.h>
 
 using namespace vantrel;
+using bench::monotonicMs;
+using bench::percentile;
 
 namespace {
 
-double monotonicMs()
+// A photo with its middle, where the screen is watched, plainly unlike the desktop.
+QImage photoWithMark(int w, int h)
 {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min<size_t>(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
-}
-
-QImage photoLike(int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
+    QImage image = bench::photoLike(w, h);
     QPainter p(&image);
-    QLinearGradient g(0, 0, w, h);
-    g.setColorAt(0, QColor(250, 140, 30));
-    g.setColorAt(0.5, QColor(40, 120, 200));
-    g.setColorAt(1, QColor(20, 80, 40));
-    p.fillRect(image.rect(), g);
-    QRandomGenerator rng(7);
-    for (int i = 0; i < 400; ++i) {
-        p.setBrush(QColor::fromRgb(rng.generate()));
-        p.setPen(Qt::NoPen);
-        p.drawEllipse(QPointF(rng.bounded(w), rng.bounded(h)), w / 60.0, h / 60.0);
-    }
-    // The middle, where the screen is watched, plainly unlike the desktop.
     p.fillRect(w / 2 - 100, h / 2 - 100, 200, 200, QColor(255, 220, 0));
     return image;
 }
@@ -237,7 +214,7 @@ int main(int argc, char *argv[])
     {
         QImageWriter writer(home.filePath("Documents/QivPictures/big.jpg"));
         writer.setQuality(90);
-        if (!writer.write(photoLike(8700, 5800))) {
+        if (!writer.write(photoWithMark(8700, 5800))) {
             std::fprintf(stderr, "cannot write the 50-megapixel picture\n");
             return 1;
         }

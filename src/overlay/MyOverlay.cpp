@@ -24,15 +24,9 @@ MyOverlay::MyOverlay(Links links, QObject *parent)
     connect(this, &NativeOverlayWindow::presented, this, [this] { m_presentedThisFlush = true; });
     m_settle.setSingleShot(true);
     m_settle.setInterval(200);
-    connect(&m_settle, &QTimer::timeout, this, [this] {
-        if (!m_preparer.busy() && !m_preparer.readyFor(currentInputs()))
-            PrepareNext();
-    });
+    connect(&m_settle, &QTimer::timeout, this, &MyOverlay::PrepareNext);
     // Made for a state that changed while it was being made: made again for the state now.
-    connect(&m_preparer, &FlashPreparer::prepared, this, [this] {
-        if (!m_preparer.readyFor(currentInputs()))
-            PrepareNext();
-    });
+    connect(&m_preparer, &FlashPreparer::prepared, this, &MyOverlay::PrepareNext);
     connect(&m_links.flashList, &QAbstractItemModel::modelReset, this, &MyOverlay::inputsChanged);
 }
 

@@ -58,6 +58,7 @@ public:
     bool preparedForNow() const { return m_preparer.readyFor(currentInputs()); }
     // How many flashes had to read their picture themselves, on the event loop.
     int picturesMadeAtFlash() const { return m_madeAtFlash; }
+    qint64 nsecsWaitedForPreparing() const { return m_preparer.nsecsWaited(); }
 
 protected:
     void Event_Paint(EasyOverlayWindow *w) override;

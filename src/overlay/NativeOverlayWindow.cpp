@@ -144,6 +144,12 @@ QRect desktopCover()
     return map.desktop.isEmpty() ? QRect(0, 0, 1, 1) : map.logicalCover(map.desktop);
 }
 
+// `frame` drawn one to one on the device pixels `onScreen`, within the translucent window over the desktop.
+void placeFrame(OverlaySurface *s, const QImage &frame, const QRect &onScreen, const ScreenMap &map)
+{
+    s->setFrame(frame, QPointF(onScreen.topLeft() - map.toDevice(s->geometry()).topLeft()) / map.ratio);
+}
+
 // Where clicks land on `w`: only `area` (device pixels of the window), or nowhere when it is empty.
 void setInputArea(QWidget *w, const QRect &area)
 {
@@ -333,6 +339,14 @@ void NativeOverlayWindow::Show()
         coverDesktop(surface());
 }
 
+void NativeOverlayWindow::mapAhead()
+{
+    if (!m_watch->watching())
+        m_composited = compositorActive();
+    if (m_composited)
+        coverDesktop(surface());
+}
+
 void NativeOverlayWindow::Hide()
 {
     m_shown = false;
@@ -414,10 +428,8 @@ void NativeOverlayWindow::applyGeometry()
         // The picture moves within the window.
         const QRect before = m_presenting->frameRect();
         const ScreenMap map = ScreenMap::primary();
-        const QRect onScreen = map.toGlobal(visiblePart(m_rect).translated(m_rect.topLeft()));
-        m_presenting->setFrame(
-            m_presenting->frame(),
-            QPointF(onScreen.topLeft() - map.toDevice(m_presenting->geometry()).topLeft()) / map.ratio);
+        placeFrame(m_presenting, m_presenting->frame(),
+                   map.toGlobal(visiblePart(m_rect).translated(m_rect.topLeft())), map);
         m_presenting->repaint(before | m_presenting->frameRect());
         acceptClicks(m_presenting, !m_ignoreClicks);
         return;
@@ -483,7 +495,7 @@ void NativeOverlayWindow::present(const QImage &pixels, QRect visible)
         coverDesktop(s);
         QImage frame = pixels;
         frame.setDevicePixelRatio(map.ratio);
-        s->setFrame(frame, QPointF(onScreen.topLeft() - map.toDevice(s->geometry()).topLeft()) / map.ratio);
+        placeFrame(s, frame, onScreen, map);
         s->raise();
         s->repaint(s->frameRect());
     } else {

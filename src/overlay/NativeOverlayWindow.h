@@ -36,6 +36,8 @@ public:
     void Show();
     void Hide();
     void Close();
+    // Under a compositor, the window over the desktop mapped now rather than at the first flash.
+    void mapAhead();
     DrawingContext Context() const { return m_context; }
 
     bool IgnoreClicks() const { return m_ignoreClicks; }

@@ -3,6 +3,7 @@
 #include "ContextTypes.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
@@ -96,8 +97,14 @@ void FlashPreparer::finished()
 std::optional<PreparedFlash> FlashPreparer::take(const FlashInputs &now)
 {
     if (m_jobInputs) {
+        // Made for a state gone by: the flash makes its own and this one is made again afterwards.
+        if (*m_jobInputs != now)
+            return std::nullopt;
         // Still being made: waiting for it costs less than starting again.
+        QElapsedTimer clock;
+        clock.start();
         m_job.waitForFinished();
+        m_waitedNs += clock.nsecsElapsed();
         finished();
     }
     std::optional<PreparedFlash> out;

@@ -70,6 +70,8 @@ public:
     // The flash made for `now`, waiting for it if it is still being made; nothing when there is none
     // or it was made for other inputs. What was made is gone either way.
     std::optional<PreparedFlash> take(const FlashInputs &now);
+    // How long flashes have waited, in all, for a picture still being made.
+    qint64 nsecsWaited() const { return m_waitedNs; }
     void drop();
 
 signals:
@@ -78,6 +80,7 @@ signals:
 
 private:
     void finished();
+    qint64 m_waitedNs = 0;
 
     QFuture<PreparedFlash> m_job;
     QFutureWatcher<PreparedFlash> m_watcher;
