@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds build/vantrel and starts it.
 #   scripts/run.sh             start Vantrel
-#   scripts/run.sh --samples   first put a few sample pictures into an empty ~/Documents/QivPictures
+#   scripts/run.sh --samples   first put the sample pictures into the pictures folder when it holds none
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,16 +17,7 @@ scripts/deps.sh build
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_BUILD_TESTS=OFF -DVANTREL_BUILD_BENCH=OFF >/dev/null
 cmake --build build --target vantrel
 
-if [ -n "$samples" ]; then
-  documents=$(xdg-user-dir DOCUMENTS 2>/dev/null || echo "$HOME/Documents")
-  folder="$documents/QivPictures"
-  mkdir -p "$folder"
-  if [ -z "$(ls -A "$folder")" ]; then
-    cp samples/* "$folder/"
-    echo "Put $(ls samples | wc -l) sample pictures into $folder"
-  else
-    echo "$folder already holds files; no samples added"
-  fi
-fi
+# The program itself says where its pictures folder is and fills it, so both always agree.
+[ -n "$samples" ] && build/vantrel --add-samples
 
 exec build/vantrel

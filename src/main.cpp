@@ -1,25 +1,86 @@
 #include "app/App.h"
+#include "app/CommandLine.h"
 #include "app/QuitSignals.h"
+#include "app/SingleInstance.h"
 #include "core/Platform.h"
 #include "core/Prompter.h"
+#include "ui/AppIcon.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QTimer>
+#include <cstdio>
+
+using namespace vantrel;
+
+namespace {
+
+int runWithoutWindows(int argc, char *argv[], CommandLine::Action action)
+{
+    QCoreApplication application(argc, argv);
+    if (action == CommandLine::Action::PicturesFolder) {
+        std::printf("%s\n", qPrintable(Paths::standard().picturesFolder()));
+        return 0;
+    }
+    bool ok = false;
+    const QString said = addSamplePictures(findSamplesFolder(), Paths::standard().picturesFolder(), ok);
+    std::fprintf(ok ? stdout : stderr, "%s\n", qPrintable(said));
+    return ok ? 0 : 1;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    vantrel::preferX11OnWayland();
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine command = CommandLine::parse(arguments);
+    switch (command.action) {
+    case CommandLine::Action::Error:
+        std::fprintf(stderr, "vantrel: %s\n\n%s", qPrintable(command.error),
+                     qPrintable(CommandLine::helpText()));
+        return 2;
+    case CommandLine::Action::Help:
+        std::printf("%s", qPrintable(CommandLine::helpText()));
+        return 0;
+    case CommandLine::Action::Version:
+        std::printf("%s", qPrintable(CommandLine::versionText()));
+        return 0;
+    case CommandLine::Action::PicturesFolder:
+    case CommandLine::Action::AddSamples:
+        return runWithoutWindows(argc, argv, command.action);
+    case CommandLine::Action::Run:
+        break;
+    }
+
+    preferX11OnWayland();
+    if (const QString problem = displayProblem(); !problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(problem));
+        return 1;
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantrel"));
+    QApplication::setDesktopFileName(QStringLiteral("vantrel"));
+    QApplication::setWindowIcon(appIcon());
     // The control panel's closing quits, through the quit sequence; no other window's does.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    vantrel::MessageBoxPrompter prompter;
-    vantrel::App app(vantrel::Paths::standard(), prompter);
-    vantrel::QuitSignals quitSignals;
-    QObject::connect(&quitSignals, &vantrel::QuitSignals::quitRequested, &app,
-                     &vantrel::App::runQuitSequence);
+    // A second start brings the first forward and ends before it touches any file.
+    SingleInstance instance(SingleInstance::standardFolder(), SingleInstance::displayKey(qgetenv("DISPLAY")));
+    if (!instance.claim()) {
+        if (instance.askFirstToShow())
+            return 0;
+        std::fprintf(stderr, "Vantrel is already running on this display but does not answer.\n");
+        return 1;
+    }
 
-    QTimer::singleShot(0, &app, &vantrel::App::Event_Open);
+    MessageBoxPrompter prompter;
+    App app(Paths::standard(), prompter);
+    QObject::connect(&instance, &SingleInstance::showRequested, &app, &App::showControlPanel);
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, &App::runQuitSequence);
+
+    QTimer::singleShot(0, &app, &App::Event_Open);
     return application.exec();
 }

@@ -19,6 +19,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -114,6 +115,8 @@ private slots:
     void flashingResumesOnlyWhenNoPausingWindowIsOpen();
     void rename_data();
     void rename();
+    void keysOnTheSelectedRow();
+    void deleteFile_data();
     void deleteFile();
     void deletingTheLastPictureEnds();
     void splitNames_data();
@@ -357,7 +360,7 @@ void MaintenanceTest::addAndDeleteCategories()
     w.Wordwell()->selectRow(1);
     w.DeleteWord()->click();
     QCOMPARE(rig.prompter.texts().last(),
-             QString("You cannot remove an image this way.  Command-click an image file to "
+             QString("You cannot remove an image this way.  Ctrl-click an image file to "
                      "bring up a new window where you can delete an image!"));
     QCOMPARE(rig.names(), before);
 
@@ -598,23 +601,99 @@ void MaintenanceTest::rename()
              QStringList{"QivPictures"});
 }
 
-void MaintenanceTest::deleteFile()
+// Space checks and unchecks whatever column is current; Delete opens what Ctrl-click opens on a picture
+// and asks what Delete Category asks on a category.
+void MaintenanceTest::keysOnTheSelectedRow()
 {
     Rig rig(kList, kPictures);
+    rig.window->show();
+    WordwellView *view = rig.window->Wordwell();
+    view->setFocus();
+    const auto select = [&](int row, int column) {
+        view->setCurrentIndex(view->model()->index(row, column));
+        view->selectRow(row);
+    };
+    select(2, 1); // Best.png, unchecked, by its name
+    QTest::keyClick(view, Qt::Key_Space);
+    QCOMPARE(rig.names().at(2), QString("Best.png:1"));
+    QCOMPARE(rig.window->CheckedImages()->text(), QString("4"));
+    select(2, 0);
+    QTest::keyClick(view, Qt::Key_Space);
+    QCOMPARE(rig.names().at(2), QString("Best.png:0"));
+    select(0, 1); // a category has no check box
+    QTest::keyClick(view, Qt::Key_Space);
+    QCOMPARE(rig.names().at(0), QString("*Travel:2"));
+
+    bool opened = false;
+    QString shownName;
+    whenDialogOpens(
+        [&](ChangeImageName *d) {
+            shownName = d->OldName()->text();
+            d->MyCancel()->click();
+        },
+        &opened);
+    select(3, 1);
+    QTest::keyClick(view, Qt::Key_Delete);
+    QVERIFY(opened);
+    QCOMPARE(shownName, QString("c"));
+    QVERIFY(QFile::exists(rig.picture("c.png")));
+
+    rig.prompter.answers = {false};
+    select(4, 1);
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCOMPARE(rig.prompter.texts(), QStringList{"Press OK to delete *People"});
+    QCOMPARE(rig.names().at(4), QString("*People:2"));
+}
+
+void MaintenanceTest::deleteFile_data()
+{
+    QTest::addColumn<bool>("trash");
+    QTest::newRow("to the trash") << true;
+    // The home folder on a file system the picture cannot be moved to: no trash, so it is erased.
+    QTest::newRow("erased where there is no trash") << false;
+}
+
+void MaintenanceTest::deleteFile()
+{
+    QFETCH(bool, trash);
+    Rig rig(kList, kPictures);
+    const QByteArray homeBefore = qgetenv("HOME"), dataHomeBefore = qgetenv("XDG_DATA_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", homeBefore);
+        qputenv("XDG_DATA_HOME", dataHomeBefore);
+    });
+    // The pictures in the home folder, or on another file system than it.
+    qputenv("HOME", trash ? QFile::encodeName(rig.home.path()) : QByteArray("/proc"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(rig.home.filePath("data")));
+    const QString trashFolder = rig.home.filePath("data/Trash");
     rig.window->show();
     // Cancel: the dialog stays, the file stays.
     rig.prompter.answers = {false, true};
     bool open = false;
     whenDialogOpens([&](ChangeImageName *d) {
         d->DeleteFile()->click();
-        open = d->isVisible();
+        open = d->isVisible() && QFile::exists(rig.picture("Best.png"));
         d->DeleteFile()->click();
     });
     test::writePicture(rig.picture("new.gif"));
+    const QByteArray bytes = test::readFile(rig.picture("Best.png"));
     rig.click(2, Qt::ControlModifier);
     QVERIFY(open);
     QCOMPARE(rig.prompter.texts(),
-             QStringList(2, "Are you sure that you want to delete image file Best.png?"));
+             QStringList(2, trash ? "Are you sure that you want to move image file Best.png to the trash?"
+                                  : "Are you sure that you want to delete image file Best.png?"));
+    if (trash) {
+        // Where the file manager finds it, with what it needs to put it back.
+        QCOMPARE(test::readFile(trashFolder + "/files/Best.png"), bytes);
+        const QByteArray info = test::readFile(trashFolder + "/info/Best.png.trashinfo");
+        QVERIFY2(info.startsWith("[Trash Info]\n"), info.constData());
+        QVERIFY2(info.contains("\nPath=" + QFile::encodeName(rig.picture("Best.png")).toPercentEncoding("/") +
+                               "\n"),
+                 info.constData());
+        QVERIFY(info.contains("\nDeletionDate="));
+    } else {
+        QVERIFY(!QFileInfo::exists(trashFolder));
+    }
     QVERIFY(!QFile::exists(rig.picture("Best.png")));
     // The preview no longer shows the picture that is gone.
     QCOMPARE(rig.window->ImageName()->text(), QString());

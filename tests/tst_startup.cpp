@@ -1,5 +1,7 @@
 #include "app/App.h"
+#include "app/CommandLine.h"
 #include "app/QuitSignals.h"
+#include "app/SingleInstance.h"
 #include "core/Platform.h"
 #include "core/Settings.h"
 #include "flash/Window1.h"
@@ -54,6 +56,10 @@ class StartupTest : public QObject
 {
     Q_OBJECT
 private slots:
+    void commandLine_data();
+    void commandLine();
+    void samplesOnlyIntoAFolderWithoutPictures();
+    void oneCopyPerDisplay();
     void firstRunWithoutPicturesEnds();
     void startupSyncsSavesAndStartsFlashing();
     void closeRuleAtStartupChecksFirstAndEnds();
@@ -409,6 +415,89 @@ void StartupTest::x11UnderWayland()
     QFETCH(QByteArray, display);
     QFETCH(bool, useX11);
     QCOMPARE(shouldUseX11(qpa, waylandDisplay, sessionType, display), useX11);
+}
+
+void StartupTest::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("error");
+    using A = CommandLine::Action;
+    QTest::newRow("nothing") << QStringList{"vantrel"} << int(A::Run) << "";
+    QTest::newRow("--help") << QStringList{"vantrel", "--help"} << int(A::Help) << "";
+    QTest::newRow("-h") << QStringList{"vantrel", "-h"} << int(A::Help) << "";
+    QTest::newRow("--version") << QStringList{"vantrel", "--version"} << int(A::Version) << "";
+    QTest::newRow("-version, one dash") << QStringList{"vantrel", "-version"} << int(A::Version) << "";
+    QTest::newRow("--pictures-folder")
+        << QStringList{"vantrel", "--pictures-folder"} << int(A::PicturesFolder) << "";
+    QTest::newRow("--add-samples") << QStringList{"vantrel", "--add-samples"} << int(A::AddSamples) << "";
+    QTest::newRow("help wins") << QStringList{"vantrel", "--add-samples", "--help"} << int(A::Help) << "";
+    QTest::newRow("unknown") << QStringList{"vantrel", "--fill"} << int(A::Error) << "Unknown option 'fill'.";
+    QTest::newRow("unknown beside a known one")
+        << QStringList{"vantrel", "--version", "-x"} << int(A::Error) << "Unknown option 'x'.";
+    QTest::newRow("a stray argument")
+        << QStringList{"vantrel", "photo.jpg"} << int(A::Error) << "Unexpected argument 'photo.jpg'.";
+    QTest::newRow("a value where none is taken")
+        << QStringList{"vantrel", "--version=2"} << int(A::Error) << "Unexpected value after '--version'.";
+}
+
+void StartupTest::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, action);
+    QFETCH(QString, error);
+    const CommandLine parsed = CommandLine::parse(arguments);
+    QCOMPARE(int(parsed.action), action);
+    QCOMPARE(parsed.error, error);
+}
+
+void StartupTest::samplesOnlyIntoAFolderWithoutPictures()
+{
+    QTemporaryDir dir;
+    const QString samples = dir.filePath("samples"), pictures = dir.filePath("Documents/QivPictures");
+    QDir().mkpath(samples);
+    test::writePicture(samples + "/one.png");
+    test::writePicture(samples + "/two.jpg");
+    test::writeFile(samples + "/README", "not a picture");
+    bool ok = false;
+    QCOMPARE(addSamplePictures(samples, pictures, ok), "Put 2 sample pictures into " + pictures + ".");
+    QVERIFY(ok);
+    QCOMPARE(QDir(pictures).entryList(QDir::Files), QStringList({"one.png", "two.jpg"}));
+    // Installed samples are read-only; the user's copies are not.
+    QVERIFY(QFileInfo(pictures + "/one.png").isWritable());
+
+    // A folder that holds a picture of the user's own gets nothing.
+    QFile::remove(pictures + "/two.jpg");
+    test::writeFile(pictures + "/one.png", "mine");
+    QCOMPARE(addSamplePictures(samples, pictures, ok),
+             pictures + " already holds pictures; no samples were added.");
+    QVERIFY(ok);
+    QCOMPARE(test::readFile(pictures + "/one.png"), QByteArray("mine"));
+    QVERIFY(!QFile::exists(pictures + "/two.jpg"));
+
+    QCOMPARE(addSamplePictures(QString(), pictures, ok),
+             QString("No sample pictures were installed with Vantrel."));
+    QVERIFY(!ok);
+}
+
+void StartupTest::oneCopyPerDisplay()
+{
+    QTemporaryDir dir;
+    SingleInstance first(dir.path(), SingleInstance::displayKey(":0"));
+    QVERIFY(first.claim());
+    QVERIFY(QFile::exists(first.socketPath()));
+    // Another display has a lock of its own; the same display's is taken.
+    SingleInstance other(dir.path(), SingleInstance::displayKey(":1"));
+    QVERIFY(other.claim());
+    SingleInstance second(dir.path(), SingleInstance::displayKey(":0"));
+    QVERIFY(!second.claim());
+    // No file name is made of a display name's odd characters.
+    QCOMPARE(SingleInstance::displayKey("host/../x:10.0"), QString("host_.._x_10.0"));
+    QCOMPARE(SingleInstance::displayKey(""), QString("none"));
+    // A folder that takes no lock does not keep the program from starting.
+    SingleInstance nowhere("/proc/vantrel-no-such-folder", SingleInstance::displayKey(":0"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Cannot make .*"));
+    QVERIFY(nowhere.claim());
 }
 
 QTEST_MAIN(StartupTest)

@@ -1,5 +1,7 @@
 #include "app/App.h"
+#include "core/Autostart.h"
 #include "core/BuildInfo.h"
+#include "core/KeyNames.h"
 #include "flash/Window1.h"
 #include "library/Maintenance.h"
 #include "support/RecordingPrompter.h"
@@ -104,6 +106,12 @@ private slots:
     void editCommandsOnTheReadOnlyGuide();
     void menuBar1();
     void menuBar2();
+    void everyMenuHasItsOwnMnemonic();
+    void keyNames_data();
+    void startAtLogin();
+    void autostartExec_data();
+    void autostartExec();
+    void keyNames();
     void commandsReachTheirWindows();
     void printHelpFromEitherWindow();
     void aboutBox();
@@ -132,12 +140,45 @@ void UiTest::helpWindowHoldsTheGuide()
           "\nImages flash as you work on other applications.\n",
           "may be jpg, tif, tiff, png or gif formatted files", "\nImage Maintenance:\n",
           "\nThe Image Maintenance window (accessed from the menu bar) helps you manage images. \n",
-          "\n     c. Control-click an image name to see the image.\n",
+          "\n     c. Super-click an image name to see the image.\n",
+          "\n     d. Ctrl-click an image name to give its file a new name.\n",
           "     g. Only checked images are flashed.",
           "\nControl Panel settings and Image Maintenance Window contents are saved between sessions.\n"})
         QVERIFY2(guide.contains(QString::fromUtf8(quoted)), quoted);
     for (const char letter : QByteArray("abcdefg"))
         QVERIFY(guide.contains(QStringLiteral("\n     %1. ").arg(QChar(letter))));
+    // The keys as this keyboard names them: no Mac key is left, and the note that explains Mac names goes.
+    for (const char *mac : {"Command", "Control-click", "On keyboards without"})
+        QVERIFY2(!guide.contains(QLatin1String(mac)), mac);
+    QVERIFY(guide.contains("Right-click an image name for the same two choices."));
+}
+
+// The Mac's words stay as they are there; elsewhere the same keys get the keyboard's names.
+void UiTest::keyNames_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("other");
+    QTest::newRow("see") << "Control-click an image to see it."
+                         << "Super-click an image to see it.";
+    QTest::newRow("change") << "Command-click an image to change the file name or delete the file."
+                            << "Ctrl-click an image to change the file name or delete the file.";
+    QTest::newRow("both, never fed into each other")
+        << "Control-click to see; Command-click to change; Control-click again."
+        << "Super-click to see; Ctrl-click to change; Super-click again.";
+    QTest::newRow("the note on Mac names")
+        << "Before. On keyboards without Command and Control keys, Ctrl does what Command does and the Super "
+           "(Windows) key does what Control does. Right-click an image name for the same two choices."
+        << "Before. Right-click an image name for the same two choices.";
+    QTest::newRow("other words stay") << "Shift-double-click a Category."
+                                      << "Shift-double-click a Category.";
+}
+
+void UiTest::keyNames()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, other);
+    QCOMPARE(withNativeKeyNames(text, KeyPlatform::Mac), text);
+    QCOMPARE(withNativeKeyNames(text, KeyPlatform::Other), other);
 }
 
 void UiTest::printing_data()
@@ -214,11 +255,11 @@ void UiTest::menuBar1()
     MenuBar1 bar;
     const auto plain = QAction::NoRole;
     compareMenu(&bar, {
-                          {"File",
-                           {{"FilePrintHelp", "Print Help", "Ctrl+P", false, plain},
+                          {"&File",
+                           {{"FilePrintHelp", "&Print Help", "Ctrl+P", false, plain},
                             {"FileSeparator1", "", "", true, plain},
-                            {"FilePauseFlashing", "Pause Flashing", "Ctrl+Shift+P", false, plain},
-                            {"FileOptions", "Options...", "", false, QAction::PreferencesRole}}},
+                            {"FilePauseFlashing", "P&ause Flashing", "Ctrl+Shift+P", false, plain},
+                            {"FileOptions", "&Options...", "", false, QAction::PreferencesRole}}},
                           {"&Edit",
                            {{"EditUndo", "&Undo", "Ctrl+Z", false, plain},
                             {"UntitledMenu1", "", "", true, plain},
@@ -228,11 +269,11 @@ void UiTest::menuBar1()
                             {"EditClear", "&Delete", "", false, plain},
                             {"UntitledMenu0", "", "", true, plain},
                             {"EditSelectAll", "Select &All", "Ctrl+A", false, plain}}},
-                          {"Images", {{"MessagesShow", "Show Images", "", false, plain}}},
-                          {"Check for Update",
-                           {{"CheckforUpdateAbout", "About...", "", false, QAction::AboutRole},
-                            {"CheckforUpdateCheckNow", "Check Now", "", false, plain}}},
-                          {"Qiv Help", {{"HelpShow", "Show Qiv Help", "", false, plain}}},
+                          {"&Images", {{"MessagesShow", "&Show Images", "", false, plain}}},
+                          {"Check for &Update",
+                           {{"CheckforUpdateAbout", "&About...", "", false, QAction::AboutRole},
+                            {"CheckforUpdateCheckNow", "Check &Now", "", false, plain}}},
+                          {"Qiv &Help", {{"HelpShow", "&Show Qiv Help", "", false, plain}}},
                       });
     QCOMPARE(bar.menu("CheckforUpdateMenu")->menuAction()->menuRole(), QAction::ApplicationSpecificRole);
 }
@@ -243,7 +284,7 @@ void UiTest::menuBar2()
     const auto plain = QAction::NoRole;
     compareMenu(&bar, {
                           {"&File",
-                           {{"FilePrintHelp", "Print Help", "Ctrl+P", false, plain},
+                           {{"FilePrintHelp", "&Print Help", "Ctrl+P", false, plain},
                             {"FileQuit", "&Quit", "Ctrl+Q", false, QAction::QuitRole}}},
                           {"&Edit",
                            {{"EditUndo", "&Undo", "Ctrl+Z", false, plain},
@@ -255,6 +296,36 @@ void UiTest::menuBar2()
                             {"EditSeparator2", "", "", true, plain},
                             {"EditSelectAll", "Select &All", "Ctrl+A", false, plain}}},
                       });
+}
+
+// Alt and a letter opens each menu, and a letter picks each item: no menu or item without one, and no
+// letter twice in the same bar or menu.
+void UiTest::everyMenuHasItsOwnMnemonic()
+{
+    const auto mnemonic = [](const QString &text) {
+        const int at = text.indexOf(QLatin1Char('&'));
+        return at >= 0 && at + 1 < text.size() ? text.at(at + 1).toLower() : QChar();
+    };
+    MenuBar1 bar1;
+    MenuBar2 bar2;
+    for (MenuBar *bar : {static_cast<MenuBar *>(&bar1), static_cast<MenuBar *>(&bar2)}) {
+        QSet<QChar> titles;
+        for (QAction *title : bar->actions()) {
+            const QChar key = mnemonic(title->text());
+            QVERIFY2(key.isLetter(), qPrintable(title->text()));
+            QVERIFY2(!titles.contains(key), qPrintable(title->text()));
+            titles.insert(key);
+            QSet<QChar> items;
+            for (QAction *item : title->menu()->actions()) {
+                if (item->isSeparator())
+                    continue;
+                const QChar itemKey = mnemonic(item->text());
+                QVERIFY2(itemKey.isLetter(), qPrintable(item->text()));
+                QVERIFY2(!items.contains(itemKey), qPrintable(item->text()));
+                items.insert(itemKey);
+            }
+        }
+    }
 }
 
 void UiTest::commandsReachTheirWindows()
@@ -392,7 +463,7 @@ void UiTest::pauseOutlastsThePausingWindows()
     QVERIFY(r.app.pausedByUser());
     QCOMPARE(r.flashMode(), ModeTimer::Mode::Off);
     QCOMPARE(r.panel()->windowTitle(), QString("Vantrel (paused)"));
-    QCOMPARE(r.bar1()->item("FilePauseFlashing")->text(), QString("Resume Flashing"));
+    QCOMPARE(r.bar1()->item("FilePauseFlashing")->text(), QString("&Resume Flashing"));
 
     r.choose(r.bar1(), "MessagesShow");
     r.app.openMaintenance()->close();
@@ -407,7 +478,7 @@ void UiTest::pauseOutlastsThePausingWindows()
     r.choose(r.bar1(), "FilePauseFlashing");
     QCOMPARE(r.flashMode(), ModeTimer::Mode::Off);
     QCOMPARE(r.panel()->windowTitle(), QString("Vantrel"));
-    QCOMPARE(r.bar1()->item("FilePauseFlashing")->text(), QString("Pause Flashing"));
+    QCOMPARE(r.bar1()->item("FilePauseFlashing")->text(), QString("P&ause Flashing"));
     r.app.openMaintenance()->close();
     QCOMPARE(r.flashMode(), ModeTimer::Mode::Multiple);
 }
@@ -445,6 +516,61 @@ void UiTest::optionsDialogSavesAndApplies()
     });
     r.choose(r.bar1(), "FileOptions");
     QCOMPARE(r.app.options().pauseOnFullScreen, false);
+}
+
+// Checked in the Options dialog, the desktop's autostart folder holds an entry that starts this very
+// program; unchecked, it is gone. A desktop that switched it off (Hidden=true) shows it unchecked.
+void UiTest::startAtLogin()
+{
+    Running r;
+    const QString entry = QDir(r.paths.preferencesFolder).filePath("autostart/vantrel.desktop");
+    const auto answer = [](bool expected, bool wanted) {
+        QTimer::singleShot(0, [=] {
+            auto *dialog = qobject_cast<OptionsDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            QCOMPARE(dialog->StartAtLogin()->isChecked(), expected);
+            dialog->StartAtLogin()->setChecked(wanted);
+            dialog->accept();
+        });
+    };
+    answer(false, true);
+    r.choose(r.bar1(), "FileOptions");
+    const QByteArray written = test::readFile(entry);
+    QVERIFY2(written.contains("\nExec=" + QCoreApplication::applicationFilePath().toUtf8() + "\n"),
+             written.constData());
+    QProcess validate;
+    validate.start("desktop-file-validate", {entry});
+    QVERIFY2(validate.waitForFinished(30000), "desktop-file-validate did not run");
+    QVERIFY2(validate.exitCode() == 0, validate.readAllStandardOutput().constData());
+
+    answer(true, false);
+    r.choose(r.bar1(), "FileOptions");
+    QVERIFY(!QFile::exists(entry));
+
+    test::writeFile(entry, written + "Hidden=true\n");
+    answer(false, false);
+    r.choose(r.bar1(), "FileOptions");
+    QVERIFY(QFile::exists(entry)); // unchanged, as it was not asked to change
+    QVERIFY(r.prompter.texts().isEmpty());
+}
+
+void UiTest::autostartExec_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("exec");
+    QTest::newRow("installed") << "/usr/bin/vantrel"
+                               << "/usr/bin/vantrel";
+    QTest::newRow("space") << "/home/a b/vantrel"
+                           << "\"/home/a b/vantrel\"";
+    QTest::newRow("quote, dollar, backquote, backslash") << "/opt/x\"$`\\/vantrel"
+                                                         << "\"/opt/x\\\\\"\\\\$\\\\`\\\\\\\\/vantrel\"";
+}
+
+void UiTest::autostartExec()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, exec);
+    QCOMPARE(Autostart::execArgument(program), exec);
 }
 
 QTEST_MAIN(UiTest)

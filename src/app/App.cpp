@@ -1,5 +1,6 @@
 #include "App.h"
 
+#include "core/Autostart.h"
 #include "core/BuildInfo.h"
 #include "core/Prompter.h"
 #include "core/Settings.h"
@@ -162,6 +163,8 @@ void App::Event_Open()
 
     m_state.ListPosition = -1;
     InitOverlay(*m_theOverlay, m_state, panel->Slider3()->value());
+    // Mapping a window costs tens of milliseconds; the first flash should not pay for it.
+    m_theOverlay->mapAhead();
     m_theOverlay->PrepareNext();
 
     // Never a picture over a locked screen, a screen saver or (as the options say) a full-screen
@@ -180,6 +183,17 @@ void App::Event_Open()
     else
         bringToFront(panel);
     panel->PictureFlashTimer()->setMode(ModeTimer::Mode::Multiple);
+}
+
+void App::showControlPanel()
+{
+    // Still starting up: the panel comes forward by itself.
+    if (!m_window1 || m_quitting)
+        return;
+    m_window1->setWindowState(m_window1->windowState() & ~Qt::WindowMinimized);
+    bringToFront(m_window1);
+    if (m_maintenance && m_maintenance->isVisible())
+        bringToFront(m_maintenance);
 }
 
 void App::showImages()
@@ -302,7 +316,7 @@ void App::applyPauses()
 void App::showPauseState()
 {
     const bool paused = pausedByUser();
-    const QString action = paused ? QStringLiteral("Resume Flashing") : QStringLiteral("Pause Flashing");
+    const QString action = paused ? QStringLiteral("&Resume Flashing") : QStringLiteral("P&ause Flashing");
     if (m_window1) {
         m_window1->setWindowTitle(paused ? QStringLiteral("Vantrel (paused)") : QStringLiteral("Vantrel"));
         if (auto *bar = qobject_cast<MenuBar *>(m_window1->menuBar()))
@@ -321,15 +335,15 @@ void App::showPauseState()
 void App::makeTrayIcon()
 {
     m_trayMenu = std::make_unique<QMenu>();
-    m_trayPause = m_trayMenu->addAction(QStringLiteral("Pause Flashing"), this, &App::togglePause);
-    m_trayMenu->addAction(QStringLiteral("Show Control Panel"), this, [this] {
+    m_trayPause = m_trayMenu->addAction(QStringLiteral("P&ause Flashing"), this, &App::togglePause);
+    m_trayMenu->addAction(QStringLiteral("&Show Control Panel"), this, [this] {
         Window1 *panel = window1();
         panel->showNormal();
         panel->raise();
         panel->activateWindow();
     });
     m_trayMenu->addSeparator();
-    m_trayMenu->addAction(QStringLiteral("Quit"), this, &App::closeControlPanel);
+    m_trayMenu->addAction(QStringLiteral("&Quit"), this, &App::closeControlPanel);
     m_tray = std::make_unique<QSystemTrayIcon>(appIcon(false));
     m_tray->setContextMenu(m_trayMenu.get());
     connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
@@ -364,9 +378,17 @@ void App::applyOptions(const Options &options)
 
 void App::showOptions()
 {
-    OptionsDialog dialog(m_options, m_window1);
-    if (dialog.exec() == QDialog::Accepted)
-        applyOptions(dialog.options());
+    const bool atLogin = Autostart::isOn(m_paths.preferencesFolder);
+    OptionsDialog dialog(m_options, atLogin, m_window1);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    applyOptions(dialog.options());
+    QString error;
+    if (dialog.startAtLogin() != atLogin && !Autostart::set(m_paths.preferencesFolder, dialog.startAtLogin(),
+                                                            QCoreApplication::applicationFilePath(), &error))
+        m_prompter.message(
+            QStringLiteral("Vantrel could not change whether it starts at login: %1.").arg(error),
+            Prompter::Icon::Caution);
 }
 
 void App::closeControlPanel()

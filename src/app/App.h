@@ -56,6 +56,9 @@ public:
 
     // "Show Images": flashing pauses while the picture list is open; closing it saves and resumes.
     void showImages();
+    // Another start of the program asked for us: the control panel comes forward, un-minimised, with
+    // the picture list over it when that is open.
+    void showControlPanel();
     void showHelp();
     void showSelfTest();
     void showAbout();

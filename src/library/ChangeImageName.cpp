@@ -130,11 +130,22 @@ void ChangeImageName::DeleteFile_Action()
     const QString path = QDir(folder()).filePath(file);
     const QFileInfo info(path);
     if (PictureFiles::problemWith(file).isEmpty() && (info.exists() || info.isSymLink())) {
-        if (!m_prompter.confirm(QStringLiteral("Are you sure that you want to delete image file ") + file +
-                                    QStringLiteral("?"),
-                                this))
+        // To the desktop's trash, so that a slip can be undone from the file manager; erased only where
+        // there is no trash, and the question says which.
+        const bool toTrash = PictureFiles::trashCanTake(path);
+        const QString question =
+            toTrash
+                ? QStringLiteral("Are you sure that you want to move image file %1 to the trash?").arg(file)
+                : QStringLiteral("Are you sure that you want to delete image file ") + file +
+                      QStringLiteral("?");
+        if (!m_prompter.confirm(question, this))
             return;
-        if (!QFile::remove(path)) {
+        bool gone = toTrash && PictureFiles::moveToTrash(path);
+        if (toTrash && !gone &&
+            !m_prompter.confirm(
+                QStringLiteral("%1 could not be moved to the trash. Delete it for good?").arg(file), this))
+            return;
+        if (!gone && !QFile::remove(path)) {
             m_prompter.message(QStringLiteral("%1 could not be deleted.").arg(file), Prompter::Icon::Caution,
                                this);
             return;

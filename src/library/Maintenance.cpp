@@ -5,6 +5,7 @@
 #include "WordwellView.h"
 #include "core/AppControl.h"
 #include "core/AppState.h"
+#include "core/KeyNames.h"
 #include "core/Prompter.h"
 #include "core/Widgets.h"
 #include "overlay/PictureChoice.h"
@@ -90,6 +91,7 @@ void Maintenance::createControls()
     m_wordwell->cellClick = [this](int row, int column, int x, int y, Qt::KeyboardModifiers modifiers) {
         return Wordwell_CellClick(row, column, x, y, modifiers);
     };
+    m_wordwell->rowKey = [this](int row, int key) { return Wordwell_Key(row, key); };
     connect(m_wordwell, &WordwellView::doubleClicked, this, &Maintenance::Wordwell_DoubleClick);
     connect(m_wordwell, &WordwellView::dragStarted, this, &Maintenance::Wordwell_DragRow);
     m_wordwell->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -138,14 +140,14 @@ void Maintenance::createControls()
     m_sample->setFocusPolicy(Qt::NoFocus);
     m_sample->setAttribute(Qt::WA_TranslucentBackground);
     m_imageName = label(this, {340, 230, 262, 20}, {}, Qt::AlignHCenter);
-    QLabel *help =
-        label(this, {340, 248, 262, 161},
-              QStringLiteral("To reorder, click and drag a row.\n"
+    QLabel *help = label(this, {340, 248, 262, 161},
+                         withNativeKeyNames(QStringLiteral(
+                             "To reorder, click and drag a row.\n"
                              "Control-click an image to see it.\n"
                              "Command-click an image to change the file name or delete the file.\n"
                              "Double-click a Category to check all images in that Category.\n"
-                             "Shift-double-click a Category to uncheck all images in that Category."),
-              Qt::AlignHCenter);
+                             "Shift-double-click a Category to uncheck all images in that Category.")),
+                         Qt::AlignHCenter);
     help->setWordWrap(true);
     help->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
@@ -275,6 +277,29 @@ bool Maintenance::Wordwell_CellClick(int row, int, int, int, Qt::KeyboardModifie
     return false;
 }
 
+bool Maintenance::Wordwell_Key(int row, int key)
+{
+    if (row < 0 || row >= m_library.rows().size())
+        return false;
+    QAbstractItemModel *model = m_wordwell->model();
+    if (key == Qt::Key_Space) {
+        const QModelIndex box = model->index(row, 0);
+        if (!(box.flags() & Qt::ItemIsUserCheckable))
+            return false;
+        const bool checked = box.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
+        return model->setData(box, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
+    if (key == Qt::Key_Delete) {
+        const QString name = m_library.rows().at(row).name;
+        if (name.startsWith(QLatin1Char('*')))
+            DeleteWord_Action();
+        else if (showPreview(name))
+            editPicture(row);
+        return true;
+    }
+    return false;
+}
+
 QMenu *Maintenance::contextMenuFor(int row)
 {
     if (row < 0 || row >= m_library.rows().size() || m_library.rows().at(row).hasCategoryName())
@@ -327,10 +352,10 @@ void Maintenance::DeleteWord_Action()
     if (row >= 0) {
         const QString name = m_library.rows().at(row).name;
         if (!name.startsWith(QLatin1Char('*'))) {
-            m_prompter.message(
-                QStringLiteral("You cannot remove an image this way.  Command-click an image file to "
-                               "bring up a new window where you can delete an image!"),
-                Prompter::Icon::Caution, this);
+            m_prompter.message(withNativeKeyNames(QStringLiteral(
+                                   "You cannot remove an image this way.  Command-click an image file to "
+                                   "bring up a new window where you can delete an image!")),
+                               Prompter::Icon::Caution, this);
             return;
         }
         if (m_prompter.confirm(QStringLiteral("Press OK to delete ") + name, this))

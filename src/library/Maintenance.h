@@ -48,6 +48,9 @@ public:
     void Event_Open();
     void Event_Close();
     bool Wordwell_CellClick(int row, int column, int x, int y, Qt::KeyboardModifiers modifiers);
+    // Space checks or unchecks the selected row whatever its column; Delete does on a picture what
+    // Command-click does, and on a category what Delete Category does.
+    bool Wordwell_Key(int row, int key);
     void Wordwell_DoubleClick(Qt::KeyboardModifiers modifiers);
     void AddWord_Action();
     void DeleteWord_Action();

@@ -2,10 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vantrel::PictureFiles {
@@ -85,6 +88,40 @@ RenameResult rename(const QString &folder, const QString &from, const QString &t
     if (error)
         *error = QString::fromLocal8Bit(std::strerror(code));
     return RenameResult::Failed;
+}
+
+bool trashCanTake(const QString &path)
+{
+    // Qt moves a file on the home folder's file system into the trash of the user's data folder.
+    struct stat file, home;
+    return lstat(QFile::encodeName(path).constData(), &file) == 0 &&
+           stat(QFile::encodeName(QDir::homePath()).constData(), &home) == 0 && file.st_dev == home.st_dev;
+}
+
+QString homeTrash()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("Trash"));
+}
+
+bool moveToTrash(const QString &path)
+{
+    // Without the trash folder Qt 6.4 moves the file under the working folder and reports success.
+    const QString trash = homeTrash();
+    if (!QFileInfo(trash).isDir()) {
+        if (!QDir().mkpath(trash))
+            return false;
+        QFile::setPermissions(trash, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QString where;
+    if (!QFile::moveToTrash(path, &where))
+        return false;
+    if (QFileInfo(where).absoluteFilePath().startsWith(QFileInfo(trash).absoluteFilePath() +
+                                                       QLatin1Char('/')))
+        return true;
+    // Somewhere else after all: put back where it was.
+    ::rename(QFile::encodeName(where).constData(), QFile::encodeName(path).constData());
+    return false;
 }
 
 } // namespace vantrel::PictureFiles

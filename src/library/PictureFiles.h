@@ -41,5 +41,15 @@ enum class RenameResult
 // stays where it is. `error` gets the system's reason for Failed.
 RenameResult rename(const QString &folder, const QString &from, const QString &to, QString *error = nullptr);
 
+// Whether the desktop's trash (XDG_DATA_HOME/Trash) can take `path`: it lies on the home folder's file
+// system, where moving it there is a rename that the file manager can undo.
+bool trashCanTake(const QString &path);
+
+// The desktop's trash folder in the user's data folder.
+QString homeTrash();
+
+// Moves `path` into the home trash, with the record the file manager needs to put it back.
+bool moveToTrash(const QString &path);
+
 } // namespace PictureFiles
 } // namespace vantrel

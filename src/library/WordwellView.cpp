@@ -2,6 +2,7 @@
 
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace vantrel {
@@ -22,6 +23,18 @@ int WordwellView::selectedRow() const
 {
     const QModelIndexList rows = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
     return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void WordwellView::keyPressEvent(QKeyEvent *event)
+{
+    const bool ours = (event->key() == Qt::Key_Space || event->key() == Qt::Key_Delete) &&
+                      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const int row = selectedRow();
+    if (ours && row >= 0 && rowKey && rowKey(row, event->key())) {
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void WordwellView::mousePressEvent(QMouseEvent *event)

@@ -16,6 +16,9 @@ public:
     // (row, column, x, y, modifiers) -> true consumes the click: no selection, no check box toggle.
     std::function<bool(int, int, int, int, Qt::KeyboardModifiers)> cellClick;
 
+    // (row, key) -> true consumes a key pressed without modifiers on the selected row: Space and Delete.
+    std::function<bool(int, int)> rowKey;
+
     int selectedRow() const;
 
 signals:
@@ -23,6 +26,7 @@ signals:
     void doubleClicked(Qt::KeyboardModifiers modifiers);
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void startDrag(Qt::DropActions supportedActions) override;

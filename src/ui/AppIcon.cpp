@@ -3,31 +3,30 @@
 #include <QPainter>
 #include <QPixmap>
 
+// The resources live in a static library: brought in by name, or the linker leaves them out.
+static void initIconResources()
+{
+    Q_INIT_RESOURCE(icons);
+}
+
 namespace vantrel {
 
 QIcon appIcon(bool paused)
 {
+    initIconResources();
     QIcon icon;
-    for (const int size : {16, 22, 32, 48, 64}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal s = size;
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(32, 64, 128));
-        p.drawRoundedRect(QRectF(s * 0.06, s * 0.16, s * 0.88, s * 0.68), s * 0.08, s * 0.08);
-        p.setBrush(QColor(255, 196, 64));
-        p.drawEllipse(QRectF(s * 0.58, s * 0.26, s * 0.2, s * 0.2));
-        p.setBrush(QColor(96, 176, 96));
-        p.drawPolygon(
-            QPolygonF{QPointF(s * 0.12, s * 0.78), QPointF(s * 0.4, s * 0.38), QPointF(s * 0.66, s * 0.78)});
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        QPixmap pixmap(QStringLiteral(":/icons/hicolor/%1x%1/apps/vantrel.png").arg(size));
+        if (pixmap.isNull())
+            continue;
         if (paused) {
-            p.setBrush(QColor(255, 255, 255, 230));
+            QPainter p(&pixmap);
+            const qreal s = size;
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(255, 255, 255, 235));
             p.drawRect(QRectF(s * 0.28, s * 0.3, s * 0.14, s * 0.4));
             p.drawRect(QRectF(s * 0.58, s * 0.3, s * 0.14, s * 0.4));
         }
-        p.end();
         icon.addPixmap(pixmap);
     }
     return icon;

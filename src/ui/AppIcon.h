@@ -4,7 +4,7 @@
 
 namespace vantrel {
 
-// The program's icon, drawn rather than loaded: a framed picture; paused, with two bars over it.
+// The program's icon, from the PNG sizes made of data/icons/vantrel.svg; paused, with two bars over it.
 QIcon appIcon(bool paused = false);
 
 } // namespace vantrel

@@ -1,10 +1,12 @@
 #include "HelpText.h"
 
+#include "core/KeyNames.h"
+
 namespace vantrel {
 
 QString helpText()
 {
-    return QStringLiteral(
+    return withNativeKeyNames(QStringLiteral(
         "Vantrel helps you explore the idea of subliminal images.   Does it work?  You decide.\n"
         "\n"
         "Images are flashed on the center of the screen on top of everything. They can be shown in the "
@@ -66,7 +68,7 @@ QString helpText()
         "A last word: an image shown for a few thousandths of a second, and dimmed until you can hardly say "
         "you saw it, can still leave a trace. The eye takes in far more than we notice, so start with short, "
         "light flashes and see for yourself what stays with you. Use images that you like and that mean "
-        "something to you, and give it time.\n");
+        "something to you, and give it time.\n"));
 }
 
 } // namespace vantrel

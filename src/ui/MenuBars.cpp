@@ -95,13 +95,13 @@ MenuBar1::MenuBar1(QWidget *parent) : MenuBar(parent)
 
 void MenuBar1::Untitled0()
 {
-    QMenu *file = addNamedMenu(QStringLiteral("FileMenu"), QStringLiteral("File"));
-    addItem(file, QStringLiteral("FilePrintHelp"), QStringLiteral("Print Help"),
+    QMenu *file = addNamedMenu(QStringLiteral("FileMenu"), QStringLiteral("&File"));
+    addItem(file, QStringLiteral("FilePrintHelp"), QStringLiteral("&Print Help"),
             QKeySequence(QStringLiteral("Ctrl+P")));
     addItem(file, QStringLiteral("FileSeparator1"), QStringLiteral("-"));
-    addItem(file, QStringLiteral("FilePauseFlashing"), QStringLiteral("Pause Flashing"),
+    addItem(file, QStringLiteral("FilePauseFlashing"), QStringLiteral("P&ause Flashing"),
             QKeySequence(QStringLiteral("Ctrl+Shift+P")));
-    addItem(file, QStringLiteral("FileOptions"), QStringLiteral("Options..."), {}, QAction::PreferencesRole);
+    addItem(file, QStringLiteral("FileOptions"), QStringLiteral("&Options..."), {}, QAction::PreferencesRole);
 }
 
 void MenuBar::addEditMenu(const QString &firstSeparator, const QString &secondSeparator)
@@ -128,24 +128,24 @@ void MenuBar1::Untitled1()
 
 void MenuBar1::Untitled2()
 {
-    QMenu *images = addNamedMenu(QStringLiteral("MessagesMenu"), QStringLiteral("Images"));
-    addItem(images, QStringLiteral("MessagesShow"), QStringLiteral("Show Images"));
+    QMenu *images = addNamedMenu(QStringLiteral("MessagesMenu"), QStringLiteral("&Images"));
+    addItem(images, QStringLiteral("MessagesShow"), QStringLiteral("&Show Images"));
 }
 
 void MenuBar1::Untitled3()
 {
-    QMenu *update = addNamedMenu(QStringLiteral("CheckforUpdateMenu"), QStringLiteral("Check for Update"));
+    QMenu *update = addNamedMenu(QStringLiteral("CheckforUpdateMenu"), QStringLiteral("Check for &Update"));
     // On macOS Qt moves an AboutRole item into the application menu.
     update->menuAction()->setMenuRole(QAction::ApplicationSpecificRole);
-    addItem(update, QStringLiteral("CheckforUpdateAbout"), QStringLiteral("About..."), {},
+    addItem(update, QStringLiteral("CheckforUpdateAbout"), QStringLiteral("&About..."), {},
             QAction::AboutRole);
-    addItem(update, QStringLiteral("CheckforUpdateCheckNow"), QStringLiteral("Check Now"));
+    addItem(update, QStringLiteral("CheckforUpdateCheckNow"), QStringLiteral("Check &Now"));
 }
 
 void MenuBar1::Untitled4()
 {
-    QMenu *help = addNamedMenu(QStringLiteral("HelpMenu"), QStringLiteral("Qiv Help"));
-    addItem(help, QStringLiteral("HelpShow"), QStringLiteral("Show Qiv Help"));
+    QMenu *help = addNamedMenu(QStringLiteral("HelpMenu"), QStringLiteral("Qiv &Help"));
+    addItem(help, QStringLiteral("HelpShow"), QStringLiteral("&Show Qiv Help"));
 }
 
 MenuBar2::MenuBar2(QWidget *parent) : MenuBar(parent)
@@ -158,7 +158,7 @@ MenuBar2::MenuBar2(QWidget *parent) : MenuBar(parent)
 void MenuBar2::Untitled0()
 {
     QMenu *file = addNamedMenu(QStringLiteral("FileMenu"), QStringLiteral("&File"));
-    addItem(file, QStringLiteral("FilePrintHelp"), QStringLiteral("Print Help"),
+    addItem(file, QStringLiteral("FilePrintHelp"), QStringLiteral("&Print Help"),
             QKeySequence(QStringLiteral("Ctrl+P")));
     addItem(file, QStringLiteral("FileQuit"), QStringLiteral("&Quit"), QKeySequence(QStringLiteral("Ctrl+Q")),
             QAction::QuitRole);

@@ -12,10 +12,15 @@
 
 namespace vantrel {
 
-OptionsDialog::OptionsDialog(const Options &options, QWidget *parent) : QDialog(parent), m_original(options)
+OptionsDialog::OptionsDialog(const Options &options, bool startAtLogin, QWidget *parent)
+    : QDialog(parent), m_original(options)
 {
     setWindowTitle(QStringLiteral("Vantrel Options"));
     auto *layout = new QVBoxLayout(this);
+
+    m_startAtLogin = new QCheckBox(QStringLiteral("Start Vantrel when I &log in"));
+    m_startAtLogin->setChecked(startAtLogin);
+    layout->addWidget(m_startAtLogin);
 
     m_pauseOnFullScreen = new QCheckBox(QStringLiteral("&No flashes while a full-screen program is active"));
     m_pauseOnFullScreen->setChecked(options.pauseOnFullScreen);
@@ -47,6 +52,11 @@ OptionsDialog::OptionsDialog(const Options &options, QWidget *parent) : QDialog(
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+}
+
+bool OptionsDialog::startAtLogin() const
+{
+    return m_startAtLogin->isChecked();
 }
 
 Options OptionsDialog::options() const

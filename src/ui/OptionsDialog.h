@@ -16,17 +16,22 @@ class OptionsDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit OptionsDialog(const Options &options, QWidget *parent = nullptr);
+    // `startAtLogin`: whether the desktop starts Vantrel at login now.
+    explicit OptionsDialog(const Options &options, bool startAtLogin = false, QWidget *parent = nullptr);
 
     // The options as the dialog shows them; lines of other keys pass through unchanged.
     Options options() const;
 
+    bool startAtLogin() const;
+
+    QCheckBox *StartAtLogin() const { return m_startAtLogin; }
     QCheckBox *PauseOnFullScreen() const { return m_pauseOnFullScreen; }
     QSpinBox *IdleMinutes() const { return m_idleMinutes; }
     QKeySequenceEdit *PauseKey() const { return m_pauseKey; }
 
 private:
     Options m_original;
+    QCheckBox *m_startAtLogin = nullptr;
     QCheckBox *m_pauseOnFullScreen = nullptr;
     QSpinBox *m_idleMinutes = nullptr;
     QKeySequenceEdit *m_pauseKey = nullptr;

@@ -1,0 +1,158 @@
+#include "CommandLine.h"
+
+#include "core/BuildInfo.h"
+#include "library/FolderSync.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cctype>
+#include <xcb/xcb.h>
+
+namespace vantrel {
+
+namespace {
+
+struct Options
+{
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
+                            QStringLiteral("Show this help and end.")};
+    QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
+                               QStringLiteral("Show the version and end.")};
+    QCommandLineOption picturesFolder{QStringLiteral("pictures-folder"),
+                                      QStringLiteral("Show the folder the pictures are read from and end.")};
+    QCommandLineOption addSamples{
+        QStringLiteral("add-samples"),
+        QStringLiteral("Copy the sample pictures into the pictures folder when it holds none, and end.")};
+};
+
+void describe(QCommandLineParser &parser, const Options &o)
+{
+    parser.setApplicationDescription(
+        QStringLiteral("Flashes your own pictures, for a few milliseconds, above every window."));
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOption(o.help);
+    parser.addOption(o.version);
+    parser.addOption(o.picturesFolder);
+    parser.addOption(o.addSamples);
+}
+
+} // namespace
+
+CommandLine CommandLine::parse(const QStringList &arguments)
+{
+    Options o;
+    QCommandLineParser parser;
+    describe(parser, o);
+    CommandLine result;
+    if (!parser.parse(arguments)) {
+        result.action = Action::Error;
+        result.error = parser.errorText();
+        return result;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        result.action = Action::Error;
+        result.error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
+        return result;
+    }
+    // The first of these that is asked for wins, in the order --help prints them.
+    if (parser.isSet(o.help))
+        result.action = Action::Help;
+    else if (parser.isSet(o.version))
+        result.action = Action::Version;
+    else if (parser.isSet(o.picturesFolder))
+        result.action = Action::PicturesFolder;
+    else if (parser.isSet(o.addSamples))
+        result.action = Action::AddSamples;
+    return result;
+}
+
+QString CommandLine::helpText()
+{
+    // QCommandLineParser's own help text names the running program, which needs an application
+    // object; this one is written out so that --help needs nothing.
+    Options o;
+    QCommandLineParser parser;
+    describe(parser, o);
+    QString text =
+        QStringLiteral("Usage: vantrel [options]\n%1\n\nOptions:\n")
+            .arg(QStringLiteral("Flashes your own pictures, for a few milliseconds, above every window."));
+    for (const QCommandLineOption *option : {&o.help, &o.version, &o.picturesFolder, &o.addSamples}) {
+        QStringList names;
+        for (const QString &name : option->names())
+            names << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+        text +=
+            QStringLiteral("  %1%2\n").arg(names.join(QStringLiteral(", ")), -28).arg(option->description());
+    }
+    text += QStringLiteral("\nWithout options it starts, or brings forward the control panel of the copy "
+                           "already running on this display.\n");
+    return text;
+}
+
+QString CommandLine::versionText()
+{
+    return QStringLiteral("Vantrel %1\n").arg(BuildInfo::LongVersion());
+}
+
+QString addSamplePictures(const QString &samplesFolder, const QString &picturesFolder, bool &ok)
+{
+    ok = false;
+    if (samplesFolder.isEmpty())
+        return QStringLiteral("No sample pictures were installed with Vantrel.");
+    if (!QDir().mkpath(picturesFolder))
+        return QStringLiteral("Cannot make the folder %1.").arg(picturesFolder);
+    const QDir folder(picturesFolder);
+    for (const QString &name : folder.entryList(QDir::Files))
+        if (FolderSync::isValidPictureName(name)) {
+            ok = true;
+            return QStringLiteral("%1 already holds pictures; no samples were added.").arg(picturesFolder);
+        }
+    int copied = 0;
+    for (const QFileInfo &sample : QDir(samplesFolder).entryInfoList(QDir::Files, QDir::Name)) {
+        if (!FolderSync::isValidPictureName(sample.fileName()))
+            continue;
+        const QString target = folder.filePath(sample.fileName());
+        if (!QFile::copy(sample.filePath(), target))
+            return QStringLiteral("Cannot copy %1 into %2.").arg(sample.fileName(), picturesFolder);
+        // Copies of installed files would otherwise be read-only.
+        QFile::setPermissions(target,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        ++copied;
+    }
+    ok = copied > 0;
+    return ok ? QStringLiteral("Put %1 sample pictures into %2.").arg(copied).arg(picturesFolder)
+              : QStringLiteral("No sample pictures found in %1.").arg(samplesFolder);
+}
+
+QString findSamplesFolder()
+{
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    // Installed (bin/../share/vantrel/samples), or beside the program in a build folder.
+    const QStringList candidates = {QDir(exeDir).filePath(QStringLiteral("../share/vantrel/samples")),
+                                    QDir(exeDir).filePath(QStringLiteral("samples"))};
+    for (const QString &candidate : candidates)
+        if (QFileInfo(candidate).isDir())
+            return QDir(candidate).canonicalPath();
+    return {};
+}
+
+QString displayProblem()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    // Another platform plug-in was asked for by name (tests run "offscreen"): it says for itself.
+    if (!platform.isEmpty() && !platform.startsWith("xcb"))
+        return {};
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty())
+        return QStringLiteral("Vantrel needs an X11 display (DISPLAY is not set).");
+    xcb_connection_t *c = xcb_connect(display.constData(), nullptr);
+    const bool failed = xcb_connection_has_error(c) != 0;
+    xcb_disconnect(c);
+    if (failed)
+        return QStringLiteral("Vantrel cannot open the X11 display %1.").arg(QString::fromLocal8Bit(display));
+    return {};
+}
+
+} // namespace vantrel

@@ -1,0 +1,37 @@
+#include "KeyNames.h"
+
+#include <QKeySequence>
+
+namespace vantrel {
+
+KeyPlatform currentKeyPlatform()
+{
+#ifdef Q_OS_MACOS
+    return KeyPlatform::Mac;
+#else
+    return KeyPlatform::Other;
+#endif
+}
+
+QString withNativeKeyNames(const QString &text, KeyPlatform platform)
+{
+    if (platform == KeyPlatform::Mac)
+        return text;
+    // Qt's own name for the Control key ("Ctrl" here). Qt calls the other key "Meta"; Linux desktops and
+    // keyboards call it Super.
+    QString ctrl = QKeySequence(Qt::ControlModifier | Qt::Key_A).toString(QKeySequence::NativeText);
+    ctrl.chop(2); // "+A"
+    const QString super = QStringLiteral("Super");
+    QString result = text;
+    // Only needed where both names are in use; said once the words are the keyboard's own.
+    result.remove(QStringLiteral("On keyboards without Command and Control keys, Ctrl does what Command does "
+                                 "and the Super (Windows) key does what Control does. "));
+    // Through a mark no text holds, so that one replacement never feeds the other.
+    const QChar mark(0xE000);
+    result.replace(QStringLiteral("Control-click"), QString(mark) + QStringLiteral("-click"));
+    result.replace(QStringLiteral("Command-click"), ctrl + QStringLiteral("-click"));
+    result.replace(mark, super);
+    return result;
+}
+
+} // namespace vantrel

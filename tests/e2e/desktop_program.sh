@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# The program as a Linux desktop starts it: its command line (also with no display at all), one copy
+# per display (a second start brings the first forward and touches no file; a killed copy's lock is
+# taken over), and its menus from the keyboard.
+#   desktop_program.sh path/to/vantrel      (DISPLAY must be set, see with-desktop.sh)
+set -euo pipefail
+vantrel=$(realpath "$1")
+home=$(mktemp -d)
+pids=()
+trap 'for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done; rm -rf "$home"' EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  for f in "$home"/stderr-*; do [ -s "$f" ] && { echo "--- $f:" >&2; cat "$f" >&2; }; done
+  exit 1
+}
+# A login's environment and nothing else; an array, so that `$!` of a start in the background is the program's.
+run=(env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$home/run" DISPLAY="$DISPLAY"
+     ${XAUTHORITY:+XAUTHORITY="$XAUTHORITY"})
+mkdir -p -m 700 "$home/run"
+
+# --- The command line, with nothing of a desktop: no DISPLAY, no other variable.
+out=$(env -i "$vantrel" --version) || fail "--version without a display"
+[[ "$out" =~ ^Vantrel\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version printed '$out'"
+out=$(env -i "$vantrel" --help) || fail "--help without a display"
+for option in --help --version --pictures-folder --add-samples; do
+  [[ "$out" == *"$option"* ]] || fail "--help does not name $option"
+done
+status=0
+err=$(env -i "$vantrel" --no-such-option 2>&1 >/dev/null) || status=$?
+[ "$status" -eq 2 ] || fail "an unknown option ended with $status"
+[ "$(printf '%s\n' "$err" | head -n1)" = "vantrel: Unknown option 'no-such-option'." ] || fail "unknown option said: $err"
+[[ "$err" == *"Usage: vantrel"* ]] || fail "no usage after an unknown option"
+status=0
+err=$(cd "$home" && env -i HOME="$home" "$vantrel" 2>&1) || status=$?
+[ "$status" -eq 1 ] || fail "without a display it ended with $status"
+[ "$err" = "Vantrel needs an X11 display (DISPLAY is not set)." ] || fail "without a display it said: $err"
+status=0
+err=$(env -i HOME="$home" DISPLAY=:999 "$vantrel" 2>&1) || status=$?
+[ "$status" -eq 1 ] && [ "$err" = "Vantrel cannot open the X11 display :999." ] || fail "display :999: $status, $err"
+[ -z "$(ls "$home" | grep -i core || true)" ] || fail "a core file was left"
+[ ! -e "$home/.config" ] || fail "the command line made files in the home folder"
+
+# --- Where the pictures are: the desktop's Documents folder, which --add-samples fills.
+[ "$("${run[@]}" "$vantrel" --pictures-folder)" = "$home/Documents/QivPictures" ] || fail "pictures folder without user-dirs.dirs"
+mkdir -p "$home/.config"
+printf 'XDG_DOCUMENTS_DIR="$HOME/Papers"\n' >"$home/.config/user-dirs.dirs"
+[ "$("${run[@]}" "$vantrel" --pictures-folder)" = "$home/Papers/QivPictures" ] || fail "pictures folder with user-dirs.dirs"
+"${run[@]}" "$vantrel" --add-samples >/dev/null || fail "--add-samples"
+ls "$home/Papers/QivPictures"/*.png >/dev/null 2>&1 || fail "--add-samples put no picture into Papers/QivPictures"
+[ ! -e "$home/Documents" ] || fail "--add-samples wrote to ~/Documents"
+
+# --- One copy per display.
+panel_of() { xdotool search --all --pid "$1" --name '^Vantrel$' 2>/dev/null | head -n1; }
+wait_panel() { # pid
+  local w
+  for _ in $(seq 300); do
+    w=$(panel_of "$1") && [ -n "$w" ] && xprop -id "$w" WM_STATE 2>/dev/null | grep -q 'window state: Normal' &&
+      { echo "$w"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+state_of() { xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/.*window state: //p'; }
+on_top() { # window: the topmost of the window manager's stacking
+  local top
+  top=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/.*, //')
+  [ "$((top))" -eq "$(($1))" ]
+}
+fingerprint() { (cd "$home" && find .config Papers -type f -print0 | sort -z | xargs -0 sha1sum; find .config Papers | sort) ; }
+
+"${run[@]}" "$vantrel" 2>"$home/stderr-first" &
+first=$!
+pids+=("$first")
+panel=$(wait_panel "$first") || fail "no control panel"
+sleep_until() { for _ in $(seq 200); do eval "$1" && return 0; sleep 0.05; done; return 1; }
+# Something else comes over it, and it is minimised.
+xterm -geometry 80x24+0+0 -title cover 2>/dev/null &
+pids+=($!)
+sleep_until 'xdotool search --onlyvisible --name "^cover$" >/dev/null' || fail "no xterm"
+xdotool windowminimize "$panel"
+sleep_until '[ "$(state_of "$panel")" = Iconic ]' || fail "the panel did not minimise"
+before=$(fingerprint)
+
+status=0
+"${run[@]}" timeout 20 "$vantrel" 2>"$home/stderr-second" || status=$?
+[ "$status" -eq 0 ] || fail "the second start ended with $status"
+sleep_until '[ "$(state_of "$panel")" = Normal ] && on_top "$panel"' ||
+  fail "the first copy's panel did not come forward: $(state_of "$panel"), top $(xprop -root _NET_CLIENT_LIST_STACKING)"
+[ "$(xdotool search --all --onlyvisible --name '^Vantrel$' | wc -l)" -eq 1 ] || fail "more than one control panel"
+[ "$(fingerprint)" = "$before" ] || fail "the second start changed files"
+kill -0 "$first" || fail "the first copy ended"
+echo "second start: exit 0, the first copy's panel Normal and on top, files unchanged"
+
+# --- The menus from the keyboard: Alt+I opens Images, Return picks Show Images.
+xdotool windowactivate --sync "$panel" 2>/dev/null || true
+sleep_until '[ "$(xdotool getactivewindow 2>/dev/null)" = "$panel" ]' || fail "the panel did not take the focus"
+xdotool key --clearmodifiers alt+i
+menu_open() {
+  local w
+  for w in $(xdotool search --all --onlyvisible --pid "$first" --name '' 2>/dev/null); do
+    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q 'DROPDOWN_MENU\|POPUP_MENU' && return 0
+  done
+  return 1
+}
+sleep_until menu_open || fail "Alt+I opened no menu"
+xdotool key Return
+sleep_until 'xdotool search --onlyvisible --name "^Image Maintenance$" >/dev/null' ||
+  fail "Return in the Images menu did not open the picture list"
+echo "keyboard: Alt+I opened the Images menu, Return opened Image Maintenance"
+
+# --- A killed copy leaves its lock; the next start takes it over.
+kill -9 "$first"
+wait "$first" 2>/dev/null || true
+[ -e "$home/run/vantrel-${DISPLAY//:/_}.lock" ] || fail "no lock file where expected: $(ls "$home/run")"
+"${run[@]}" "$vantrel" 2>"$home/stderr-third" &
+third=$!
+pids+=("$third")
+wait_panel "$third" >/dev/null || fail "after a killed copy no new control panel came"
+kill -TERM "$third"
+timeout 20 tail --pid="$third" -f /dev/null || fail "did not end after SIGTERM"
+echo "stale lock taken over"
