@@ -354,6 +354,7 @@ int cycleBench(int flashes, int periodMs)
             QTimer::singleShot(200, &after, &QEventLoop::quit);
             after.exec();
             const qint64 stall = longestGap;
+            const QVector<qint64> stallsAt = longGapsAt;
             Delays ours;
             for (int i = 1; i < presentedAt.size(); ++i)
                 ours.ms << (presentedAt[i] - (start + qint64(i + 1) * periodMs * 1'000'000)) / 1e6;
@@ -382,7 +383,7 @@ int cycleBench(int flashes, int periodMs)
                         bare.p95() > 0 ? ours.p95() / bare.p95() : 0, extra, madeText);
             // Where the long stalls were, against the flash due nearest to each.
             QByteArray where;
-            for (const qint64 at : std::as_const(longGapsAt)) {
+            for (const qint64 at : stallsAt) {
                 const qint64 since = at - start;
                 const qint64 nearest = std::max<qint64>(1, (since + qint64(periodMs) * 500'000) /
                                                                (qint64(periodMs) * 1'000'000));
