@@ -13,29 +13,32 @@ fail() {
   for f in "$home"/stderr-*; do [ -s "$f" ] && { echo "--- $f:" >&2; cat "$f" >&2; }; done
   exit 1
 }
+# The sanitizers' settings of a sanitizer build pass through every empty environment below.
+san=()
+for v in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do [ -n "${!v:-}" ] && san+=("$v=${!v}"); done
 # A login's environment and nothing else; an array, so that `$!` of a start in the background is the program's.
-run=(env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$home/run" DISPLAY="$DISPLAY"
+run=(env -i "${san[@]}" PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$home/run" DISPLAY="$DISPLAY"
      ${XAUTHORITY:+XAUTHORITY="$XAUTHORITY"})
 mkdir -p -m 700 "$home/run"
 
 # --- The command line, with nothing of a desktop: no DISPLAY, no other variable.
-out=$(env -i "$vantrel" --version) || fail "--version without a display"
+out=$(env -i "${san[@]}" "$vantrel" --version) || fail "--version without a display"
 [[ "$out" =~ ^Vantrel\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version printed '$out'"
-out=$(env -i "$vantrel" --help) || fail "--help without a display"
+out=$(env -i "${san[@]}" "$vantrel" --help) || fail "--help without a display"
 for option in --help --version --pictures-folder --add-samples; do
   [[ "$out" == *"$option"* ]] || fail "--help does not name $option"
 done
 status=0
-err=$(env -i "$vantrel" --no-such-option 2>&1 >/dev/null) || status=$?
+err=$(env -i "${san[@]}" "$vantrel" --no-such-option 2>&1 >/dev/null) || status=$?
 [ "$status" -eq 2 ] || fail "an unknown option ended with $status"
 [ "$(printf '%s\n' "$err" | head -n1)" = "vantrel: Unknown option 'no-such-option'." ] || fail "unknown option said: $err"
 [[ "$err" == *"Usage: vantrel"* ]] || fail "no usage after an unknown option"
 status=0
-err=$(cd "$home" && env -i HOME="$home" "$vantrel" 2>&1) || status=$?
+err=$(cd "$home" && env -i "${san[@]}" HOME="$home" "$vantrel" 2>&1) || status=$?
 [ "$status" -eq 1 ] || fail "without a display it ended with $status"
 [ "$err" = "Vantrel needs an X11 display (DISPLAY is not set)." ] || fail "without a display it said: $err"
 status=0
-err=$(env -i HOME="$home" DISPLAY=:999 "$vantrel" 2>&1) || status=$?
+err=$(env -i "${san[@]}" HOME="$home" DISPLAY=:999 "$vantrel" 2>&1) || status=$?
 [ "$status" -eq 1 ] && [ "$err" = "Vantrel cannot open the X11 display :999." ] || fail "display :999: $status, $err"
 [ -z "$(ls "$home" | grep -i core || true)" ] || fail "a core file was left"
 [ ! -e "$home/.config" ] || fail "the command line made files in the home folder"
