@@ -1,17 +1,24 @@
 // What the benchmarks share: clocks, percentiles and pictures that compress like photos.
 #pragma once
 
+#include "support/ScreenProbe.h"
+
 #include <QColor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QImageWriter>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QSize>
+#include <QTimer>
+#include <QVector>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace vantrel::bench {
@@ -80,5 +87,98 @@ inline bool writePictureKinds(const QString &folder)
     }
     return true;
 }
+
+// A 1 ms ticker: the longest gap between its ticks is the longest the event loop stood still.
+class Heartbeat
+{
+public:
+    Heartbeat()
+    {
+        m_clock.start();
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            if (now - m_last > kLongNs)
+                m_longAt << m_last;
+            m_last = now;
+        });
+        m_timer.start(1);
+    }
+    // Counting starts again now.
+    void reset()
+    {
+        m_last = m_clock.nsecsElapsed();
+        m_longest = 0;
+        m_longAt.clear();
+    }
+    qint64 now() const { return m_clock.nsecsElapsed(); }
+    qint64 longestNs() const { return m_longest; }
+    // When each stall longer than a frame began, on now()'s clock.
+    QVector<qint64> longStallsAt() const { return m_longAt; }
+
+private:
+    static constexpr qint64 kLongNs = 12'000'000;
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    qint64 m_last = 0, m_longest = 0;
+    QVector<qint64> m_longAt;
+};
+
+// Watches a point of the screen from a process of its own, with its own connection to the X server,
+// so that what it sees does not depend on this process's event loop.
+class ChildProbe
+{
+public:
+    struct Seen
+    {
+        double onMs, offMs; // on monotonicMs()
+    };
+
+    // Forks the watcher for `count` flashes of anything other than `background` at (x, y).
+    bool start(int x, int y, QColor background, int count, double timeoutMs)
+    {
+        int fd[2];
+        if (pipe(fd) != 0)
+            return false;
+        m_child = fork();
+        if (m_child == 0) {
+            close(fd[0]);
+            test::ScreenProbe probe;
+            const double offset = monotonicMs() - probe.nowMs();
+            QByteArray out;
+            for (const auto &f : probe.watch(x, y, background, count, timeoutMs, false))
+                out += QByteArray::number(f.onMs + offset, 'f', 3) + ' ' +
+                       QByteArray::number(f.offMs + offset, 'f', 3) + '\n';
+            [[maybe_unused]] ssize_t n = write(fd[1], out.constData(), size_t(out.size()));
+            close(fd[1]);
+            _exit(0);
+        }
+        close(fd[1]);
+        m_fd = fd[0];
+        return m_child > 0;
+    }
+
+    // Waits for the watcher to end and returns what it saw.
+    std::vector<Seen> finish()
+    {
+        int status = 0;
+        waitpid(m_child, &status, 0);
+        QByteArray report;
+        char buffer[4096];
+        for (ssize_t n; (n = read(m_fd, buffer, sizeof buffer)) > 0;)
+            report.append(buffer, int(n));
+        close(m_fd);
+        std::vector<Seen> seen;
+        for (const QByteArray &line : report.split('\n'))
+            if (line.contains(' '))
+                seen.push_back({line.split(' ')[0].toDouble(), line.split(' ')[1].toDouble()});
+        return seen;
+    }
+
+private:
+    pid_t m_child = -1;
+    int m_fd = -1;
+};
 
 } // namespace vantrel::bench

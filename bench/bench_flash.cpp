@@ -112,21 +112,9 @@ int decodeBench()
 
     Rig rig(dir.path());
     rig.panel.show();
-    QElapsedTimer clock;
-    clock.start();
-    // A 1 ms ticker: the longest gap between its ticks is the longest the event loop stood still.
-    qint64 lastTick = clock.nsecsElapsed(), longestGap = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longestGap = std::max(longestGap, now - lastTick);
-        lastTick = now;
-    });
-    ticker.start(1);
+    Heartbeat heartbeat;
     qint64 presentedAt = 0;
-    QObject::connect(&rig.overlay, &NativeOverlayWindow::presented,
-                     [&] { presentedAt = clock.nsecsElapsed(); });
+    QObject::connect(&rig.overlay, &NativeOverlayWindow::presented, [&] { presentedAt = heartbeat.now(); });
 
     std::printf("%-16s %-8s %12s %12s %12s\n", "picture", "mode", "fire->flush", "(median of 3)",
                 "longest stall");
@@ -140,16 +128,15 @@ int decodeBench()
                 QEventLoop settle;
                 QTimer::singleShot(150, &settle, &QEventLoop::quit);
                 settle.exec();
-                longestGap = 0;
-                lastTick = clock.nsecsElapsed();
-                const qint64 fired = clock.nsecsElapsed();
+                heartbeat.reset();
+                const qint64 fired = heartbeat.now();
                 presentedAt = 0;
                 rig.scheduler.PictureFlashTimer_Action();
                 toFlush << (presentedAt > 0 ? (presentedAt - fired) / 1e6 : -1);
                 QEventLoop after;
                 QTimer::singleShot(120, &after, &QEventLoop::quit);
                 after.exec();
-                stall = std::max(stall, longestGap);
+                stall = std::max(stall, heartbeat.longestNs());
             }
             std::printf("%-16s %-8s %9.1f ms %12s %9.1f ms\n", c.name, fill ? "fill" : "natural",
                         percentile(toFlush, 0.5), "", stall / 1e6);
@@ -293,25 +280,11 @@ int cycleBench(int flashes, int periodMs)
     Rig rig(dir.path());
     rig.panel.Slider1()->setValue(16);
     rig.panel.show();
-    QElapsedTimer clock;
-    clock.start();
-    qint64 lastTick = clock.nsecsElapsed(), longestGap = 0;
-    // Where the event loop stood still for longer than a frame: when each such gap began.
-    QVector<qint64> longGapsAt;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longestGap = std::max(longestGap, now - lastTick);
-        if (now - lastTick > 12'000'000)
-            longGapsAt << lastTick;
-        lastTick = now;
-    });
-    ticker.start(1);
+    Heartbeat heartbeat;
     QVector<qint64> presentedAt;
     QVector<double> captures;
     QObject::connect(&rig.overlay, &NativeOverlayWindow::presented, [&] {
-        presentedAt << clock.nsecsElapsed();
+        presentedAt << heartbeat.now();
         captures << captureMs(rig.overlay, 0);
     });
     ModeTimer &period = *rig.panel.PictureFlashTimer();
@@ -334,16 +307,14 @@ int cycleBench(int flashes, int periodMs)
             QTimer::singleShot(300, &settle, &QEventLoop::quit);
             settle.exec();
             period.setPeriod(periodMs);
-            const qint64 start = clock.nsecsElapsed();
-            longestGap = 0;
-            lastTick = start;
-            longGapsAt.clear();
+            heartbeat.reset();
+            const qint64 start = heartbeat.now();
             period.setMode(ModeTimer::Mode::Multiple);
             QEventLoop run;
             QTimer done;
             QObject::connect(&done, &QTimer::timeout, [&] {
                 if (presentedAt.size() >= flashes + 1 ||
-                    clock.nsecsElapsed() - start > qint64(flashes + 4) * periodMs * 1'000'000)
+                    heartbeat.now() - start > qint64(flashes + 4) * periodMs * 1'000'000)
                     run.quit();
             });
             done.start(50);
@@ -353,8 +324,8 @@ int cycleBench(int flashes, int periodMs)
             QEventLoop after;
             QTimer::singleShot(200, &after, &QEventLoop::quit);
             after.exec();
-            const qint64 stall = longestGap;
-            const QVector<qint64> stallsAt = longGapsAt;
+            const qint64 stall = heartbeat.longestNs();
+            const QVector<qint64> stallsAt = heartbeat.longStallsAt();
             Delays ours;
             for (int i = 1; i < presentedAt.size(); ++i)
                 ours.ms << (presentedAt[i] - (start + qint64(i + 1) * periodMs * 1'000'000)) / 1e6;
@@ -407,29 +378,11 @@ int visibleBench(bool fill)
     const QList<int> asked = {1, 5, 16, 50};
     const int perAsk = 20;
     const int spacingMs = 300;
-    const QColor background = test::ScreenProbe().pixel(100, 100);
-
-    int pipeFd[2];
-    if (pipe(pipeFd) != 0)
+    test::ScreenProbe screenNow;
+    ChildProbe probe;
+    if (!probe.start(screenNow.width() / 2, screenNow.height() / 2, screenNow.pixel(100, 100),
+                     asked.size() * perAsk, asked.size() * perAsk * spacingMs + 15000))
         return 1;
-    const pid_t child = fork();
-    if (child == 0) {
-        // The probe: its own connection to the X server, in its own process.
-        close(pipeFd[0]);
-        test::ScreenProbe probe;
-        const double offset = monotonicMs() - probe.nowMs();
-        const auto flashes =
-            probe.watch(probe.width() / 2, probe.height() / 2, background, asked.size() * perAsk,
-                        asked.size() * perAsk * spacingMs + 15000, false);
-        QByteArray out;
-        for (const auto &f : flashes)
-            out += QByteArray::number(f.onMs + offset, 'f', 3) + ' ' +
-                   QByteArray::number(f.offMs + offset, 'f', 3) + '\n';
-        [[maybe_unused]] ssize_t n = write(pipeFd[1], out.constData(), size_t(out.size()));
-        close(pipeFd[1]);
-        _exit(0);
-    }
-    close(pipeFd[1]);
 
     int argc = 1;
     char name[] = "bench_flash";
@@ -464,16 +417,7 @@ int visibleBench(bool fill)
             wait.exec();
         }
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    QByteArray report;
-    char buffer[4096];
-    for (ssize_t n; (n = read(pipeFd[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, int(n));
-    QVector<QPair<double, double>> seen;
-    for (const QByteArray &line : report.split('\n'))
-        if (line.contains(' '))
-            seen << qMakePair(line.split(' ')[0].toDouble(), line.split(' ')[1].toDouble());
+    const std::vector<ChildProbe::Seen> seen = probe.finish();
 
     const QScreen *screen = QGuiApplication::primaryScreen();
     std::printf("compositor: %s, refresh rate %.0f Hz, a 400 x 300 picture %s\n",

@@ -29,6 +29,7 @@
 #include <xcb/xcb.h>
 
 using namespace vantrel;
+using bench::ChildProbe;
 using bench::monotonicMs;
 using bench::percentile;
 
@@ -229,24 +230,9 @@ int main(int argc, char *argv[])
     const QColor background = screen.pixel(cx, cy);
 
     // The watcher, a process of its own with its own connection to the X server.
-    int pipeFd[2];
-    if (pipe(pipeFd) != 0)
+    ChildProbe probe;
+    if (!probe.start(cx, cy, background, flashes, double(flashes + 3) * periodMs + 10000))
         return 1;
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipeFd[0]);
-        test::ScreenProbe probe;
-        const double offset = monotonicMs() - probe.nowMs();
-        const auto seen =
-            probe.watch(cx, cy, background, flashes, double(flashes + 3) * periodMs + 10000, false);
-        QByteArray out;
-        for (const auto &f : seen)
-            out += QByteArray::number(f.onMs + offset, 'f', 3) + '\n';
-        [[maybe_unused]] ssize_t n = write(pipeFd[1], out.constData(), size_t(out.size()));
-        close(pipeFd[1]);
-        _exit(0);
-    }
-    close(pipeFd[1]);
 
     QProcess vantrel;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -266,21 +252,15 @@ int main(int argc, char *argv[])
     PingFigures pings;
     std::thread pinger([&] { pings = pingLoop(stop); });
 
-    int status = 0;
-    waitpid(child, &status, 0);
-    QByteArray report;
-    char buffer[4096];
-    for (ssize_t n; (n = read(pipeFd[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, int(n));
+    const std::vector<ChildProbe::Seen> seen = probe.finish();
     stop = true;
     pinger.join();
     vantrel.terminate();
     vantrel.waitForFinished(10000);
 
     std::vector<double> onsets;
-    for (const QByteArray &line : report.split('\n'))
-        if (!line.isEmpty())
-            onsets.push_back(line.toDouble());
+    for (const ChildProbe::Seen &f : seen)
+        onsets.push_back(f.onMs);
     QFile log(home.filePath("flash.log"));
     QList<QByteArray> shown;
     if (log.open(QIODevice::ReadOnly))

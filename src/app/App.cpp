@@ -336,12 +336,7 @@ void App::makeTrayIcon()
 {
     m_trayMenu = std::make_unique<QMenu>();
     m_trayPause = m_trayMenu->addAction(QStringLiteral("P&ause Flashing"), this, &App::togglePause);
-    m_trayMenu->addAction(QStringLiteral("&Show Control Panel"), this, [this] {
-        Window1 *panel = window1();
-        panel->showNormal();
-        panel->raise();
-        panel->activateWindow();
-    });
+    m_trayMenu->addAction(QStringLiteral("&Show Control Panel"), this, &App::showControlPanel);
     m_trayMenu->addSeparator();
     m_trayMenu->addAction(QStringLiteral("&Quit"), this, &App::closeControlPanel);
     m_tray = std::make_unique<QSystemTrayIcon>(appIcon(false));

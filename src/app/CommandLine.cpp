@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cctype>
+#include <array>
 #include <xcb/xcb.h>
 
 namespace vantrel {
@@ -26,18 +26,13 @@ struct Options
     QCommandLineOption addSamples{
         QStringLiteral("add-samples"),
         QStringLiteral("Copy the sample pictures into the pictures folder when it holds none, and end.")};
-};
 
-void describe(QCommandLineParser &parser, const Options &o)
-{
-    parser.setApplicationDescription(
-        QStringLiteral("Flashes your own pictures, for a few milliseconds, above every window."));
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOption(o.help);
-    parser.addOption(o.version);
-    parser.addOption(o.picturesFolder);
-    parser.addOption(o.addSamples);
-}
+    // In the order --help prints them, which is also the order in which one wins over another.
+    std::array<const QCommandLineOption *, 4> all() const
+    {
+        return {&help, &version, &picturesFolder, &addSamples};
+    }
+};
 
 } // namespace
 
@@ -45,7 +40,9 @@ CommandLine CommandLine::parse(const QStringList &arguments)
 {
     Options o;
     QCommandLineParser parser;
-    describe(parser, o);
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const QCommandLineOption *option : o.all())
+        parser.addOption(*option);
     CommandLine result;
     if (!parser.parse(arguments)) {
         result.action = Action::Error;
@@ -57,7 +54,6 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         result.error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
         return result;
     }
-    // The first of these that is asked for wins, in the order --help prints them.
     if (parser.isSet(o.help))
         result.action = Action::Help;
     else if (parser.isSet(o.version))
@@ -73,13 +69,12 @@ QString CommandLine::helpText()
 {
     // QCommandLineParser's own help text names the running program, which needs an application
     // object; this one is written out so that --help needs nothing.
-    Options o;
-    QCommandLineParser parser;
-    describe(parser, o);
-    QString text =
-        QStringLiteral("Usage: vantrel [options]\n%1\n\nOptions:\n")
-            .arg(QStringLiteral("Flashes your own pictures, for a few milliseconds, above every window."));
-    for (const QCommandLineOption *option : {&o.help, &o.version, &o.picturesFolder, &o.addSamples}) {
+    QString text = QStringLiteral("Usage: vantrel [options]\n"
+                                  "Flashes your own pictures, for a few milliseconds, above every window.\n"
+                                  "\n"
+                                  "Options:\n");
+    const Options o;
+    for (const QCommandLineOption *option : o.all()) {
         QStringList names;
         for (const QString &name : option->names())
             names << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;

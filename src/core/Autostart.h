@@ -19,7 +19,7 @@ QByteArray entry(const QString &program);
 // Writes the entry (atomically) or removes it. `error` gets the system's reason for a failure.
 bool set(const QString &configFolder, bool on, const QString &program, QString *error = nullptr);
 
-// `program` as a desktop entry's Exec key takes it: quoted, with the spec's escapes, when it needs to be.
+// `program` as a desktop entry's Exec key takes it: quoted, with backslash escapes, when it needs to be.
 QString execArgument(const QString &program);
 
 } // namespace Autostart

@@ -304,9 +304,7 @@ int NativeOverlayWindow::Create(int left, int top, int width, int height)
     m_rect = QRect(left, top, std::max(width, 0), std::max(height, 0));
     m_created = true;
     m_shown = false;
-    // Told by the watch when it changes; asked of the X server (a round trip) only without it.
-    if (!m_watch->watching())
-        m_composited = compositorActive();
+    refreshCompositorState();
     // A compositor that went away leaves a mapped transparent window showing black: take it down.
     if (!m_composited && m_surface && m_surface->isVisible() && !m_onScreen)
         m_surface->hide();
@@ -339,10 +337,16 @@ void NativeOverlayWindow::Show()
         coverDesktop(surface());
 }
 
-void NativeOverlayWindow::mapAhead()
+void NativeOverlayWindow::refreshCompositorState()
 {
+    // Told by the watch when it changes; asked of the X server (a round trip) only without it.
     if (!m_watch->watching())
         m_composited = compositorActive();
+}
+
+void NativeOverlayWindow::mapAhead()
+{
+    refreshCompositorState();
     if (m_composited)
         coverDesktop(surface());
 }

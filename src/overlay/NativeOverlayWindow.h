@@ -80,6 +80,7 @@ private:
     void present(const QImage &pixels, QRect visible);
     void acceptClicks(OverlaySurface *s, bool accept);
     void coverDesktop(OverlaySurface *s);
+    void refreshCompositorState();
     void takeOffScreen();
     bool clearOnServer(OverlaySurface *s, const QRect &area);
     void newContext();

@@ -29,10 +29,10 @@ PreparedFlash PreparedFlash::make(const FlashInputs &in, int row, int listPositi
     const PictureDecoder::Decoded d = PictureDecoder::load(
         path,
         [&](QSize size) {
-            f.placement = PictureChoice::ComputePlacement(size, in.fill, in.screenWidth, in.screenHeight,
-                                                          in.pictureScale);
-            f.window = QRect(QPoint(f.placement.left, f.placement.top), f.placement.drawn);
-            return f.placement.drawn;
+            const PictureChoice::Placement p = PictureChoice::ComputePlacement(
+                size, in.fill, in.screenWidth, in.screenHeight, in.pictureScale);
+            f.window = QRect(QPoint(p.left, p.top), p.drawn);
+            return p.drawn;
         },
         // Only what lies over a screen is decoded: a photo larger than the screen shows its middle.
         [&](QSize) { return in.map.visiblePart(f.window); });

@@ -44,9 +44,8 @@ struct PreparedFlash
     QString name;
     PictureDecoder::FileStamp stamp; // the file as it was read; not existing when it was missing
     QSize size;                      // upright; empty when the file is not a picture that decodes
-    PictureChoice::Placement placement;
-    QRect window;    // the overlay's rectangle
-    QRect part;      // where `picture` lies in the window: the part of it over the screens
+    QRect window;                    // the overlay's rectangle
+    QRect part;                      // where `picture` lies in the window: the part of it over the screens
     Picture picture; // the part seen, at the drawn size, with its darkness mask; null: nothing to draw
     QImage composed; // the window's pixels over `part`, premultiplied
 
@@ -67,8 +66,8 @@ public:
     bool busy() const { return m_job.isRunning(); }
     // Whether a flash is ready, or being made, for `now`.
     bool readyFor(const FlashInputs &now) const;
-    // The flash made for `now`, waiting for it if it is still being made; nothing when there is none
-    // or it was made for other inputs. What was made is gone either way.
+    // The flash made for `now`, waiting for it if it is still being made; nothing, without waiting,
+    // when there is none or it is made for other inputs. What was made ready is gone either way.
     std::optional<PreparedFlash> take(const FlashInputs &now);
     // How long flashes have waited, in all, for a picture still being made.
     qint64 nsecsWaited() const { return m_waitedNs; }
