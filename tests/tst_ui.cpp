@@ -109,6 +109,7 @@ private slots:
     void everyMenuHasItsOwnMnemonic();
     void keyNames_data();
     void startAtLogin();
+    void optionsDialogKeys();
     void autostartExec_data();
     void autostartExec();
     void keyNames();
@@ -552,6 +553,29 @@ void UiTest::startAtLogin()
     r.choose(r.bar1(), "FileOptions");
     QVERIFY(QFile::exists(entry)); // unchanged, as it was not asked to change
     QVERIFY(r.prompter.texts().isEmpty());
+}
+
+// Each control of the Options dialog has its own Alt key, and no label shows its '&' as text.
+void UiTest::optionsDialogKeys()
+{
+    OptionsDialog dialog(Options{});
+    QSet<QChar> keys;
+    const auto take = [&](const QString &text) {
+        const int at = text.indexOf('&');
+        QVERIFY2(at >= 0 && at + 1 < text.size(), qPrintable(text));
+        const QChar key = text.at(at + 1).toLower();
+        QVERIFY2(!keys.contains(key), qPrintable(text));
+        keys.insert(key);
+    };
+    for (QLabel *label : dialog.findChildren<QLabel *>())
+        if (label->text().contains('&')) {
+            QVERIFY2(label->buddy(), qPrintable(label->text()));
+            take(label->text());
+        }
+    for (QAbstractButton *button : dialog.findChildren<QAbstractButton *>())
+        if (button->text().contains('&'))
+            take(button->text());
+    QVERIFY(keys.size() >= 5);
 }
 
 void UiTest::autostartExec_data()

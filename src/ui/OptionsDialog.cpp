@@ -18,7 +18,7 @@ OptionsDialog::OptionsDialog(const Options &options, bool startAtLogin, QWidget 
     setWindowTitle(QStringLiteral("Vantrel Options"));
     auto *layout = new QVBoxLayout(this);
 
-    m_startAtLogin = new QCheckBox(QStringLiteral("Start Vantrel when I &log in"));
+    m_startAtLogin = new QCheckBox(QStringLiteral("Start Vantrel when I log &in"));
     m_startAtLogin->setChecked(startAtLogin);
     layout->addWidget(m_startAtLogin);
 
@@ -40,7 +40,10 @@ OptionsDialog::OptionsDialog(const Options &options, bool startAtLogin, QWidget 
     connect(clear, &QPushButton::clicked, m_pauseKey, &QKeySequenceEdit::clear);
     keyRow->addWidget(m_pauseKey, 1);
     keyRow->addWidget(clear);
-    form->addRow(QStringLiteral("&Pause key (anywhere):"), keyRow);
+    // A row of two widgets gets no buddy from the form: the label is told which one its key focuses.
+    auto *keyLabel = new QLabel(QStringLiteral("&Pause key (anywhere):"));
+    keyLabel->setBuddy(m_pauseKey);
+    form->addRow(keyLabel, keyRow);
     layout->addLayout(form);
 
     auto *note = new QLabel(QStringLiteral("Vantrel never flashes while the screen is locked or the screen "
