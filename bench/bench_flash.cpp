@@ -1,11 +1,13 @@
 // Flash timing, run on a real X screen (see tests/e2e/with-desktop.sh).
 //   bench_flash decode    time from the flash timer's firing to the end of the flush, and the longest
 //                         stall of the event loop, for large JPEGs, a PNG and a TIFF, natural and fill
-//   bench_flash cycle [flashes] [period ms]
+//   bench_flash cycle [flashes] [period ms] [kind]
 //                         the real flash cycle, driven by the control panel's period timer, for each
 //                         picture kind, natural and fill: delay from the timer's due time to the picture
 //                         reaching the X server (median, p95), the longest stall of the event loop, and
-//                         the same delay for a bare window that only shows an image composed beforehand
+//                         both for a bare window that only shows an image composed beforehand, flashed
+//                         as often on the same period right after (the machine's own jitter);
+//                         `kind` (e.g. "50mp", "png-24mp.png fill") runs only the kinds whose name holds it
 //   bench_flash visible [fill]
 //                         the on-screen time a separate process sees, against the time asked, for
 //                         1, 5, 16 and 50 ms, 20 flashes each, of a 400 x 300 picture at natural
@@ -221,7 +223,7 @@ struct Delays
 };
 
 // Flashes `frame` at `where` (logical) on the grid of a precise period timer.
-Delays bareCycle(const QImage &frame, const QRect &where, int flashes, int periodMs)
+Delays bareCycle(const QImage &frame, const QRect &where, int flashes, int periodMs, Heartbeat &heartbeat)
 {
     const bool composited = NativeOverlayWindow::compositorActive();
     BareWindow w(composited);
@@ -264,12 +266,13 @@ Delays bareCycle(const QImage &frame, const QRect &where, int flashes, int perio
         });
     });
     start = clock.nsecsElapsed();
+    heartbeat.reset();
     timer.setMode(ModeTimer::Mode::Multiple);
     loop.exec();
     return d;
 }
 
-int cycleBench(int flashes, int periodMs)
+int cycleBench(int flashes, int periodMs, const QByteArray &only)
 {
     QTemporaryDir dir;
     const QString folder = dir.filePath("QivPictures");
@@ -292,10 +295,13 @@ int cycleBench(int flashes, int periodMs)
     const bool composited = NativeOverlayWindow::compositorActive();
     std::printf("compositor: %s, screen %d x %d, period %d ms, %d flashes a kind (the first not counted)\n",
                 composited ? "yes" : "no", rig.state.ScreenWidth, rig.state.ScreenHeight, periodMs, flashes);
-    std::printf("%-14s %-7s %21s %10s %21s %13s %s\n", "picture", "mode", "delay median/p95|d|", "stall",
-                "bare median/p95", "ratio med/p95", composited ? "read at flash" : "capture  read at flash");
+    std::printf("%-14s %-7s %21s %10s %21s %10s %13s %s\n", "picture", "mode", "delay median/p95|d|", "stall",
+                "bare median/p95", "bare stall", "ratio med/p95",
+                composited ? "read at flash" : "capture  read at flash");
     for (const PictureKind &c : pictureKinds()) {
         for (const bool fill : {false, true}) {
+            if (!only.isEmpty() && !(QByteArray(c.name) + ' ' + (fill ? "fill" : "natural")).contains(only))
+                continue;
             rig.state.FillScreen = fill;
             rig.flashList.setNames({c.name});
             rig.state.ListPosition = -1;
@@ -340,7 +346,8 @@ int cycleBench(int flashes, int periodMs)
             QImage frame = photoLike(onScreen.width(), onScreen.height())
                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
             frame.setDevicePixelRatio(map.ratio);
-            const Delays bare = bareCycle(frame, map.logicalCover(onScreen), flashes, 400);
+            const Delays bare = bareCycle(frame, map.logicalCover(onScreen), flashes, periodMs, heartbeat);
+            const qint64 bareStall = heartbeat.longestNs();
 
             char extra[64] = "";
             if (!composited)
@@ -348,10 +355,11 @@ int cycleBench(int flashes, int periodMs)
             char madeText[32] = "?";
             if (made >= 0)
                 std::snprintf(madeText, sizeof madeText, "%d/%d", made - madeBefore, int(presentedAt.size()));
-            std::printf("%-14s %-7s %8.1f / %7.1f ms %7.1f ms %8.2f / %6.2f ms %5.1f / %5.1fx %s%s\n", c.name,
-                        fill ? "fill" : "natural", ours.median(), ours.p95(), stall / 1e6, bare.median(),
-                        bare.p95(), bare.median() > 0 ? std::abs(ours.median()) / bare.median() : 0,
-                        bare.p95() > 0 ? ours.p95() / bare.p95() : 0, extra, madeText);
+            std::printf(
+                "%-14s %-7s %8.1f / %7.1f ms %7.1f ms %8.2f / %6.2f ms %7.1f ms %5.1f / %5.1fx %s%s\n",
+                c.name, fill ? "fill" : "natural", ours.median(), ours.p95(), stall / 1e6, bare.median(),
+                bare.p95(), bareStall / 1e6, bare.median() > 0 ? std::abs(ours.median()) / bare.median() : 0,
+                bare.p95() > 0 ? ours.p95() / bare.p95() : 0, extra, madeText);
             // Where the long stalls were, against the flash due nearest to each.
             QByteArray where;
             for (const qint64 at : stallsAt) {
@@ -472,6 +480,6 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     if (what == "cycle")
         return cycleBench(argc > 2 ? std::max(2, atoi(argv[2])) : 6,
-                          argc > 3 ? std::max(500, atoi(argv[3])) : 3000);
+                          argc > 3 ? std::max(500, atoi(argv[3])) : 3000, argc > 4 ? argv[4] : "");
     return decodeBench();
 }

@@ -294,6 +294,18 @@ void OverlayTest::drawingLandsWhereTheConversionsSay()
 
     w.Clear();
     QCOMPARE(qAlpha(w.Context().pixels().pixel(7, 25)), 0);
+
+    // Opaque pixels handed over whole become transparent where cleared or drawn translucent.
+    QImage opaque(50, 100, QImage::Format_RGB32);
+    opaque.fill(Qt::green);
+    QVERIFY(w.SetComposedPixels(opaque));
+    w.Context().ClearRect(MakeContextRect(0, 0, 10, 10)); // y upward: the bottom-left corner
+    pixels = w.Context().pixels().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(qAlpha(pixels.pixel(0, 99)), 0);
+    QCOMPARE(pixels.pixel(20, 50), qRgb(0, 255, 0));
+    QCOMPARE(opaque.pixel(0, 99), qRgb(0, 255, 0)); // the caller's image is left alone
+    QVERIFY(!w.SetComposedPixels(QImage(50, 100, QImage::Format_ARGB32)));
+    QVERIFY(!w.SetComposedPixels(QImage(40, 100, QImage::Format_RGB32)));
 }
 
 // The drawing surface's operations that a flash does not use, each drawn into a window and read back
@@ -609,9 +621,13 @@ void OverlayTest::flashComposesThePicture_data()
     QTest::addColumn<bool>("fill");
     QTest::addColumn<int>("darkness");
     QTest::addColumn<QRect>("window");
-    QTest::newRow("natural, opaque") << false << 255 << QRect(570, 339, 300, 200);
-    QTest::newRow("natural, half dark") << false << 128 << QRect(570, 339, 300, 200);
-    QTest::newRow("fill, invisible") << true << 0 << QRect(0, -41, 1440, 960);
+    // Only a picture at full darkness is composed as opaque pixels, which the window without a
+    // compositor shows without reading what lies below.
+    QTest::addColumn<bool>("composedOpaque");
+    QTest::newRow("natural, opaque") << false << 255 << QRect(570, 339, 300, 200) << true;
+    QTest::newRow("natural, half dark") << false << 128 << QRect(570, 339, 300, 200) << false;
+    QTest::newRow("fill, nearly opaque") << true << 254 << QRect(0, -41, 1440, 960) << false;
+    QTest::newRow("fill, invisible") << true << 0 << QRect(0, -41, 1440, 960) << false;
 }
 
 void OverlayTest::flashComposesThePicture()
@@ -619,6 +635,7 @@ void OverlayTest::flashComposesThePicture()
     QFETCH(bool, fill);
     QFETCH(int, darkness);
     QFETCH(QRect, window);
+    QFETCH(bool, composedOpaque);
     Rig rig;
     rig.state.FillScreen = fill;
     rig.setDarkness(darkness);
@@ -637,6 +654,7 @@ void OverlayTest::flashComposesThePicture()
     // The mask holds 255 - darkness over the drawn part; the window shows the picture at that opacity.
     QCOMPARE(rig.state.PreparedPicture.mask().pixelColor(5, 5),
              QColor(255 - darkness, 255 - darkness, 255 - darkness));
+    QCOMPARE(rig.shown().format() == QImage::Format_RGB32, composedOpaque);
     const QImage shown = rig.shown().convertToFormat(QImage::Format_ARGB32);
     const int right = shown.width() - 3;
     QCOMPARE(qAlpha(shown.pixel(2, 2)), darkness);

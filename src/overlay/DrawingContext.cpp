@@ -46,6 +46,9 @@ struct DrawingContext::State
         if (buffer.isNull() && !visible.isEmpty()) {
             buffer = QImage(visible.size(), QImage::Format_ARGB32_Premultiplied);
             buffer.fill(Qt::transparent);
+        } else if (buffer.format() == QImage::Format_RGB32) {
+            // Drawn on, an opaque picture may become transparent in places.
+            buffer = std::move(buffer).convertToFormat(QImage::Format_ARGB32_Premultiplied);
         }
         return buffer.isNull() ? nullptr : &buffer;
     }
@@ -109,7 +112,8 @@ QImage DrawingContext::pixels() const
 bool DrawingContext::SetPixels(const QImage &composed)
 {
     if (!d || composed.size() != d->visible.size() ||
-        composed.format() != QImage::Format_ARGB32_Premultiplied)
+        (composed.format() != QImage::Format_ARGB32_Premultiplied &&
+         composed.format() != QImage::Format_RGB32))
         return false;
     d->buffer = composed;
     d->content = !composed.isNull();
@@ -134,7 +138,7 @@ void DrawingContext::ClearRect(const ContextRect &rect)
     }
     if (d->buffer.isNull())
         return; // nothing drawn yet: already clear
-    QPainter p(&d->buffer);
+    QPainter p(d->canvas());
     p.setCompositionMode(QPainter::CompositionMode_Clear);
     p.fillRect(target, Qt::transparent);
 }

@@ -28,8 +28,9 @@ public:
     void SetRGBFillColor(double red, double green, double blue, double alpha);
     void SetRGBStrokeColor(double red, double green, double blue, double alpha);
     void DrawPicture(const ContextImage &image, const ContextRect &rect);
-    // Takes `composed` (premultiplied, the size of visibleRect) as the window's pixels whole, without
-    // copying: a picture composed ahead of its flash. False, and nothing changed, if it does not fit.
+    // Takes `composed` (the size of visibleRect) as the window's pixels whole, without copying: a
+    // picture composed ahead of its flash. Premultiplied, or RGB32 when every pixel is opaque, which
+    // spares the window the pixels below. False, and nothing changed, if it does not fit.
     bool SetPixels(const QImage &composed);
     void Flush();
 

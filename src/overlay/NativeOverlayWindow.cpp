@@ -516,11 +516,13 @@ void NativeOverlayWindow::present(const QImage &pixels, QRect visible)
             p.drawImage(onScreen.topLeft() - windowPixels.topLeft(), pixels);
         }
         // The window is not over this area now, so the capture is what lies below it. The picture is
-        // blended straight onto the captured pixels, opaque as the window is.
+        // blended straight onto the captured pixels, opaque as the window is; an opaque picture that
+        // fills the window needs none.
         QElapsedTimer clock;
         clock.start();
-        QImage below = screenPixels(windowPixels);
-        if (below.size() == frame.size()) {
+        const bool opaque = frame.format() == QImage::Format_RGB32;
+        QImage below = opaque ? QImage() : screenPixels(windowPixels);
+        if (!below.isNull() && below.size() == frame.size()) {
             QPainter p(&below);
             p.drawImage(0, 0, frame);
             p.end();

@@ -46,7 +46,12 @@ PreparedFlash PreparedFlash::make(const FlashInputs &in, int row, int listPositi
         return f;
     const int grey = int(std::trunc(in.maskLevel));
     mask.fill(QColor(grey, grey, grey));
-    f.composed = CreateContextImage(d.pixels, mask).image;
+    // At full darkness the picture, opaque as decoded, is its own composition; said so by its format,
+    // it needs nothing of what lies below.
+    if (grey <= 0)
+        f.composed = d.pixels.convertToFormat(QImage::Format_RGB32);
+    else
+        f.composed = CreateContextImage(d.pixels, mask).image;
     f.picture = Picture(d.pixels, mask);
     return f;
 }

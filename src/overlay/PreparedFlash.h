@@ -47,7 +47,7 @@ struct PreparedFlash
     QRect window;                    // the overlay's rectangle
     QRect part;                      // where `picture` lies in the window: the part of it over the screens
     Picture picture; // the part seen, at the drawn size, with its darkness mask; null: nothing to draw
-    QImage composed; // the window's pixels over `part`, premultiplied
+    QImage composed; // the window's pixels over `part`: premultiplied, or RGB32 where all are opaque
 
     // Reads the picture of `row` and composes it. Touches nothing shared, so it runs on any thread.
     static PreparedFlash make(const FlashInputs &in, int row, int listPositionAfter);
