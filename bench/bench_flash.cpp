@@ -286,7 +286,9 @@ int cycleBench(int flashes, int periodMs, const QByteArray &only)
     Heartbeat heartbeat;
     QVector<qint64> presentedAt;
     QVector<double> captures;
+    int copied = 0;
     QObject::connect(&rig.overlay, &NativeOverlayWindow::presented, [&] {
+        copied += rig.overlay.presentedFromUpload() ? 1 : 0;
         presentedAt << heartbeat.now();
         captures << captureMs(rig.overlay, 0);
     });
@@ -297,7 +299,7 @@ int cycleBench(int flashes, int periodMs, const QByteArray &only)
                 composited ? "yes" : "no", rig.state.ScreenWidth, rig.state.ScreenHeight, periodMs, flashes);
     std::printf("%-14s %-7s %21s %10s %21s %10s %13s %s\n", "picture", "mode", "delay median/p95|d|", "stall",
                 "bare median/p95", "bare stall", "ratio med/p95",
-                composited ? "read at flash" : "capture  read at flash");
+                composited ? "read at flash, sent ahead" : "capture  read at flash");
     for (const PictureKind &c : pictureKinds()) {
         for (const bool fill : {false, true}) {
             if (!only.isEmpty() && !(QByteArray(c.name) + ' ' + (fill ? "fill" : "natural")).contains(only))
@@ -308,6 +310,7 @@ int cycleBench(int flashes, int periodMs, const QByteArray &only)
             const int madeBefore = madeAtFlash(rig.overlay, 0);
             presentedAt.clear();
             captures.clear();
+            copied = 0;
             const qint64 waitedBefore = rig.overlay.nsecsWaitedForPreparing();
             QEventLoop settle;
             QTimer::singleShot(300, &settle, &QEventLoop::quit);
@@ -354,7 +357,8 @@ int cycleBench(int flashes, int periodMs, const QByteArray &only)
                 std::snprintf(extra, sizeof extra, "%5.1f ms  ", percentile(capture, 0.5));
             char madeText[32] = "?";
             if (made >= 0)
-                std::snprintf(madeText, sizeof madeText, "%d/%d", made - madeBefore, int(presentedAt.size()));
+                std::snprintf(madeText, sizeof madeText, composited ? "%d/%d, %d" : "%d/%d",
+                              made - madeBefore, int(presentedAt.size()), copied);
             std::printf(
                 "%-14s %-7s %8.1f / %7.1f ms %7.1f ms %8.2f / %6.2f ms %7.1f ms %5.1f / %5.1fx %s%s\n",
                 c.name, fill ? "fill" : "natural", ours.median(), ours.p95(), stall / 1e6, bare.median(),

@@ -27,6 +27,12 @@ MyOverlay::MyOverlay(Links links, QObject *parent)
     connect(&m_settle, &QTimer::timeout, this, &MyOverlay::PrepareNext);
     // Made for a state that changed while it was being made: made again for the state now.
     connect(&m_preparer, &FlashPreparer::prepared, this, &MyOverlay::PrepareNext);
+    // Made for the state as it stands, its pixels go to the X server now rather than at the flash.
+    connect(&m_preparer, &FlashPreparer::prepared, this, [this] {
+        const PreparedFlash *ready = m_preparer.ready();
+        if (ready && ready->inputs == currentInputs())
+            uploadAhead(ready->composed);
+    });
     connect(&m_links.flashList, &QAbstractItemModel::modelReset, this, &MyOverlay::inputsChanged);
 }
 

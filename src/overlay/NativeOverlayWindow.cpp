@@ -249,11 +249,14 @@ private:
 NativeOverlayWindow::NativeOverlayWindow(QObject *parent) : QObject(parent)
 {
     m_watch = std::make_unique<CompositorWatch>([this](bool active) { compositorChanged(active); });
+    m_uploadStep.setSingleShot(true);
+    connect(&m_uploadStep, &QTimer::timeout, this, &NativeOverlayWindow::uploadBand);
     m_composited = compositorActive();
 }
 
 NativeOverlayWindow::~NativeOverlayWindow()
 {
+    dropUpload();
     m_context.detach();
     delete m_surface;
     delete m_opaque;
@@ -262,6 +265,8 @@ NativeOverlayWindow::~NativeOverlayWindow()
 void NativeOverlayWindow::compositorChanged(bool active)
 {
     m_composited = active;
+    if (!active)
+        dropUpload();
     // Without a compositor the transparent window kept mapped between flashes turns black: take it
     // down now, not at the next flash. A picture on screen goes at its time, by the path without one.
     if (!active && m_surface && m_surface->isVisible() && !m_onScreen)
@@ -501,8 +506,13 @@ void NativeOverlayWindow::present(const QImage &pixels, QRect visible)
         frame.setDevicePixelRatio(map.ratio);
         placeFrame(s, frame, onScreen, map);
         s->raise();
-        s->repaint(s->frameRect());
+        // Qt keeps the frame all the same, for a repaint the window system might ask for.
+        m_presentedFromUpload =
+            copyUploaded(s, pixels, onScreen.topLeft() - map.toDevice(s->geometry()).topLeft());
+        if (!m_presentedFromUpload)
+            s->repaint(s->frameRect());
     } else {
+        m_presentedFromUpload = false;
         // A window of its own size, which starts and ends on whole logical pixels: under a scale
         // factor it may be a pixel larger than the picture, that pixel showing what lies below.
         const QRect window = map.logicalCover(onScreen);
@@ -576,6 +586,89 @@ void NativeOverlayWindow::takeOffScreen()
     QGuiApplication::sync();
     m_hideNs[size_t(m_hides++ % int(m_hideNs.size()))] = clock.nsecsElapsed();
     acceptClicks(s, false);
+    // Shown once; the server's memory is not kept for it.
+    if (m_presentedFromUpload)
+        dropUpload();
+}
+
+void NativeOverlayWindow::uploadAhead(const QImage &pixels)
+{
+    dropUpload();
+    xcb_connection_t *c = X11::connection();
+    refreshCompositorState();
+    if (!c || !m_composited || !m_surface || !m_surface->isVisible() || pixels.isNull() ||
+        pixels.depth() != 32 || pixels.width() > 32767 || pixels.height() > 32767)
+        return;
+    // The image's bytes go as they are: only where the server reads 32-bit pixels as this machine
+    // writes them, into a window of 32 bits.
+    const xcb_setup_t *setup = xcb_get_setup(c);
+    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST || QSysInfo::ByteOrder != QSysInfo::LittleEndian)
+        return;
+    const auto window = xcb_window_t(m_surface->winId());
+    xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    const bool deep = geometry && geometry->depth == 32;
+    free(geometry);
+    if (!deep)
+        return;
+    const auto width = uint16_t(pixels.width());
+    const auto height = uint16_t(pixels.height());
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    // Checked: a server short of memory refuses it, and the flash then draws as it always did.
+    if (xcb_generic_error_t *error =
+            xcb_request_check(c, xcb_create_pixmap_checked(c, 32, pixmap, window, width, height))) {
+        free(error);
+        return;
+    }
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    const uint32_t noExposures = 0;
+    xcb_create_gc(c, gc, pixmap, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    m_upload = {pixmap, gc, pixels, 0, pixels.cacheKey(), pixels.size()};
+    uploadBand();
+}
+
+void NativeOverlayWindow::uploadBand()
+{
+    xcb_connection_t *c = m_upload.pixmap ? X11::connection() : nullptr;
+    const QImage &pixels = m_upload.source;
+    if (!c || pixels.isNull())
+        return;
+    // A quarter of a megabyte at a time: a millisecond or so of the server's time.
+    constexpr qsizetype kBandBytes = 256 * 1024;
+    const qsizetype line = pixels.bytesPerLine();
+    const qsizetype most = std::min(kBandBytes, qsizetype(xcb_get_maximum_request_length(c)) * 4 - 64);
+    const int y = m_upload.sentRows;
+    const int rows = std::min(int(std::max<qsizetype>(1, most / line)), pixels.height() - y);
+    xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, m_upload.pixmap, m_upload.gc, uint16_t(pixels.width()),
+                  uint16_t(rows), 0, int16_t(y), 0, 32, uint32_t(rows * line), pixels.constScanLine(y));
+    xcb_flush(c);
+    m_upload.sentRows += rows;
+    if (m_upload.sentRows < pixels.height())
+        m_uploadStep.start(0);
+    else
+        m_upload.source = QImage(); // all on the server now
+}
+
+bool NativeOverlayWindow::copyUploaded(OverlaySurface *s, const QImage &pixels, QPoint at)
+{
+    xcb_connection_t *c = X11::connection();
+    if (!c || !m_upload.pixmap || m_upload.sentRows < m_upload.size.height() ||
+        m_upload.key != pixels.cacheKey() || m_upload.size != pixels.size())
+        return false;
+    xcb_copy_area(c, m_upload.pixmap, xcb_window_t(s->winId()), m_upload.gc, 0, 0, int16_t(at.x()),
+                  int16_t(at.y()), uint16_t(pixels.width()), uint16_t(pixels.height()));
+    return true;
+}
+
+void NativeOverlayWindow::dropUpload()
+{
+    xcb_connection_t *c = m_upload.pixmap ? X11::connection() : nullptr;
+    if (c) {
+        xcb_free_gc(c, m_upload.gc);
+        xcb_free_pixmap(c, m_upload.pixmap);
+        xcb_flush(c);
+    }
+    m_uploadStep.stop();
+    m_upload = Upload();
 }
 
 bool NativeOverlayWindow::clearOnServer(OverlaySurface *s, const QRect &area)

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QTimer>
 #include <array>
 #include <memory>
 
@@ -38,6 +39,12 @@ public:
     void Close();
     // Under a compositor, the window over the desktop mapped now rather than at the first flash.
     void mapAhead();
+    // Under a compositor, `pixels` (as a context will be flushed with them) sent to the X server now,
+    // so that presenting them is a copy within the server rather than an upload while a flash waits.
+    // Replaces what was sent before; nothing happens where it cannot work.
+    void uploadAhead(const QImage &pixels);
+    // Whether the last presentation was such a copy.
+    bool presentedFromUpload() const { return m_presentedFromUpload; }
     DrawingContext Context() const { return m_context; }
 
     bool IgnoreClicks() const { return m_ignoreClicks; }
@@ -83,6 +90,9 @@ private:
     void refreshCompositorState();
     void takeOffScreen();
     bool clearOnServer(OverlaySurface *s, const QRect &area);
+    bool copyUploaded(OverlaySurface *s, const QImage &pixels, QPoint at);
+    void uploadBand();
+    void dropUpload();
     void newContext();
     void applyGeometry();
     void compositorChanged(bool active);
@@ -105,6 +115,18 @@ private:
     int m_hides = 0;
     qint64 m_captureNs = 0;
     QPointF m_lastMouse;
+    // Pixels sent ahead: a pixmap of the translucent window's depth and the image they come from, sent
+    // a band at a time so that the event loop never waits long for the server.
+    struct Upload
+    {
+        quint32 pixmap = 0, gc = 0;
+        QImage source;
+        int sentRows = 0;
+        qint64 key = 0;
+        QSize size;
+    } m_upload;
+    QTimer m_uploadStep;
+    bool m_presentedFromUpload = false;
 };
 
 } // namespace vantrel

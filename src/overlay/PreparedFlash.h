@@ -66,6 +66,8 @@ public:
     bool busy() const { return m_job.isRunning(); }
     // Whether a flash is ready, or being made, for `now`.
     bool readyFor(const FlashInputs &now) const;
+    // The flash made ready, if there is one and it is not being made again.
+    const PreparedFlash *ready() const { return m_jobInputs || !m_ready ? nullptr : &*m_ready; }
     // The flash made for `now`, waiting for it if it is still being made; nothing, without waiting,
     // when there is none or it is made for other inputs. What was made ready is gone either way.
     std::optional<PreparedFlash> take(const FlashInputs &now);

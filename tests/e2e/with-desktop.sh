@@ -37,7 +37,9 @@ trap cleanup EXIT
 # -displayfd picks a free display number, so parallel runs never collide.
 fifo=$(mktemp -u)
 mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$fifo" 2>/dev/null &
+# -s 0: the X server's own screen saver never starts; nobody types on this screen, and the program
+# rightly does not flash under a screen saver, which would end flashing after ten minutes.
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset -s 0 3>"$fifo" 2>/dev/null &
 pids+=($!)
 read -r display <"$fifo"
 rm -f "$fifo"
