@@ -586,9 +586,8 @@ void NativeOverlayWindow::takeOffScreen()
     QGuiApplication::sync();
     m_hideNs[size_t(m_hides++ % int(m_hideNs.size()))] = clock.nsecsElapsed();
     acceptClicks(s, false);
-    // Shown once; the server's memory is not kept for it.
-    if (m_presentedFromUpload)
-        dropUpload();
+    // Shown, or made for a flash that did not show it: the next one is sent after this flash.
+    dropUpload();
 }
 
 void NativeOverlayWindow::uploadAhead(const QImage &pixels)

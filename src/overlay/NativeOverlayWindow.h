@@ -43,7 +43,8 @@ public:
     // so that presenting them is a copy within the server rather than an upload while a flash waits.
     // Replaces what was sent before; nothing happens where it cannot work.
     void uploadAhead(const QImage &pixels);
-    // Whether the last presentation was such a copy.
+    // Whether pixels sent ahead are all on the server, and whether the last presentation was their copy.
+    bool sentAhead() const { return m_upload.pixmap && m_upload.sentRows >= m_upload.size.height(); }
     bool presentedFromUpload() const { return m_presentedFromUpload; }
     DrawingContext Context() const { return m_context; }
 
