@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -88,7 +89,10 @@ inline bool writePictureKinds(const QString &folder)
     return true;
 }
 
-// A 1 ms ticker: the longest gap between its ticks is the longest the event loop stood still.
+// A 1 ms ticker: the longest gap between its ticks is the longest the event loop stood still. For
+// that gap it also keeps how much of it this thread spent on the processor and how often the kernel
+// took the processor away: busy means work on the event loop, preempted means the machine was full,
+// neither means it waited (a lock, the X server).
 class Heartbeat
 {
 public:
@@ -98,10 +102,16 @@ public:
         m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            m_longest = std::max(m_longest, now - m_last);
+            const Thread t = Thread::now();
+            if (now - m_last > m_longest) {
+                m_longest = now - m_last;
+                m_longestBusy = t.cpuNs - m_lastThread.cpuNs;
+                m_longestPreempted = t.preempted - m_lastThread.preempted;
+            }
             if (now - m_last > kLongNs)
                 m_longAt << m_last;
             m_last = now;
+            m_lastThread = t;
         });
         m_timer.start(1);
     }
@@ -109,19 +119,41 @@ public:
     void reset()
     {
         m_last = m_clock.nsecsElapsed();
-        m_longest = 0;
+        m_lastThread = Thread::now();
+        m_longest = m_longestBusy = m_longestPreempted = 0;
         m_longAt.clear();
     }
     qint64 now() const { return m_clock.nsecsElapsed(); }
     qint64 longestNs() const { return m_longest; }
+    // Of the longest gap: the thread's time on the processor, and how often it was preempted.
+    qint64 longestBusyNs() const { return m_longestBusy; }
+    long longestPreempted() const { return m_longestPreempted; }
     // When each stall longer than a frame began, on now()'s clock.
     QVector<qint64> longStallsAt() const { return m_longAt; }
 
 private:
+    struct Thread
+    {
+        qint64 cpuNs = 0;
+        long preempted = 0;
+        static Thread now()
+        {
+            Thread t;
+            timespec ts;
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+            t.cpuNs = qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+            rusage u;
+            if (getrusage(RUSAGE_THREAD, &u) == 0)
+                t.preempted = u.ru_nivcsw;
+            return t;
+        }
+    };
     static constexpr qint64 kLongNs = 12'000'000;
     QElapsedTimer m_clock;
     QTimer m_timer;
-    qint64 m_last = 0, m_longest = 0;
+    qint64 m_last = 0, m_longest = 0, m_longestBusy = 0;
+    long m_longestPreempted = 0;
+    Thread m_lastThread;
     QVector<qint64> m_longAt;
 };
 

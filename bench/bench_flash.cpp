@@ -334,6 +334,8 @@ int cycleBench(int flashes, int periodMs, const QByteArray &only)
             QTimer::singleShot(200, &after, &QEventLoop::quit);
             after.exec();
             const qint64 stall = heartbeat.longestNs();
+            const qint64 stallBusy = heartbeat.longestBusyNs();
+            const long stallPreempted = heartbeat.longestPreempted();
             const QVector<qint64> stallsAt = heartbeat.longStallsAt();
             Delays ours;
             for (int i = 1; i < presentedAt.size(); ++i)
@@ -351,6 +353,8 @@ int cycleBench(int flashes, int periodMs, const QByteArray &only)
             frame.setDevicePixelRatio(map.ratio);
             const Delays bare = bareCycle(frame, map.logicalCover(onScreen), flashes, periodMs, heartbeat);
             const qint64 bareStall = heartbeat.longestNs();
+            const qint64 bareBusy = heartbeat.longestBusyNs();
+            const long barePreempted = heartbeat.longestPreempted();
 
             char extra[64] = "";
             if (!composited)
@@ -379,6 +383,10 @@ int cycleBench(int flashes, int periodMs, const QByteArray &only)
                             "%s(ms from "
                             "the nearest flash's due time)\n",
                             waited, where.isEmpty() ? "nowhere " : where.constData());
+            std::printf(
+                "    longest stall: busy %.1f ms, preempted %ld times; bare's: busy %.1f ms, preempted "
+                "%ld times\n",
+                stallBusy / 1e6, stallPreempted, bareBusy / 1e6, barePreempted);
             std::fflush(stdout);
         }
     }
