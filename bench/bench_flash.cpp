@@ -1,13 +1,15 @@
 // Flash timing, run on a real X screen (see tests/e2e/with-desktop.sh).
 //   bench_flash decode    time from the flash timer's firing to the end of the flush, and the longest
 //                         stall of the event loop, for large JPEGs, a PNG and a TIFF, natural and fill
-//   bench_flash cycle [flashes] [period ms] [kind]
+//   bench_flash cycle [flashes] [period ms] [kind] [darkness]
 //                         the real flash cycle, driven by the control panel's period timer, for each
 //                         picture kind, natural and fill: delay from the timer's due time to the picture
 //                         reaching the X server (median, p95), the longest stall of the event loop, and
 //                         both for a bare window that only shows an image composed beforehand, flashed
 //                         as often on the same period right after (the machine's own jitter);
 //                         `kind` (e.g. "50mp", "png-24mp.png fill") runs only the kinds whose name holds it
+//                         ("" for all); `darkness` 0-255 (255, opaque, by default): below it a flash
+//                         without a compositor blends onto the screen it captures
 //   bench_flash visible [fill]
 //                         the on-screen time a separate process sees, against the time asked, for
 //                         1, 5, 16 and 50 ms, 20 flashes each, of a 400 x 300 picture at natural
@@ -272,7 +274,7 @@ Delays bareCycle(const QImage &frame, const QRect &where, int flashes, int perio
     return d;
 }
 
-int cycleBench(int flashes, int periodMs, const QByteArray &only)
+int cycleBench(int flashes, int periodMs, const QByteArray &only, int darkness)
 {
     QTemporaryDir dir;
     const QString folder = dir.filePath("QivPictures");
@@ -282,6 +284,7 @@ int cycleBench(int flashes, int periodMs, const QByteArray &only)
 
     Rig rig(dir.path());
     rig.panel.Slider1()->setValue(16);
+    rig.panel.Slider3()->setValue(darkness);
     rig.panel.show();
     Heartbeat heartbeat;
     QVector<qint64> presentedAt;
@@ -295,8 +298,10 @@ int cycleBench(int flashes, int periodMs, const QByteArray &only)
     ModeTimer &period = *rig.panel.PictureFlashTimer();
 
     const bool composited = NativeOverlayWindow::compositorActive();
-    std::printf("compositor: %s, screen %d x %d, period %d ms, %d flashes a kind (the first not counted)\n",
-                composited ? "yes" : "no", rig.state.ScreenWidth, rig.state.ScreenHeight, periodMs, flashes);
+    std::printf("compositor: %s, screen %d x %d, period %d ms, darkness %d, %d flashes a kind (the first not "
+                "counted)\n",
+                composited ? "yes" : "no", rig.state.ScreenWidth, rig.state.ScreenHeight, periodMs,
+                rig.panel.Slider3()->value(), flashes);
     std::printf("%-14s %-7s %21s %10s %21s %10s %13s %s\n", "picture", "mode", "delay median/p95|d|", "stall",
                 "bare median/p95", "bare stall", "ratio med/p95",
                 composited ? "read at flash, sent ahead" : "capture  read at flash");
@@ -492,6 +497,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     if (what == "cycle")
         return cycleBench(argc > 2 ? std::max(2, atoi(argv[2])) : 6,
-                          argc > 3 ? std::max(500, atoi(argv[3])) : 3000, argc > 4 ? argv[4] : "");
+                          argc > 3 ? std::max(500, atoi(argv[3])) : 3000, argc > 4 ? argv[4] : "",
+                          argc > 5 ? std::clamp(atoi(argv[5]), 0, 255) : 255);
     return decodeBench();
 }
