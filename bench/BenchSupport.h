@@ -103,11 +103,9 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.nsecsElapsed();
             const Thread t = Thread::now();
-            if (now - m_last > m_longest) {
-                m_longest = now - m_last;
-                m_longestBusy = t.cpuNs - m_lastThread.cpuNs;
-                m_longestPreempted = t.preempted - m_lastThread.preempted;
-            }
+            if (now - m_last > m_longest.ns)
+                m_longest = {now - m_last, t.cpuNs - m_lastThread.cpuNs,
+                             t.preempted - m_lastThread.preempted};
             if (now - m_last > kLongNs)
                 m_longAt << m_last;
             m_last = now;
@@ -120,14 +118,17 @@ public:
     {
         m_last = m_clock.nsecsElapsed();
         m_lastThread = Thread::now();
-        m_longest = m_longestBusy = m_longestPreempted = 0;
+        m_longest = Gap();
         m_longAt.clear();
     }
     qint64 now() const { return m_clock.nsecsElapsed(); }
-    qint64 longestNs() const { return m_longest; }
-    // Of the longest gap: the thread's time on the processor, and how often it was preempted.
-    qint64 longestBusyNs() const { return m_longestBusy; }
-    long longestPreempted() const { return m_longestPreempted; }
+    struct Gap
+    {
+        qint64 ns = 0;
+        qint64 busyNs = 0; // the thread's time on the processor
+        long preempted = 0;
+    };
+    Gap longest() const { return m_longest; }
     // When each stall longer than a frame began, on now()'s clock.
     QVector<qint64> longStallsAt() const { return m_longAt; }
 
@@ -151,8 +152,8 @@ private:
     static constexpr qint64 kLongNs = 12'000'000;
     QElapsedTimer m_clock;
     QTimer m_timer;
-    qint64 m_last = 0, m_longest = 0, m_longestBusy = 0;
-    long m_longestPreempted = 0;
+    qint64 m_last = 0;
+    Gap m_longest;
     Thread m_lastThread;
     QVector<qint64> m_longAt;
 };

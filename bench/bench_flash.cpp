@@ -140,7 +140,7 @@ int decodeBench()
                 QEventLoop after;
                 QTimer::singleShot(120, &after, &QEventLoop::quit);
                 after.exec();
-                stall = std::max(stall, heartbeat.longestNs());
+                stall = std::max(stall, heartbeat.longest().ns);
             }
             std::printf("%-16s %-8s %9.1f ms %12s %9.1f ms\n", c.name, fill ? "fill" : "natural",
                         percentile(toFlush, 0.5), "", stall / 1e6);
@@ -338,9 +338,7 @@ int cycleBench(int flashes, int periodMs, const QByteArray &only, int darkness)
             QEventLoop after;
             QTimer::singleShot(200, &after, &QEventLoop::quit);
             after.exec();
-            const qint64 stall = heartbeat.longestNs();
-            const qint64 stallBusy = heartbeat.longestBusyNs();
-            const long stallPreempted = heartbeat.longestPreempted();
+            const Heartbeat::Gap stall = heartbeat.longest();
             const QVector<qint64> stallsAt = heartbeat.longStallsAt();
             Delays ours;
             for (int i = 1; i < presentedAt.size(); ++i)
@@ -357,9 +355,7 @@ int cycleBench(int flashes, int periodMs, const QByteArray &only, int darkness)
                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
             frame.setDevicePixelRatio(map.ratio);
             const Delays bare = bareCycle(frame, map.logicalCover(onScreen), flashes, periodMs, heartbeat);
-            const qint64 bareStall = heartbeat.longestNs();
-            const qint64 bareBusy = heartbeat.longestBusyNs();
-            const long barePreempted = heartbeat.longestPreempted();
+            const Heartbeat::Gap bareStall = heartbeat.longest();
 
             char extra[64] = "";
             if (!composited)
@@ -370,8 +366,9 @@ int cycleBench(int flashes, int periodMs, const QByteArray &only, int darkness)
                               made - madeBefore, int(presentedAt.size()), copied);
             std::printf(
                 "%-14s %-7s %8.1f / %7.1f ms %7.1f ms %8.2f / %6.2f ms %7.1f ms %5.1f / %5.1fx %s%s\n",
-                c.name, fill ? "fill" : "natural", ours.median(), ours.p95(), stall / 1e6, bare.median(),
-                bare.p95(), bareStall / 1e6, bare.median() > 0 ? std::abs(ours.median()) / bare.median() : 0,
+                c.name, fill ? "fill" : "natural", ours.median(), ours.p95(), stall.ns / 1e6, bare.median(),
+                bare.p95(), bareStall.ns / 1e6,
+                bare.median() > 0 ? std::abs(ours.median()) / bare.median() : 0,
                 bare.p95() > 0 ? ours.p95() / bare.p95() : 0, extra, madeText);
             // Where the long stalls were, against the flash due nearest to each.
             QByteArray where;
@@ -391,7 +388,7 @@ int cycleBench(int flashes, int periodMs, const QByteArray &only, int darkness)
             std::printf(
                 "    longest stall: busy %.1f ms, preempted %ld times; bare's: busy %.1f ms, preempted "
                 "%ld times\n",
-                stallBusy / 1e6, stallPreempted, bareBusy / 1e6, barePreempted);
+                stall.busyNs / 1e6, stall.preempted, bareStall.busyNs / 1e6, bareStall.preempted);
             std::fflush(stdout);
         }
     }

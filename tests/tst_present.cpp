@@ -80,12 +80,7 @@ void PresentTest::sentAheadIsCopiedOnTheServer()
         const auto over = [&](int top, int below) { return top + below * (255 - qAlpha(p)) / 255; };
         const QColor expected(over(qRed(p), background.red()), over(qGreen(p), background.green()),
                               over(qBlue(p), background.blue()));
-        const auto near = [&](QColor seen) {
-            return std::abs(seen.red() - expected.red()) <= 2 &&
-                   std::abs(seen.green() - expected.green()) <= 2 &&
-                   std::abs(seen.blue() - expected.blue()) <= 2;
-        };
-        QTRY_VERIFY2(near(screen.pixel(centre.x(), centre.y())), c.what);
+        QTRY_VERIFY2(test::closeTo(screen.pixel(centre.x(), centre.y()), expected, 2), c.what);
         w.Hide();
         QVERIFY2(!w.sentAhead(), c.what); // shown or not, what was sent is not kept past its flash
         QTRY_COMPARE(screen.pixel(centre.x(), centre.y()), background);
