@@ -20,7 +20,7 @@
 #include "core/FlashList.h"
 #include "core/Options.h"
 #include "core/Prompter.h"
-#include "flash/DesktopWatch.h"
+#include "desktop/DesktopWatch.h"
 #include "flash/FlashScheduler.h"
 #include "flash/Window1.h"
 #include "overlay/MyOverlay.h"

@@ -5,13 +5,14 @@ set -euo pipefail
 
 build=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-image-formats-plugins libxcb1-dev libxcb-xfixes0-dev libxcb-screensaver0-dev)
 # A screen that behaves like a desktop (Xvfb, a window manager, a compositor), tools to drive and
-# read it, ImageMagick for test pictures, clang-format for the format check; a screen locker, a
+# read it, ImageMagick for test pictures, clang-format for the format check; the screen lockers, a
 # terminal to make full screen, wmctrl, a D-Bus daemon and a tray for the no-flash tests; clang and its
 # libFuzzer for the fuzz targets; the validators of the menu entry and metainfo, dpkg-shlibdeps and
 # lintian for the package.
 test=(xvfb xauth openbox xcompmgr hsetroot x11-utils x11-xserver-utils xdotool imagemagick libx11-dev
       zlib1g-dev clang-format poppler-utils i3lock xterm wmctrl dbus-daemon trayer
-      clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev lintian file)
+      clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev lintian file
+      picom xsecurelock xtrlock suckless-tools xscreensaver)
 
 case "${1:-build}" in
   build) wanted=("${build[@]}") ;;

@@ -1,6 +1,7 @@
 // The rule "may I flash now?" and the options file it reads: decided in one place without a window.
 #include "core/FlashGate.h"
 #include "core/Options.h"
+#include "desktop/DesktopRules.h"
 #include "support/TestFiles.h"
 
 #include <QTemporaryDir>
@@ -20,6 +21,12 @@ private slots:
     void optionsFile_data();
     void optionsFile();
     void optionsRoundTripKeepsOtherLines();
+    void pauseKept_data();
+    void pauseKept();
+    void lockerCoversScreen_data();
+    void lockerCoversScreen();
+    void fullScreenProgram_data();
+    void fullScreenProgram();
 };
 
 void GateTest::decision_data()
@@ -62,6 +69,18 @@ void GateTest::decision_data()
     QTest::newRow("a millisecond short of idle") << almostIdle << false << true << 5 << FlashVerdict::Flash;
     QTest::newRow("idle, but never is chosen") << idle << false << true << 0 << FlashVerdict::Flash;
     QTest::newRow("idle time unknown") << unknownIdle << false << true << 1 << FlashVerdict::Flash;
+    const DesktopState awake = with([](DesktopState &d) { d.keptAwake = true; });
+    QTest::newRow("a program keeps the screen awake")
+        << awake << false << true << 5 << FlashVerdict::KeptAwake;
+    QTest::newRow("kept awake, option off") << awake << false << false << 5 << FlashVerdict::Flash;
+    QTest::newRow("kept awake while locked") << with([](DesktopState &d) {
+        d.keptAwake = true;
+        d.sessionLocked = true;
+    }) << false << false << 0 << FlashVerdict::Locked;
+    QTest::newRow("kept awake and idle") << with([](DesktopState &d) {
+        d.keptAwake = true;
+        d.idleMs = 24 * 3600 * 1000;
+    }) << false << true << 1 << FlashVerdict::KeptAwake;
     QTest::newRow("full screen before idle") << with([](DesktopState &d) {
         d.fullScreenActive = true;
         d.idleMs = 24 * 3600 * 1000;
@@ -130,12 +149,114 @@ void GateTest::optionsRoundTripKeepsOtherLines()
     o.pauseKey = "Ctrl+Alt+F9";
     o.pauseOnFullScreen = false;
     QVERIFY(o.save(dir.path()));
-    QCOMPARE(
-        test::readFile(dir.filePath(Options::fileName())),
-        QByteArray("#PauseOnFullScreen False\n#IdleMinutes 3\n#PauseKey Ctrl+Alt+F9\n#StartAtLogin True\n"));
+    QCOMPARE(test::readFile(dir.filePath(Options::fileName())),
+             QByteArray("#PauseOnFullScreen False\n#IdleMinutes 3\n#PauseKey Ctrl+Alt+F9\n#Paused False\n"
+                        "#StartAtLogin True\n"));
     QVERIFY(Options::load(dir.path()) == o);
     // The settings file is not touched.
     QVERIFY(!QFile::exists(dir.filePath("vantrel.txt")));
+}
+
+// The user's pause outlasts a restart: until resumed, or until a time, which may have passed by the
+// next start.
+void GateTest::pauseKept_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("paused");
+    QTest::addColumn<QDateTime>("until");
+    QTest::addColumn<bool>("pausedAtNoon");
+    const QDateTime noon(QDate(2026, 12, 13), QTime(12, 0), Qt::UTC);
+    QTest::newRow("not paused") << QByteArray("#Paused False\n") << false << QDateTime() << false;
+    QTest::newRow("no line") << QByteArray("#IdleMinutes 3\n") << false << QDateTime() << false;
+    QTest::newRow("until resumed") << QByteArray("#Paused True\n") << true << QDateTime() << true;
+    QTest::newRow("any case") << QByteArray("#paused TRUE\n") << true << QDateTime() << true;
+    QTest::newRow("until an hour after noon")
+        << QByteArray("#Paused 2026-12-13T13:00:00Z\n") << true << noon.addSecs(3600) << true;
+    QTest::newRow("a time in another zone")
+        << QByteArray("#Paused 2026-12-13T14:00:00+02:00\n") << true << noon << false;
+    QTest::newRow("a time already past")
+        << QByteArray("#Paused 2026-12-13T11:59:59Z\n") << true << noon.addSecs(-1) << false;
+    QTest::newRow("garbage is no pause") << QByteArray("#Paused tomorrow\n") << false << QDateTime() << false;
+}
+
+void GateTest::pauseKept()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, paused);
+    QFETCH(QDateTime, until);
+    QFETCH(bool, pausedAtNoon);
+    const QDateTime noon(QDate(2026, 12, 13), QTime(12, 0), Qt::UTC);
+    QTemporaryDir dir;
+    test::writeFile(dir.filePath(Options::fileName()), line);
+    const Options o = Options::load(dir.path());
+    QCOMPARE(o.paused, paused);
+    QCOMPARE(o.pausedUntil, until);
+    QCOMPARE(o.pausedAt(noon), pausedAtNoon);
+    // Saved and read again, it is the same pause.
+    QVERIFY(o.save(dir.path()));
+    const Options again = Options::load(dir.path());
+    QCOMPARE(again.paused, paused);
+    QCOMPARE(again.pausedUntil, until);
+    QCOMPARE(again.pausedAt(noon), pausedAtNoon);
+}
+
+void GateTest::lockerCoversScreen_data()
+{
+    QTest::addColumn<QRect>("window");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<bool>("covers");
+    const QRect screen(0, 0, 1024, 768);
+    QTest::newRow("the whole screen") << screen << screen << true;
+    QTest::newRow("larger than the screen") << QRect(-10, -10, 2000, 1000) << screen << true;
+    QTest::newRow("a pixel short of every edge") << QRect(1, 1, 1022, 766) << screen << true;
+    QTest::newRow("a menu") << QRect(100, 100, 200, 300) << screen << false;
+    QTest::newRow("a notification in the corner") << QRect(700, 20, 300, 80) << screen << false;
+    QTest::newRow("all but a panel's height") << QRect(0, 0, 1024, 728) << screen << false;
+    QTest::newRow("all but a column") << QRect(40, 0, 984, 768) << screen << false;
+    QTest::newRow("the other monitor") << QRect(1024, 0, 1024, 768) << screen << false;
+    QTest::newRow("a second monitor's screen")
+        << QRect(1920, 0, 1920, 1080) << QRect(1920, 0, 1920, 1080) << true;
+    QTest::newRow("no screen") << screen << QRect() << false;
+}
+
+void GateTest::lockerCoversScreen()
+{
+    QFETCH(QRect, window);
+    QFETCH(QRect, screen);
+    QFETCH(bool, covers);
+    QCOMPARE(coversScreen(window, screen), covers);
+}
+
+void GateTest::fullScreenProgram_data()
+{
+    QTest::addColumn<QRect>("client");
+    QTest::addColumn<bool>("marked");
+    QTest::addColumn<bool>("maximised");
+    QTest::addColumn<bool>("fullScreen");
+    // Two monitors side by side, the main one on the right.
+    QTest::newRow("marked full screen") << QRect(0, 0, 10, 10) << true << false << true;
+    QTest::newRow("marked, and maximised too") << QRect(1920, 0, 1920, 1080) << true << true << true;
+    QTest::newRow("unmarked, exactly the main monitor")
+        << QRect(1920, 0, 1920, 1080) << false << false << true;
+    QTest::newRow("unmarked, exactly the other monitor") << QRect(0, 0, 1920, 1080) << false << false << true;
+    QTest::newRow("a monitor rounded a pixel larger") << QRect(0, 0, 1919, 1080) << false << false << true;
+    QTest::newRow("over both") << QRect(0, 0, 3840, 1080) << false << false << true;
+    QTest::newRow("maximised without a panel") << QRect(1920, 0, 1920, 1080) << false << true << false;
+    QTest::newRow("below a title bar") << QRect(1920, 24, 1920, 1056) << false << false << false;
+    QTest::newRow("half a monitor") << QRect(1920, 0, 960, 1080) << false << false << false;
+    QTest::newRow("across the seam, covering neither")
+        << QRect(960, 0, 1920, 1080) << false << false << false;
+    QTest::newRow("no window") << QRect() << false << false << false;
+}
+
+void GateTest::fullScreenProgram()
+{
+    QFETCH(QRect, client);
+    QFETCH(bool, marked);
+    QFETCH(bool, maximised);
+    QFETCH(bool, fullScreen);
+    const QList<QRect> monitors{QRect(1920, 0, 1920, 1080), QRect(0, 0, 1920, 1080)};
+    QCOMPARE(isFullScreen(client, monitors, marked, maximised), fullScreen);
 }
 
 QTEST_GUILESS_MAIN(GateTest)

@@ -1,16 +1,26 @@
-// The real program on a real X screen (Xvfb, openbox, xcompmgr) where it must not flash: over a screen
-// locker, under an active screen saver, over a full-screen program, while paused; and where it must:
-// over a maximised window, once the lock has gone. Flashes are counted at the picture's centre by a
-// separate process. Run it through e2e/with-desktop.sh --size 1024x768.
-#include "flash/DesktopWatch.h"
+// The real program on a real X screen (Xvfb, openbox, a compositor) where it must not flash: over
+// every X locker, under each desktop's screen saver, while logind says the session is locked, while a
+// program keeps the screen awake, over a full-screen program, while paused; and where it must: over a
+// maximised window, once each of those has gone. Flashes are counted at the picture's centre by a
+// separate process; a flash held back ends its watch when the program logs its decision. Run it
+// through e2e/with-desktop.sh --size 1024x768.
+#include "desktop/DesktopWatch.h"
+#include "support/FakeBus.h"
 #include "support/ProgramUnderTest.h"
 #include "support/ScreenProbe.h"
 
-#include <QDBusConnection>
+#include <QDBusObjectPath>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <unistd.h>
 
 using namespace vantrel;
 using test::ScreenProbe;
@@ -18,9 +28,11 @@ using test::ScreenProbe;
 namespace {
 
 const QColor kRed(255, 0, 0);
+const QColor kGrey(128, 128, 128);
 constexpr int kX = 512, kY = 384;
-// Two periods of 5 s and some: a flash that was due would have come.
-constexpr double kQuietMs = 11000;
+constexpr double kPeriodMs = 5000;
+// A flash that was due has come by then, or was held back.
+constexpr double kQuietMs = kPeriodMs + 1500;
 
 QImage square(int side, QColor colour)
 {
@@ -35,30 +47,142 @@ QByteArray settings()
            "#MyMode ListOrder\n#MyAutoMin False\n#FillScreen False\n";
 }
 
-// A screen saver on the session bus, as desktops have one.
-class FakeScreenSaver : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
-public:
-    bool active = false;
-    void set(bool on)
-    {
-        active = on;
-        emit ActiveChanged(on);
-    }
-public slots:
-    bool GetActive() { return active; }
-signals:
-    void ActiveChanged(bool on);
-};
-
 QString run(const QString &program, const QStringList &args)
 {
     QProcess p;
     p.start(program, args);
     p.waitForFinished(10000);
     return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+// An ordinary user of this machine, for lockers that will not run as root or that read the user's
+// password entry.
+struct DesktopUser
+{
+    QString name, home;
+
+    static DesktopUser find()
+    {
+        const QStringList got =
+            run(QStringLiteral(VANTREL_E2E_DIR "/desktop-user.sh"), {}).split(QLatin1Char(' '));
+        return got.size() == 2 ? DesktopUser{got[0], got[1]} : DesktopUser{};
+    }
+    // `command` run as that user, on this display.
+    QStringList as(const QStringList &command) const
+    {
+        QStringList line;
+        if (::getuid() == 0)
+            line << "setpriv"
+                 << "--reuid" << name << "--regid" << name << "--init-groups";
+        return line << "env"
+                    << "HOME=" + home << "DISPLAY=" + qEnvironmentVariable("DISPLAY") << command;
+    }
+};
+
+// The desktops' services on buses of the test's own: screen savers and inhibitors on the session bus,
+// logind on the system bus.
+struct Desktop
+{
+    test::PrivateBus session{"quiet-session"};
+    test::PrivateBus system{"quiet-system"};
+    QHash<QString, test::FakeObject *> savers; // by service
+    // Read by the services' thread.
+    QHash<QString, std::shared_ptr<std::atomic<bool>>> saverActive;
+    test::FakeObject *gnomeSession = nullptr;
+    std::atomic<bool> gnomeInhibited = false;
+    test::FakeObject *powerManagement = nullptr;
+    std::atomic<bool> powerInhibited = false;
+    test::FakeObject *loginManager = nullptr;
+    test::FakeObject *loginSession = nullptr;
+
+    bool start()
+    {
+        if (!session.start() || !system.start())
+            return false;
+        for (const char *desktop : {"freedesktop", "gnome", "xfce", "cinnamon", "mate"}) {
+            const QString service = QStringLiteral("org.%1.ScreenSaver").arg(desktop);
+            test::FakeObject &saver =
+                session.serve(service, QStringLiteral("/org/%1/ScreenSaver").arg(desktop), service);
+            const auto active = std::make_shared<std::atomic<bool>>(false);
+            saverActive.insert(service, active);
+            saver.method("GetActive", [active](const QDBusMessage &) { return active->load(); });
+            savers.insert(service, &saver);
+        }
+        gnomeSession = &session.serve("org.gnome.SessionManager", "/org/gnome/SessionManager",
+                                      "org.gnome.SessionManager");
+        gnomeSession->method("IsInhibited", [this](const QDBusMessage &call) {
+            return gnomeInhibited.load() && (call.arguments().value(0).toUInt() & 8) != 0;
+        });
+        powerManagement = &session.serve("org.freedesktop.PowerManagement.Inhibit",
+                                         "/org/freedesktop/PowerManagement/Inhibit",
+                                         "org.freedesktop.PowerManagement.Inhibit");
+        powerManagement->method("HasInhibit", [this](const QDBusMessage &) { return powerInhibited.load(); });
+
+        loginManager = &system.serve("org.freedesktop.login1", "/org/freedesktop/login1",
+                                     "org.freedesktop.login1.Manager");
+        loginManager->method("GetSessionByPID", [](const QDBusMessage &) {
+            return QVariant::fromValue(QDBusObjectPath("/org/freedesktop/login1/session/test"));
+        });
+        loginManager->property("org.freedesktop.login1.Manager", "BlockInhibited",
+                               QString("handle-lid-switch"));
+        loginSession = &system.serve("org.freedesktop.login1", "/org/freedesktop/login1/session/test",
+                                     "org.freedesktop.login1.Session");
+        loginSession->property("org.freedesktop.login1.Session", "LockedHint", false);
+        return true;
+    }
+
+    void setSaver(const QString &service, bool on)
+    {
+        *saverActive[service] = on;
+        savers[service]->signal("ActiveChanged", {on});
+    }
+    void setGnomeInhibited(bool on)
+    {
+        gnomeInhibited = on;
+        gnomeSession->signal(on ? "InhibitorAdded" : "InhibitorRemoved",
+                             {QVariant::fromValue(QDBusObjectPath("/org/gnome/SessionManager/Inhibitor1"))});
+    }
+    void setPowerInhibited(bool on)
+    {
+        powerInhibited = on;
+        powerManagement->signal("HasInhibitChanged", {on});
+    }
+    void setLocked(bool on)
+    {
+        loginSession->property("org.freedesktop.login1.Session", "LockedHint", on);
+        loginSession->signal(
+            "PropertiesChanged",
+            {QString("org.freedesktop.login1.Session"), QVariantMap{{"LockedHint", on}}, QStringList()},
+            "org.freedesktop.DBus.Properties");
+    }
+    // Not announced by logind; the program asks.
+    void setIdleBlocked(bool on)
+    {
+        loginManager->property("org.freedesktop.login1.Manager", "BlockInhibited",
+                               QString(on ? "handle-lid-switch:idle:sleep" : "handle-lid-switch"));
+    }
+
+    void environ(QProcessEnvironment &env) const
+    {
+        env.insert("DBUS_SESSION_BUS_ADDRESS", session.address());
+        env.insert("DBUS_SYSTEM_BUS_ADDRESS", system.address());
+    }
+};
+
+// What holds flashes back, how the program names it in its log, and how it comes and goes.
+struct Situation
+{
+    QString name;
+    QString reason;
+    std::function<bool()> enter; // true once it is in effect
+    std::function<void()> leave;
+};
+
+// The last few things the program logged, for a failure's message.
+QString logTail(const test::ProgramUnderTest &program)
+{
+    const QStringList events = program.flashEvents();
+    return "; the log ends " + events.mid(std::max(0, int(events.size()) - 3)).join(" | ");
 }
 
 } // namespace
@@ -69,21 +193,31 @@ class QuietTest : public QObject
 private slots:
     void initTestCase();
     void desktopWatchSeesWhatTheScreenShows();
+    void desktopWatchHearsTheBuses();
+    void xLockersHideEveryFlash();
     void flashesOnlyWhereAllowed();
+    void fullScreenStaysUnredirected();
+    void pauseOutlastsARestart();
     void fullScreenOptionOff();
     void trayIconPausesAndResumes();
     void cleanupTestCase();
 
 private:
-    // Flashes seen at the centre within `ms`, against what the centre shows now.
+    // Pictures seen at the centre within `ms`, at most `atMost`.
     int flashesWithin(double ms, int atMost = 10);
+    // Waits for the next flash to end, so that what is tried next starts a whole period before the
+    // one after.
+    bool nextFlash();
     bool waitForColour(QColor colour, double ms, bool equal = true);
-    void waitForPanel();
+    void startProgram(test::ProgramUnderTest &program, const QByteArray &options = "#PauseKey Ctrl+Alt+P\n");
+    // Enters the situation, sees the program hold the next flash back for its reason with no picture
+    // on the screen meanwhile, leaves it and sees flashing come back.
+    void holdsBack(test::ProgramUnderTest &program, const Situation &s);
+    QString panelTitle();
 
     ScreenProbe m_probe;
-    QProcess m_bus;
-    QString m_busAddress;
-    FakeScreenSaver m_saver;
+    Desktop m_desktop;
+    DesktopUser m_user;
     QProcess m_xterm;
 };
 
@@ -93,17 +227,12 @@ void QuietTest::initTestCase()
     QVERIFY(!qgetenv("VANTREL_BINARY").isEmpty());
     QCOMPARE(m_probe.width(), 1024);
     QTRY_VERIFY_WITH_TIMEOUT(m_probe.compositorRunning(), 10000);
-
-    // A session bus of the test's own, with a screen saver the test controls.
-    m_bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-    QVERIFY2(m_bus.waitForStarted(), "no dbus-daemon");
-    QTRY_VERIFY_WITH_TIMEOUT(m_bus.canReadLine() || m_bus.waitForReadyRead(100), 10000);
-    m_busAddress = QString::fromLocal8Bit(m_bus.readLine()).trimmed();
-    QDBusConnection bus = QDBusConnection::connectToBus(m_busAddress, "quiet-test");
-    QVERIFY2(bus.isConnected(), qPrintable(m_busAddress));
-    QVERIFY(bus.registerObject("/org/freedesktop/ScreenSaver", &m_saver,
-                               QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
-    QVERIFY(bus.registerService("org.freedesktop.ScreenSaver"));
+    QVERIFY2(m_desktop.start(), "no dbus-daemon");
+    // The watcher tried in this process hears the same buses as the program.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", m_desktop.session.address().toLocal8Bit());
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_desktop.system.address().toLocal8Bit());
+    m_user = DesktopUser::find();
+    QVERIFY2(!m_user.name.isEmpty(), "no desktop user");
 }
 
 void QuietTest::cleanupTestCase()
@@ -112,31 +241,57 @@ void QuietTest::cleanupTestCase()
         m_xterm.kill();
         m_xterm.waitForFinished();
     }
-    QDBusConnection::disconnectFromBus("quiet-test");
-    m_bus.kill();
-    m_bus.waitForFinished();
 }
 
 int QuietTest::flashesWithin(double ms, int atMost)
 {
-    return int(m_probe.watch(kX, kY, m_probe.pixel(kX, kY), atMost, ms).size());
+    return int(m_probe.watchFor(kX, kY, kRed, atMost, ms).size());
+}
+
+bool QuietTest::nextFlash()
+{
+    const auto seen = m_probe.watchFor(kX, kY, kRed, 1, 2 * kPeriodMs + 3000);
+    return !seen.isEmpty() && seen.last().offMs > 0;
 }
 
 bool QuietTest::waitForColour(QColor colour, double ms, bool equal)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        if (test::closeTo(m_probe.pixel(kX, kY), colour, 2) == equal)
-            return true;
-        QTest::qWait(20);
-    }
-    return false;
+    return QTest::qWaitFor([&] { return test::closeTo(m_probe.pixel(kX, kY), colour, 2) == equal; }, int(ms));
 }
 
-void QuietTest::waitForPanel()
+void QuietTest::startProgram(test::ProgramUnderTest &program, const QByteArray &options)
 {
+    m_desktop.environ(program.env);
+    program.start(settings(), "red.png\t1\n", {{"red.png", square(200, kRed)}}, options);
     QTRY_VERIFY_WITH_TIMEOUT(m_probe.windowNamed("Vantrel"), 20000);
+}
+
+QString QuietTest::panelTitle()
+{
+    for (const QString &title : {QString("Vantrel"), QString("Vantrel (paused)")})
+        if (m_probe.windowsNamed(title, true) > 0)
+            return title;
+    const QString found = run("xdotool", {"search", "--onlyvisible", "--name", "^Vantrel( \\(.*\\))?$"});
+    return found.isEmpty() ? QString() : run("xdotool", {"getwindowname", found.section('\n', 0, 0)});
+}
+
+void QuietTest::holdsBack(test::ProgramUnderTest &program, const Situation &s)
+{
+    QVERIFY2(nextFlash(), qPrintable(s.name + ": no flash before" + logTail(program)));
+    const int skipsBefore = program.skips(s.reason);
+    if (!s.enter()) {
+        s.leave();
+        QFAIL(qPrintable(s.name + ": did not come"));
+    }
+    // Watched until the program says it held a flash back for this reason; a picture meanwhile fails.
+    const auto flashes = m_probe.watchFor(kX, kY, kRed, 10, 2 * kPeriodMs + 3000,
+                                          [&] { return program.skips(s.reason) > skipsBefore; });
+    const bool heldBack = program.skips(s.reason) > skipsBefore;
+    s.leave();
+    QVERIFY2(heldBack,
+             qPrintable(s.name + ": no flash held back for \"" + s.reason + "\"" + logTail(program)));
+    QVERIFY2(flashes.isEmpty(), qPrintable(s.name + QString(": %1 pictures seen").arg(flashes.size())));
+    QVERIFY2(nextFlash(), qPrintable(s.name + ": flashing did not come back" + logTail(program)));
 }
 
 // The watcher itself, in this process: each X source reads as the desktop shows it, and asking costs
@@ -159,6 +314,48 @@ void QuietTest::desktopWatchSeesWhatTheScreenShows()
     qInfo("asking the desktop before a flash: median %.3f ms, slowest %.3f ms", ns[25] / 1e6,
           ns.last() / 1e6);
 
+    // Windows of other programs, as lockers, menus and games make them.
+    using Kind = ScreenProbe::WindowKind;
+    struct Row
+    {
+        const char *name;
+        QRect at;
+        Kind kind;
+        bool grabKeyboard;
+        bool locker, fullScreen;
+    };
+    const QList<Row> rows{
+        {"a locker one pixel short of each edge", {1, 1, 1022, 766}, {true}, false, true, false},
+        {"a menu", {100, 100, 200, 300}, {true}, false, false, false},
+        {"an invisible window, keyboard free", {0, 0, 1, 1}, {true, true}, false, false, false},
+        {"an invisible window, keyboard held", {0, 0, 1, 1}, {true, true}, true, true, false},
+        {"an undecorated window the monitor's size, focused",
+         {0, 0, 1024, 768},
+         {false, false, true, true},
+         false,
+         false,
+         true},
+        {"a smaller undecorated window, focused",
+         {0, 0, 1024, 700},
+         {false, false, true, true},
+         false,
+         false,
+         false},
+    };
+    for (const Row &row : rows) {
+        ScreenProbe locker; // another program
+        const unsigned long window =
+            locker.makeWindow(row.at.x(), row.at.y(), row.at.width(), row.at.height(), row.kind);
+        if (row.grabKeyboard)
+            QVERIFY(locker.grabKeyboard(true));
+        const auto seen = [&] {
+            const DesktopState now = watch.current();
+            return now.lockerOnTop == row.locker && now.fullScreenActive == row.fullScreen;
+        };
+        QVERIFY2(QTest::qWaitFor(seen, 5000), row.name);
+        locker.destroyWindow(window);
+    }
+
     QProcess lock;
     lock.start("i3lock", {"-n", "-c", "202020"});
     QVERIFY(lock.waitForStarted());
@@ -180,70 +377,210 @@ void QuietTest::desktopWatchSeesWhatTheScreenShows()
     QVERIFY(!watch.current().fullScreenActive);
     xterm.kill();
     xterm.waitForFinished();
+
+    // Two monitors, the main one on the right: a game's own window over the left one, with the focus,
+    // is a full-screen program there, and no locker.
+    run("xrandr", {"--setmonitor", "left", "512/135x768/203+0+0", "screen"});
+    run("xrandr", {"--setmonitor", "*right", "512/135x768/203+512+0", "none"});
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::screens().size(), 2, 10000);
+    {
+        ScreenProbe game;
+        const unsigned long window = game.makeWindow(0, 0, 512, 768, Kind{true, false, false, true});
+        QTRY_VERIFY_WITH_TIMEOUT(watch.current().fullScreenActive, 5000);
+        QVERIFY(!watch.current().lockerOnTop);
+        game.destroyWindow(window);
+    }
+    run("xrandr", {"--delmonitor", "left"});
+    run("xrandr", {"--delmonitor", "right"});
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::screens().size(), 1, 10000);
+}
+
+// Each desktop's screen saver, logind's lock and every kind of inhibitor, as the watcher hears them.
+void QuietTest::desktopWatchHearsTheBuses()
+{
+    DesktopWatch watch;
+    QSignalSpy locks(&watch, &DesktopWatch::lockStarted);
+    QTest::qWait(200); // its first questions answered
+    QVERIFY(!watch.current().screenSaverActive && !watch.current().keptAwake &&
+            !watch.current().sessionLocked);
+    for (const QString &service : m_desktop.savers.keys()) {
+        const int before = int(locks.size());
+        m_desktop.setSaver(service, true);
+        QVERIFY2(QTest::qWaitFor([&] { return watch.current().screenSaverActive; }, 5000),
+                 qPrintable(service));
+        QCOMPARE(locks.size(), before + 1);
+        m_desktop.setSaver(service, false);
+        QVERIFY2(QTest::qWaitFor([&] { return !watch.current().screenSaverActive; }, 5000),
+                 qPrintable(service));
+    }
+    const QList<QPair<QString, std::function<void(bool)>>> inhibitors{
+        {"GNOME", [this](bool on) { m_desktop.setGnomeInhibited(on); }},
+        {"power management", [this](bool on) { m_desktop.setPowerInhibited(on); }},
+        {"logind", [this](bool on) { m_desktop.setIdleBlocked(on); }},
+    };
+    for (const auto &[name, set] : inhibitors) {
+        set(true);
+        QVERIFY2(QTest::qWaitFor([&] { return watch.current().keptAwake; }, 5000), qPrintable(name));
+        set(false);
+        QVERIFY2(QTest::qWaitFor([&] { return !watch.current().keptAwake; }, 5000), qPrintable(name));
+    }
+    const int before = int(locks.size());
+    m_desktop.setLocked(true);
+    QTRY_VERIFY_WITH_TIMEOUT(watch.current().sessionLocked, 5000);
+    QCOMPARE(locks.size(), before + 1);
+    m_desktop.setLocked(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!watch.current().sessionLocked, 5000);
+}
+
+// Every X locker Debian has: those that draw over the screen, one a pixel short of its edges, one
+// that leaves the screen as it was and only takes the keyboard and mouse.
+void QuietTest::xLockersHideEveryFlash()
+{
+    test::ProgramUnderTest program;
+    startProgram(program);
+    QProcess locker;
+    const auto start = [&](const QStringList &line) {
+        locker.start(line.first(), line.mid(1));
+        return locker.waitForStarted();
+    };
+    const auto stop = [&] {
+        // Its helpers go with it (xscreensaver draws from a child of its own).
+        run("pkill", {"-TERM", "-P", QString::number(locker.processId())});
+        locker.terminate();
+        if (!locker.waitForFinished(5000)) {
+            locker.kill();
+            locker.waitForFinished();
+        }
+    };
+    const auto covered = [&] { return waitForColour(kGrey, 10000, false); };
+    // A copy: some containers refuse to run the packaged one for the capability it carries.
+    const QString slock = QDir::temp().filePath(QStringLiteral("vantrel-slock-%1").arg(::getpid()));
+    QFile::remove(slock);
+    QVERIFY(QFile::copy("/usr/bin/slock", slock));
+    QFile(slock).setPermissions(QFile::ReadOwner | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther |
+                                QFile::ReadGroup | QFile::ReadOther);
+    test::writeFile(m_user.home + "/.xscreensaver", "mode: blank\nlock: True\nsplash: False\n");
+    run("chown", {m_user.name, m_user.home + "/.xscreensaver"});
+
+    const QList<Situation> lockers{
+        {"i3lock", "locked",
+         [&] {
+             return start({"i3lock", "-n", "-c", "202020"}) && covered();
+         },
+         stop},
+        {"slock", "locked", [&] { return start({slock}) && covered(); }, stop},
+        {"xsecurelock", "locked", [&] { return start({"xsecurelock"}) && covered(); }, stop},
+        {"xscreensaver", "locked",
+         [&] {
+             return start(m_user.as({"xscreensaver", "-no-splash"})) &&
+                    QTest::qWaitFor(
+                        [&] {
+                            return run(m_user.as({"xscreensaver-command", "-lock"}).first(),
+                                       m_user.as({"xscreensaver-command", "-lock"}).mid(1))
+                                .contains("locking");
+                        },
+                        10000) &&
+                    covered();
+         },
+         stop},
+        {"xtrlock", "locked",
+         [&] {
+             return start(m_user.as({"xtrlock"})) &&
+                    QTest::qWaitFor([&] { return m_probe.keyboardGrabbed(); }, 10000);
+         },
+         stop},
+    };
+    for (const Situation &s : lockers) {
+        holdsBack(program, s);
+        if (QTest::currentTestFailed())
+            break;
+    }
+    QFile::remove(slock);
 }
 
 void QuietTest::flashesOnlyWhereAllowed()
 {
     test::ProgramUnderTest program;
-    program.env.insert("DBUS_SESSION_BUS_ADDRESS", m_busAddress);
-    program.start(settings(), "red.png\t1\n", {{"red.png", square(200, kRed)}}, "#PauseKey Ctrl+Alt+P\n");
-    waitForPanel();
-    QCOMPARE(flashesWithin(kQuietMs, 1), 1);
+    startProgram(program);
 
-    // A screen locker of the X kind: nothing over it; after it, flashes again.
-    {
-        QProcess lock;
-        lock.start("i3lock", {"-n", "-c", "202020"});
-        QVERIFY(lock.waitForStarted());
-        QVERIFY(waitForColour(QColor(32, 32, 32), 10000));
-        QCOMPARE(flashesWithin(kQuietMs), 0);
-        lock.kill();
-        lock.waitForFinished();
-        QVERIFY(waitForColour(QColor(32, 32, 32), 10000, false));
+    QList<Situation> situations;
+    for (const QString &service : m_desktop.savers.keys())
+        situations.append({service, "screen saver",
+                           [this, service] { return m_desktop.setSaver(service, true), true; },
+                           [this, service] { m_desktop.setSaver(service, false); }});
+    situations.append({"logind's lock", "locked", [this] { return m_desktop.setLocked(true), true; },
+                       [this] { m_desktop.setLocked(false); }});
+    situations.append({"a GNOME inhibitor", "kept awake",
+                       [this] { return m_desktop.setGnomeInhibited(true), true; },
+                       [this] { m_desktop.setGnomeInhibited(false); }});
+    situations.append({"a KDE or Xfce inhibitor", "kept awake",
+                       [this] { return m_desktop.setPowerInhibited(true), true; },
+                       [this] { m_desktop.setPowerInhibited(false); }});
+    situations.append({"logind's idle inhibitor", "kept awake",
+                       [this] { return m_desktop.setIdleBlocked(true), true; },
+                       [this] { m_desktop.setIdleBlocked(false); }});
+    situations.append({"a full-screen xterm", "full screen",
+                       [this] {
+                           m_xterm.start("xterm", {"-fullscreen", "-bg", "green", "-title", "quietxterm"});
+                           return m_xterm.waitForStarted() && waitForColour(QColor(0, 255, 0), 10000);
+                       },
+                       [this] {
+                           run("wmctrl", {"-r", "quietxterm", "-b", "remove,fullscreen"});
+                       }});
+    // An older game's window: the monitor's size, no frame, never marked full screen.
+    unsigned long game = 0;
+    situations.append({"an undecorated window the monitor's size", "full screen",
+                       [&] {
+                           game = m_probe.makeWindow(
+                               0, 0, 1024, 768, {false, false, true, true, QColor(0, 0, 255), "oldgame"});
+                           return waitForColour(QColor(0, 0, 255), 10000);
+                       },
+                       [&] { m_probe.destroyWindow(game); }});
+    for (const Situation &s : situations) {
+        holdsBack(program, s);
+        if (QTest::currentTestFailed())
+            return;
     }
-    QCOMPARE(flashesWithin(kQuietMs, 1), 1);
 
-    // A screen saver on the session bus.
-    m_saver.set(true);
-    QCOMPARE(flashesWithin(kQuietMs), 0);
-    m_saver.set(false);
-    QCOMPARE(flashesWithin(kQuietMs, 1), 1);
+    // Maximised is no full screen.
+    run("wmctrl", {"-r", "quietxterm", "-b", "add,maximized_vert,maximized_horz"});
+    QVERIFY(waitForColour(QColor(0, 255, 0), 10000));
+    QCOMPARE(flashesWithin(2 * kPeriodMs + 2000, 1), 1);
+    m_xterm.kill();
+    m_xterm.waitForFinished();
 
     // A lock that comes while a picture is on screen takes it down at once, before its 50 ms are up.
     // On a busy machine the lock may reach the program only after the picture's own end; then the
     // next flash is tried.
     {
-        const QColor background = m_probe.pixel(kX, kY);
+        const QString saver = "org.freedesktop.ScreenSaver";
         const auto takenDown = [&program] {
             return program.flashEvents().filter("\ttaken down early").size();
         };
         const int before = takenDown();
         bool tookItDown = false;
         for (int attempt = 0; attempt < 5 && !tookItDown; ++attempt) {
-            QElapsedTimer t;
-            t.start();
-            while (test::closeTo(m_probe.pixel(kX, kY), background, 2) && t.elapsed() < kQuietMs) {
-            }
-            QVERIFY2(t.elapsed() < kQuietMs, "no flash came");
+            QVERIFY(QTest::qWaitFor([&] { return test::closeTo(m_probe.pixel(kX, kY), kRed, 2); },
+                                    int(2 * kPeriodMs + 2000)));
             const double on = m_probe.nowMs();
-            m_saver.set(true);
-            while (!test::closeTo(m_probe.pixel(kX, kY), background, 2) && m_probe.nowMs() - on < 1000) {
+            m_desktop.setSaver(saver, true);
+            while (test::closeTo(m_probe.pixel(kX, kY), kRed, 2) && m_probe.nowMs() - on < 1000) {
             }
             qInfo("a 50 ms picture stayed %.1f ms once the screen saver started", m_probe.nowMs() - on);
             // The program says so once it has handled the lock, if the picture was still up then.
             tookItDown = QTest::qWaitFor([&] { return takenDown() > before; }, 3000);
-            m_saver.set(false);
+            m_desktop.setSaver(saver, false);
         }
         QVERIFY2(tookItDown, "no lock reached the program while its picture was on screen");
     }
 
-    // The pause key, from anywhere.
+    // The pause key, from anywhere; the control panel's Pause Flashing, with the pause in its title.
+    // A pause stops the flash timer, so no flash is even considered: watched for a whole period.
+    QVERIFY(nextFlash());
     run("xdotool", {"key", "ctrl+alt+p"});
     QCOMPARE(flashesWithin(kQuietMs), 0);
     run("xdotool", {"key", "ctrl+alt+p"});
-    QCOMPARE(flashesWithin(kQuietMs, 1), 1);
-
-    // The control panel's Pause Flashing, with the pause in its title.
+    QVERIFY(nextFlash());
     const QString panel =
         run("xdotool", {"search", "--onlyvisible", "--name", "^Vantrel$"}).section('\n', 0, 0);
     QVERIFY(!panel.isEmpty());
@@ -252,52 +589,137 @@ void QuietTest::flashesOnlyWhereAllowed()
     QCOMPARE(flashesWithin(kQuietMs), 0);
     run("xdotool", {"windowactivate", "--sync", panel, "key", "ctrl+shift+p"});
     QTRY_VERIFY_WITH_TIMEOUT(m_probe.windowsNamed("Vantrel", true) == 1, 5000);
-    QCOMPARE(flashesWithin(kQuietMs, 1), 1);
+    QVERIFY(nextFlash());
+}
 
-    // A full-screen program with the focus; back to a normal window; maximised, which is no full screen.
+// While flashes are held back nothing of the program is mapped over the desktop, so a compositor
+// that lets a full-screen program draw straight to the screen does so while the program runs.
+void QuietTest::fullScreenStaysUnredirected()
+{
+    const QString log = qEnvironmentVariable("PICOM_LOG");
+    if (log.isEmpty())
+        QSKIP("needs picom (with-desktop.sh --compositor picom)");
+    test::ProgramUnderTest program;
+    startProgram(program);
+    QVERIFY(nextFlash());
+    const auto lastWord = [&] {
+        const QList<QByteArray> lines = test::readFile(log).split('\n');
+        for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+            if (it->contains("Screen unredirected."))
+                return QStringLiteral("unredirected");
+            if (it->contains("Screen redirected."))
+                return QStringLiteral("redirected");
+        }
+        return QString();
+    };
+    QCOMPARE(lastWord(), QStringLiteral("redirected"));
     m_xterm.start("xterm", {"-fullscreen", "-bg", "green", "-title", "quietxterm"});
     QVERIFY(m_xterm.waitForStarted());
     QVERIFY(waitForColour(QColor(0, 255, 0), 10000));
-    QCOMPARE(flashesWithin(kQuietMs), 0);
-    run("wmctrl", {"-r", "quietxterm", "-b", "remove,fullscreen"});
-    QCOMPARE(flashesWithin(kQuietMs, 1), 1);
-    run("wmctrl", {"-r", "quietxterm", "-b", "add,maximized_vert,maximized_horz"});
-    QVERIFY(waitForColour(QColor(0, 255, 0), 10000));
-    QCOMPARE(flashesWithin(kQuietMs, 1), 1);
+    const int skips = program.skips("full screen");
+    QTRY_VERIFY_WITH_TIMEOUT(program.skips("full screen") > skips, int(2 * kPeriodMs + 3000));
+    QTRY_COMPARE_WITH_TIMEOUT(lastWord(), QStringLiteral("unredirected"), 5000);
+    // And it stays so over the next flash held back.
+    QTRY_VERIFY_WITH_TIMEOUT(program.skips("full screen") > skips + 1, int(2 * kPeriodMs + 3000));
+    QCOMPARE(lastWord(), QStringLiteral("unredirected"));
+    m_xterm.kill();
+    m_xterm.waitForFinished();
+    QVERIFY(nextFlash());
+}
+
+// A pause lasts until the user resumes it, across a restart; a timed one ends by itself.
+void QuietTest::pauseOutlastsARestart()
+{
+    QString panel;
+    const auto findPanel = [&] {
+        panel = run("xdotool", {"search", "--onlyvisible", "--name", "^Vantrel( \\(.*\\))?$"})
+                    .section('\n', 0, 0);
+        return !panel.isEmpty();
+    };
+    const auto options = [](test::ProgramUnderTest &p) {
+        return QString::fromUtf8(test::readFile(p.preferences() + "/vantreloptions.txt"));
+    };
+    {
+        test::ProgramUnderTest program;
+        startProgram(program);
+        QVERIFY(QTest::qWaitFor(findPanel, 10000));
+        run("xdotool", {"windowactivate", "--sync", panel, "key", "ctrl+shift+p"});
+        QTRY_VERIFY_WITH_TIMEOUT(m_probe.windowsNamed("Vantrel (paused)", true) == 1, 5000);
+        QVERIFY(options(program).contains("#Paused True\n"));
+        program.process.terminate();
+        QVERIFY(program.process.waitForFinished(10000));
+
+        // Started again, by hand or at login: still paused, and it says so.
+        QProcess again;
+        again.setProcessEnvironment(program.process.processEnvironment());
+        again.start(program.process.program(), {});
+        QVERIFY(again.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(m_probe.windowsNamed("Vantrel (paused)", true) == 1, 20000);
+        QCOMPARE(flashesWithin(kQuietMs), 0);
+        QVERIFY(QTest::qWaitFor(findPanel, 10000));
+        run("xdotool", {"windowactivate", "--sync", panel, "key", "ctrl+shift+p"});
+        QTRY_VERIFY_WITH_TIMEOUT(m_probe.windowsNamed("Vantrel", true) == 1, 5000);
+        QVERIFY(nextFlash());
+        QVERIFY(options(program).contains("#Paused False\n"));
+
+        // Pause for 30 Minutes, from the File menu: the title says until when.
+        run("xdotool", {"windowactivate", "--sync", panel, "key", "alt+f", "m"});
+        QTRY_VERIFY_WITH_TIMEOUT(panelTitle().startsWith("Vantrel (paused until "), 5000);
+        const QRegularExpressionMatch until = QRegularExpression("#Paused (\\S+)\n").match(options(program));
+        QVERIFY(until.hasMatch());
+        const qint64 minutes =
+            QDateTime::currentDateTime().secsTo(QDateTime::fromString(until.captured(1), Qt::ISODate)) / 60;
+        QVERIFY2(minutes >= 28 && minutes <= 30, qPrintable(until.captured(1)));
+        again.terminate();
+        QVERIFY(again.waitForFinished(10000));
+    }
+    {
+        // A pause whose time is up when the program starts is over; one that ends a moment later ends
+        // by itself.
+        test::ProgramUnderTest past;
+        startProgram(past, "#Paused " +
+                               QDateTime::currentDateTimeUtc().addSecs(-60).toString(Qt::ISODate).toUtf8() +
+                               "\n");
+        QTRY_VERIFY_WITH_TIMEOUT(m_probe.windowsNamed("Vantrel", true) == 1, 5000);
+        QVERIFY(nextFlash());
+    }
+    {
+        test::ProgramUnderTest soon;
+        startProgram(soon, "#Paused " +
+                               QDateTime::currentDateTimeUtc().addSecs(8).toString(Qt::ISODate).toUtf8() +
+                               "\n");
+        QTRY_VERIFY_WITH_TIMEOUT(panelTitle().startsWith("Vantrel (paused until "), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_probe.windowsNamed("Vantrel", true) == 1, 15000);
+        QVERIFY(nextFlash());
+        QVERIFY(options(soon).contains("#Paused False\n"));
+    }
 }
 
 // With the option off, a full-screen program does not stop the flashes.
 void QuietTest::fullScreenOptionOff()
 {
-    if (m_xterm.state() != QProcess::Running) {
-        m_xterm.start("xterm", {"-fullscreen", "-bg", "green", "-title", "quietxterm"});
-        QVERIFY(m_xterm.waitForStarted());
-    }
+    m_xterm.start("xterm", {"-fullscreen", "-bg", "green", "-title", "quietxterm"});
+    QVERIFY(m_xterm.waitForStarted());
     test::ProgramUnderTest program;
-    program.start(settings(), "red.png\t1\n", {{"red.png", square(200, kRed)}}, "#PauseOnFullScreen False\n");
-    waitForPanel();
-    run("wmctrl", {"-r", "quietxterm", "-b", "add,fullscreen"});
+    startProgram(program, "#PauseOnFullScreen False\n");
     run("wmctrl", {"-a", "quietxterm"});
     QVERIFY(waitForColour(QColor(0, 255, 0), 10000));
     QTRY_VERIFY_WITH_TIMEOUT(run("xprop", {"-name", "quietxterm", "_NET_WM_STATE"}).contains("FULLSCREEN"),
                              5000);
-    QCOMPARE(flashesWithin(kQuietMs, 1), 1);
+    QCOMPARE(flashesWithin(2 * kPeriodMs + 2000, 1), 1);
+    m_xterm.kill();
+    m_xterm.waitForFinished();
 }
 
 // Where the desktop has a tray, a click on the program's icon there pauses and resumes.
 void QuietTest::trayIconPausesAndResumes()
 {
-    if (m_xterm.state() != QProcess::NotRunning) {
-        m_xterm.kill();
-        m_xterm.waitForFinished();
-    }
     QProcess tray;
     tray.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120",
                           "--height", "32", "--transparent", "false"});
     QVERIFY(tray.waitForStarted());
     test::ProgramUnderTest program;
-    program.start(settings(), "red.png\t1\n", {{"red.png", square(200, kRed)}});
-    waitForPanel();
+    startProgram(program, "");
     QTRY_VERIFY_WITH_TIMEOUT(m_probe.selectionOwned("_NET_SYSTEM_TRAY_S0"), 10000);
 
     // The icon is a window of the program's inside the tray's panel: "Vantrel" at W x H + X + Y.
@@ -312,13 +734,14 @@ void QuietTest::trayIconPausesAndResumes()
     const QString x = QString::number(at.captured(3).toInt() + at.captured(1).toInt() / 2);
     const QString y = QString::number(at.captured(4).toInt() + at.captured(2).toInt() / 2);
 
+    QVERIFY(nextFlash());
     run("xdotool", {"mousemove", x, y, "click", "1"});
     QTRY_VERIFY_WITH_TIMEOUT(m_probe.windowsNamed("Vantrel (paused)", true) == 1, 5000);
     QCOMPARE(flashesWithin(kQuietMs), 0);
     run("xdotool", {"mousemove", x, y, "click", "1"});
     QTRY_VERIFY_WITH_TIMEOUT(m_probe.windowsNamed("Vantrel", true) >= 1, 5000);
     QCOMPARE(m_probe.windowsNamed("Vantrel (paused)", true), 0);
-    QCOMPARE(flashesWithin(kQuietMs, 1), 1);
+    QVERIFY(nextFlash());
     tray.kill();
     tray.waitForFinished();
 }

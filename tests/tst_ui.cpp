@@ -119,6 +119,7 @@ private slots:
     void enablingFollowsTheFrontWindow();
     void quitFromTheHelpWindow();
     void pauseOutlastsThePausingWindows();
+    void timedPausesEndByThemselves();
     void optionsDialogSavesAndApplies();
 };
 
@@ -260,6 +261,9 @@ void UiTest::menuBar1()
                            {{"FilePrintHelp", "&Print Help", "Ctrl+P", false, plain},
                             {"FileSeparator1", "", "", true, plain},
                             {"FilePauseFlashing", "P&ause Flashing", "Ctrl+Shift+P", false, plain},
+                            {"FilePause30Minutes", "Pause for 30 &Minutes", "", false, plain},
+                            {"FilePause1Hour", "Pause for 1 &Hour", "", false, plain},
+                            {"FilePauseUntilTomorrow", "Pause until &Tomorrow", "", false, plain},
                             {"FileOptions", "&Options...", "", false, QAction::PreferencesRole}}},
                           {"&Edit",
                            {{"EditUndo", "&Undo", "Ctrl+Z", false, plain},
@@ -455,6 +459,43 @@ void UiTest::quitFromTheHelpWindow()
     QVERIFY(QFile::exists(QDir(r.paths.preferencesFolder).filePath("vantrel.txt")));
 }
 
+// Pause for 30 Minutes, 1 Hour, until Tomorrow: the title says until when, the options file keeps
+// it for the next start, and it ends by itself at its time.
+void UiTest::timedPausesEndByThemselves()
+{
+    Running r;
+    const QString file = QDir(r.paths.preferencesFolder).filePath("vantreloptions.txt");
+    const QDateTime before = QDateTime::currentDateTime();
+    r.choose(r.bar1(), "FilePause1Hour");
+    QVERIFY(r.app.pausedByUser());
+    QCOMPARE(r.flashMode(), ModeTimer::Mode::Off);
+    const qint64 left = before.secsTo(r.app.options().pausedUntil);
+    QVERIFY2(left >= 3600 && left <= 3602, qPrintable(QString::number(left)));
+    QVERIFY2(r.panel()->windowTitle().startsWith("Vantrel (paused until "),
+             qPrintable(r.panel()->windowTitle()));
+    QVERIFY(test::readFile(file).contains(
+        "#Paused " + r.app.options().pausedUntil.toUTC().toString(Qt::ISODate).toUtf8()));
+
+    r.choose(r.bar1(), "FilePauseUntilTomorrow");
+    QCOMPARE(r.app.options().pausedUntil, QDateTime(QDate::currentDate().addDays(1), QTime(0, 0)));
+    r.choose(r.bar1(), "FilePause30Minutes");
+    QVERIFY(qAbs(before.secsTo(r.app.options().pausedUntil) - 1800) <= 2);
+
+    // Resumed by hand: no pause left in the file.
+    r.choose(r.bar1(), "FilePauseFlashing");
+    QVERIFY(!r.app.pausedByUser());
+    QCOMPARE(r.panel()->windowTitle(), QString("Vantrel"));
+    QVERIFY(test::readFile(file).contains("#Paused False\n"));
+
+    // One whose time comes ends by itself, and flashing goes on.
+    r.app.pauseUntil(QDateTime::currentDateTime().addMSecs(300));
+    QVERIFY(r.app.pausedByUser());
+    QTRY_VERIFY_WITH_TIMEOUT(!r.app.pausedByUser(), 5000);
+    QCOMPARE(r.flashMode(), ModeTimer::Mode::Multiple);
+    QCOMPARE(r.panel()->windowTitle(), QString("Vantrel"));
+    QVERIFY(test::readFile(file).contains("#Paused False\n"));
+}
+
 // Pause Flashing holds until the user resumes: opening and closing the windows that pause flashing
 // does not end it. Its state shows in the title and in the menu item's words.
 void UiTest::pauseOutlastsThePausingWindows()
@@ -504,7 +545,7 @@ void UiTest::optionsDialogSavesAndApplies()
     QCOMPARE(r.app.options().idleMinutes, 0);
     QCOMPARE(r.app.options().pauseKey, QString("Ctrl+Alt+F8"));
     QCOMPARE(test::readFile(QDir(r.paths.preferencesFolder).filePath("vantreloptions.txt")),
-             QByteArray("#PauseOnFullScreen False\n#IdleMinutes 0\n#PauseKey Ctrl+Alt+F8\n"));
+             QByteArray("#PauseOnFullScreen False\n#IdleMinutes 0\n#PauseKey Ctrl+Alt+F8\n#Paused False\n"));
     // The settings file keeps its seven lines: it is written at quit only, and never with these.
     QVERIFY(!QFile::exists(QDir(r.paths.preferencesFolder).filePath("vantrel.txt")));
 

@@ -5,7 +5,7 @@
 #include "core/Prompter.h"
 #include "core/Settings.h"
 #include "core/TextFile.h"
-#include "flash/DesktopWatch.h"
+#include "desktop/DesktopWatch.h"
 #include "flash/FlashScheduler.h"
 #include "flash/Window1.h"
 #include "library/ImageLibrary.h"
@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QMenu>
 #include <QScreen>
 #include <QSlider>
@@ -39,6 +40,16 @@ App::App(const Paths &paths, Prompter &prompter, QObject *parent)
     m_commands->registerAppHandler(QStringLiteral("CheckforUpdateAbout"), [this] { showAbout(); });
     m_commands->registerAppHandler(QStringLiteral("FileQuit"), [this] { closeControlPanel(); });
     m_commands->registerAppHandler(QStringLiteral("FilePauseFlashing"), [this] { togglePause(); });
+    m_commands->registerAppHandler(QStringLiteral("FilePause30Minutes"),
+                                   [this] { pauseUntil(QDateTime::currentDateTime().addSecs(30 * 60)); });
+    m_commands->registerAppHandler(QStringLiteral("FilePause1Hour"),
+                                   [this] { pauseUntil(QDateTime::currentDateTime().addSecs(60 * 60)); });
+    m_commands->registerAppHandler(QStringLiteral("FilePauseUntilTomorrow"), [this] {
+        pauseUntil(QDateTime(QDate::currentDate().addDays(1), QTime(0, 0)));
+    });
+    // Looked at once a minute at most: a clock set forward, or a machine waking from sleep, ends it too.
+    m_pauseEnd.setSingleShot(true);
+    connect(&m_pauseEnd, &QTimer::timeout, this, &App::checkPauseEnd);
     m_commands->registerAppHandler(QStringLiteral("FileOptions"), [this] { showOptions(); });
     // A quit that comes from elsewhere (the session ending) still saves.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
@@ -163,17 +174,21 @@ void App::Event_Open()
 
     m_state.ListPosition = -1;
     InitOverlay(*m_theOverlay, m_state, panel->Slider3()->value());
-    // Mapping a window costs tens of milliseconds; the first flash should not pay for it.
-    m_theOverlay->mapAhead();
     m_theOverlay->PrepareNext();
 
     // Never a picture over a locked screen, a screen saver or (as the options say) a full-screen
-    // program or an empty room.
+    // program, a program keeping the screen awake or an empty room.
     m_desktop = std::make_unique<DesktopWatch>();
     m_scheduler->setGate([this] { return mayFlash(m_desktop->current(), pausedByUser(), m_options); });
+    m_scheduler->setCatchUp([this] { m_desktop->catchUp(); });
     connect(m_desktop.get(), &DesktopWatch::lockStarted, m_scheduler.get(), &FlashScheduler::takeDownNow);
     connect(m_desktop.get(), &DesktopWatch::pauseKeyPressed, this, &App::togglePause);
     grabPauseKey();
+    // The user's pause of the last run holds, unless its time is up.
+    if (m_options.pausedAt(QDateTime::currentDateTime()))
+        m_pauses |= unsigned(Pause::User);
+    else if (m_options.paused)
+        keepPause(false, QDateTime());
     makeTrayIcon();
 
     // Asked to start minimised, the panel is not activated: an activation still on its way when the
@@ -182,7 +197,7 @@ void App::Event_Open()
         panel->show();
     else
         bringToFront(panel);
-    panel->PictureFlashTimer()->setMode(ModeTimer::Mode::Multiple);
+    applyPauses();
 }
 
 void App::showControlPanel()
@@ -299,18 +314,72 @@ void App::pauseFlashing(Pause reason)
 void App::togglePause()
 {
     if (pausedByUser())
-        resumeFlashing(Pause::User);
+        resumeUserPause();
     else
-        pauseFlashing(Pause::User);
+        pauseUntil(QDateTime());
+}
+
+void App::pauseUntil(const QDateTime &until)
+{
+    keepPause(true, until);
+    pauseFlashing(Pause::User);
+}
+
+void App::resumeUserPause()
+{
+    keepPause(false, QDateTime());
+    resumeFlashing(Pause::User);
+}
+
+// The pause is kept in the options file, so that it holds at the next start too.
+void App::keepPause(bool paused, const QDateTime &until)
+{
+    m_options.paused = paused;
+    m_options.pausedUntil = paused ? until : QDateTime();
+    if (!m_paths.preferencesFolder.isEmpty() && !m_options.save(m_paths.preferencesFolder))
+        m_prompter.notice(QStringLiteral("The pause could not be saved; it holds until Vantrel ends."),
+                          Prompter::Icon::Caution);
+}
+
+void App::checkPauseEnd()
+{
+    if (!pausedByUser() || !m_options.pausedUntil.isValid())
+        return;
+    const qint64 left = QDateTime::currentDateTime().msecsTo(m_options.pausedUntil);
+    if (left <= 0)
+        resumeUserPause();
+    else
+        m_pauseEnd.start(int(std::min<qint64>(left, 60'000)));
 }
 
 void App::applyPauses()
 {
     showPauseState();
-    if (m_pauses != 0)
+    m_pauseEnd.stop();
+    if (pausedByUser())
+        checkPauseEnd();
+    if (m_pauses != 0) {
         window1()->PictureFlashTimer()->setMode(ModeTimer::Mode::Off);
-    else if (!m_quitting)
+        if (m_scheduler)
+            m_scheduler->holdBack();
+    } else if (!m_quitting) {
         window1()->PictureFlashTimer()->setMode(ModeTimer::Mode::Multiple);
+        if (m_scheduler)
+            m_scheduler->expectFlashes();
+    }
+}
+
+QString App::pauseText() const
+{
+    const QDateTime until = m_options.pausedUntil;
+    if (!until.isValid())
+        return QStringLiteral("paused");
+    const QLocale locale;
+    const QString time = locale.toString(until.time(), QLocale::ShortFormat);
+    if (until.date() == QDate::currentDate())
+        return QStringLiteral("paused until %1").arg(time);
+    return QStringLiteral("paused until %1 %2")
+        .arg(locale.toString(until.date(), QStringLiteral("ddd")), time);
 }
 
 void App::showPauseState()
@@ -318,16 +387,28 @@ void App::showPauseState()
     const bool paused = pausedByUser();
     const QString action = paused ? QStringLiteral("&Resume Flashing") : QStringLiteral("P&ause Flashing");
     if (m_window1) {
-        m_window1->setWindowTitle(paused ? QStringLiteral("Vantrel (paused)") : QStringLiteral("Vantrel"));
+        m_window1->setWindowTitle(paused ? QStringLiteral("Vantrel (%1)").arg(pauseText())
+                                         : QStringLiteral("Vantrel"));
         if (auto *bar = qobject_cast<MenuBar *>(m_window1->menuBar()))
             if (QAction *item = bar->item(QStringLiteral("FilePauseFlashing")))
                 item->setText(action);
     }
     if (m_tray) {
         m_tray->setIcon(appIcon(paused));
-        m_tray->setToolTip(paused ? QStringLiteral("Vantrel: flashing paused") : QStringLiteral("Vantrel"));
+        m_tray->setToolTip(paused ? QStringLiteral("Vantrel: flashing %1").arg(pauseText())
+                                  : QStringLiteral("Vantrel"));
         m_trayPause->setText(action);
     }
+}
+
+void App::addPauseItems(QMenu *menu)
+{
+    menu->addAction(QStringLiteral("Pause for 30 &Minutes"), this,
+                    [this] { menuCommands().run(m_window1, QStringLiteral("FilePause30Minutes")); });
+    menu->addAction(QStringLiteral("Pause for 1 &Hour"), this,
+                    [this] { menuCommands().run(m_window1, QStringLiteral("FilePause1Hour")); });
+    menu->addAction(QStringLiteral("Pause until &Tomorrow"), this,
+                    [this] { menuCommands().run(m_window1, QStringLiteral("FilePauseUntilTomorrow")); });
 }
 
 // Made whether or not the desktop has a tray now: Qt puts the icon there when a tray appears later,
@@ -336,6 +417,7 @@ void App::makeTrayIcon()
 {
     m_trayMenu = std::make_unique<QMenu>();
     m_trayPause = m_trayMenu->addAction(QStringLiteral("P&ause Flashing"), this, &App::togglePause);
+    addPauseItems(m_trayMenu.get());
     m_trayMenu->addAction(QStringLiteral("&Show Control Panel"), this, &App::showControlPanel);
     m_trayMenu->addSeparator();
     m_trayMenu->addAction(QStringLiteral("&Quit"), this, &App::closeControlPanel);
@@ -363,7 +445,12 @@ void App::grabPauseKey()
 void App::applyOptions(const Options &options)
 {
     const bool keyChanged = options.pauseKey != m_options.pauseKey;
+    // The dialog does not show the pause, which may have changed while it was open.
+    const bool paused = m_options.paused;
+    const QDateTime until = m_options.pausedUntil;
     m_options = options;
+    m_options.paused = paused;
+    m_options.pausedUntil = until;
     if (!m_options.save(m_paths.preferencesFolder))
         m_prompter.message(QStringLiteral("The options could not be saved; they hold until Vantrel ends."),
                            Prompter::Icon::Caution);

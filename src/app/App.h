@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <QUrl>
 #include <memory>
 
@@ -81,8 +82,11 @@ public:
     bool flashingPaused() const { return m_pauses != 0; }
 
     // Pause Flashing / Resume Flashing, from the menu, the tray or the pause key. A pause of the user's
-    // outlasts the windows that pause flashing while they are open.
+    // outlasts the windows that pause flashing while they are open, and a restart of the program.
     void togglePause();
+    // The user's pause until `until`, or until resumed when it is invalid.
+    void pauseUntil(const QDateTime &until);
+    void resumeUserPause();
     bool pausedByUser() const { return m_pauses & unsigned(Pause::User); }
 
     const Options &options() const { return m_options; }
@@ -98,6 +102,10 @@ private:
     void addPrintShortcut(QWidget *window);
     void applyPauses();
     void showPauseState();
+    QString pauseText() const;
+    void keepPause(bool paused, const QDateTime &until);
+    void checkPauseEnd();
+    void addPauseItems(QMenu *menu);
     void makeTrayIcon();
     void grabPauseKey();
 
@@ -123,6 +131,7 @@ private:
     std::unique_ptr<QSystemTrayIcon> m_tray;
     std::unique_ptr<QMenu> m_trayMenu;
     QAction *m_trayPause = nullptr;
+    QTimer m_pauseEnd; // a timed pause ends by itself
 };
 
 } // namespace vantrel

@@ -14,6 +14,8 @@ FlashVerdict mayFlash(const DesktopState &desktop, bool paused, const Options &o
         return FlashVerdict::Paused;
     if (options.pauseOnFullScreen && desktop.fullScreenActive)
         return FlashVerdict::FullScreen;
+    if (options.pauseOnFullScreen && desktop.keptAwake)
+        return FlashVerdict::KeptAwake;
     if (options.idleMinutes > 0 && desktop.idleMs >= qint64(options.idleMinutes) * 60 * 1000)
         return FlashVerdict::Idle;
     return FlashVerdict::Flash;
@@ -32,6 +34,8 @@ QString describe(FlashVerdict verdict)
         return QStringLiteral("paused");
     case FlashVerdict::FullScreen:
         return QStringLiteral("full screen");
+    case FlashVerdict::KeptAwake:
+        return QStringLiteral("kept awake");
     case FlashVerdict::Idle:
         return QStringLiteral("idle");
     }

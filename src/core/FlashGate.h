@@ -15,6 +15,7 @@ struct DesktopState
     bool lockerOnTop = false;       // another program's window covers the screen above every window
     bool fullScreenActive = false;  // the window with the focus is full screen
     qint64 idleMs = -1;             // since the last key or mouse input; -1 when unknown
+    bool keptAwake = false;         // a program keeps the screen awake (a presentation, a call, a film)
 };
 
 enum class FlashVerdict
@@ -24,11 +25,12 @@ enum class FlashVerdict
     ScreenSaver,
     Paused,
     FullScreen,
+    KeptAwake,
     Idle,
 };
 
 // May a picture be flashed now? The one place that decides it. A lock or a screen saver always wins;
-// a full-screen program and idleness only as the options say.
+// a full-screen program, a program keeping the screen awake and idleness only as the options say.
 FlashVerdict mayFlash(const DesktopState &desktop, bool paused, const Options &options);
 
 // For a log line or a test's message.

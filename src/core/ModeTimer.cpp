@@ -54,6 +54,13 @@ void ModeTimer::startIn(qint64 ns)
     m_timer.start(int((std::max<qint64>(ns, 0) + 999'999) / 1'000'000));
 }
 
+qint64 ModeTimer::nsecsLeft() const
+{
+    if (m_mode == Mode::Off || !m_timer.isActive())
+        return -1;
+    return std::max<qint64>(m_deadlineNs - m_clock.nsecsElapsed(), 0);
+}
+
 void ModeTimer::setPeriod(int milliseconds)
 {
     const bool running = m_timer.isActive();

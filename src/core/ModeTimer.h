@@ -36,6 +36,8 @@ public:
     void startIn(qint64 ns);
 
     int period() const { return m_period; }
+    // Until the next deadline of a precise timer; -1 when it is off.
+    qint64 nsecsLeft() const;
     // A running countdown restarts with the new period; the mode stays.
     void setPeriod(int milliseconds);
 

@@ -36,6 +36,8 @@ Options Options::parse(const QStringList &lines)
             o.idleMinutes = std::clamp(Settings::asNumber(value), 0, kMostIdleMinutes);
         else if (key == QLatin1String("pausekey"))
             o.pauseKey = value;
+        else if (key == QLatin1String("paused"))
+            o.readPause(value);
         else
             o.otherLines.append(line);
     }
@@ -48,8 +50,28 @@ QStringList Options::formatLines() const
         QStringLiteral("#PauseOnFullScreen %1").arg(pauseOnFullScreen ? "True" : "False"),
         QStringLiteral("#IdleMinutes %1").arg(idleMinutes),
         QStringLiteral("#PauseKey %1").arg(pauseKey).trimmed(),
+        QStringLiteral("#Paused %1")
+            .arg(!paused                 ? QStringLiteral("False")
+                 : pausedUntil.isValid() ? pausedUntil.toUTC().toString(Qt::ISODate)
+                                         : QStringLiteral("True")),
     };
     return lines + otherLines;
+}
+
+// "True" until resumed, a time (ISO 8601) until then, anything else not paused.
+void Options::readPause(const QString &value)
+{
+    paused = false;
+    pausedUntil = QDateTime();
+    if (value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) {
+        paused = true;
+        return;
+    }
+    const QDateTime until = QDateTime::fromString(value, Qt::ISODate);
+    if (until.isValid()) {
+        paused = true;
+        pausedUntil = until;
+    }
 }
 
 Options Options::load(const QString &preferencesFolder)
@@ -72,7 +94,8 @@ bool Options::save(const QString &preferencesFolder) const
 bool Options::operator==(const Options &o) const
 {
     return pauseOnFullScreen == o.pauseOnFullScreen && idleMinutes == o.idleMinutes &&
-           pauseKey == o.pauseKey && otherLines == o.otherLines;
+           pauseKey == o.pauseKey && paused == o.paused && pausedUntil == o.pausedUntil &&
+           otherLines == o.otherLines;
 }
 
 } // namespace vantrel

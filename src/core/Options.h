@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,8 @@ struct Options
     bool pauseOnFullScreen = true; // no flash while a full-screen program has the focus
     int idleMinutes = 5;           // no flash after this long without keyboard or mouse; 0 = never
     QString pauseKey;              // a global shortcut that pauses and resumes, as QKeySequence text
+    bool paused = false;           // the user's pause, which outlasts a restart
+    QDateTime pausedUntil;         // when that pause ends by itself; invalid: when the user resumes
     QStringList otherLines;
 
     static QString fileName();
@@ -23,7 +26,16 @@ struct Options
     static Options load(const QString &preferencesFolder);
     bool save(const QString &preferencesFolder) const;
 
+    // Whether the user's pause holds at `now`.
+    bool pausedAt(const QDateTime &now) const
+    {
+        return paused && (!pausedUntil.isValid() || now < pausedUntil);
+    }
+
     bool operator==(const Options &o) const;
+
+private:
+    void readPause(const QString &value);
 };
 
 } // namespace vantrel

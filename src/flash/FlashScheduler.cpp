@@ -19,6 +19,10 @@ namespace {
 // Asking the desktop takes a millisecond or two of round trips to the X server; done this long before
 // the flash is due, it is not part of the flash's delay.
 constexpr qint64 kForewarningNs = 20'000'000;
+// This long before each flash the desktop is asked once more: what it tells only when asked has
+// its answer in by the forewarning, and an overlay that left the desktop is mapped again (a few
+// milliseconds) if the flash may come.
+constexpr qint64 kMapAheadNs = 1'000'000'000;
 
 } // namespace
 
@@ -35,6 +39,8 @@ FlashScheduler::FlashScheduler(AppState &state, MyOverlay &overlay, Window1 &pan
     connect(panel.Slider3(), &QSlider::valueChanged, this, changed);
     connect(panel.MyFillScreen(), &QCheckBox::toggled, this, changed);
     connect(panel.ListOrderButton(), &QRadioButton::toggled, this, changed);
+    m_mapAhead.setSingleShot(true);
+    connect(&m_mapAhead, &QTimer::timeout, this, &FlashScheduler::mapAheadIfFlashing);
 }
 
 void FlashScheduler::PictureFlashTimer_Action()
@@ -42,16 +48,25 @@ void FlashScheduler::PictureFlashTimer_Action()
     // A message shown from inside a flash lets timers run; the next flash waits for this one.
     if (m_flashing)
         return;
+    // A lock the desktop told of since the forewarning takes its answer back now.
+    if (m_catchUp)
+        m_catchUp();
     if (m_gate) {
         // An answer from a forewarning of another deadline is no answer for this one.
         const bool fresh =
             m_earlyVerdict && m_earlyAt.isValid() && m_earlyAt.nsecsElapsed() < 5 * kForewarningNs;
         m_lastVerdict = fresh ? *m_earlyVerdict : askGate();
         m_earlyVerdict.reset();
-        if (m_lastVerdict != FlashVerdict::Flash)
+        if (m_lastVerdict != FlashVerdict::Flash) {
+            MyOverlay::logFlash("\tskipped " + describe(m_lastVerdict).toUtf8());
+            // Nothing of ours stays over the desktop while flashes are held back.
+            holdBack();
+            expectFlashes();
             return;
+        }
     }
     m_flashing = true;
+    m_lockDuringFlash = false;
     // A hold of the last flash still pending must not take this one down.
     m_frameFloor.setMode(ModeTimer::Mode::Off);
     InitOverlay(m_overlay, m_state, m_panel.Slider3()->value());
@@ -59,6 +74,12 @@ void FlashScheduler::PictureFlashTimer_Action()
     m_overlay.Show();
     m_overlay.Refresh();
     m_flashing = false;
+    // A lock told while the picture was on its way, before the overlay counted it as shown.
+    if (m_lockDuringFlash) {
+        m_lockDuringFlash = false;
+        takeDownNow();
+        return;
+    }
     // A flash that put nothing on the screen has ended already.
     if (!m_overlay.showingPicture())
         m_overlay.PrepareNext();
@@ -104,6 +125,8 @@ void FlashScheduler::PictureFlashTime_Action()
 void FlashScheduler::takeDownNow()
 {
     m_earlyVerdict.reset();
+    if (m_flashing)
+        m_lockDuringFlash = true;
     if (m_overlay.showingPicture())
         MyOverlay::logFlash("\ttaken down early");
     m_frameFloor.setMode(ModeTimer::Mode::Off);
@@ -111,10 +134,36 @@ void FlashScheduler::takeDownNow()
     hide();
 }
 
+void FlashScheduler::holdBack()
+{
+    m_mapAhead.stop();
+    m_overlay.leaveDesktop();
+}
+
+void FlashScheduler::expectFlashes()
+{
+    const qint64 left = m_panel.PictureFlashTimer()->nsecsLeft();
+    // Paused while a picture was on the screen: the overlay leaves with it.
+    if (left < 0) {
+        holdBack();
+        return;
+    }
+    m_mapAhead.start(int(std::max<qint64>(left - kMapAheadNs, 0) / 1'000'000));
+}
+
+void FlashScheduler::mapAheadIfFlashing()
+{
+    if (m_panel.PictureFlashTimer()->nsecsLeft() < 0)
+        return;
+    if (!m_gate || askGate() == FlashVerdict::Flash)
+        m_overlay.readyAhead();
+}
+
 void FlashScheduler::hide()
 {
     m_overlay.Hide();
     m_overlay.PrepareNext();
+    expectFlashes();
 }
 
 } // namespace vantrel

@@ -28,11 +28,7 @@ MyOverlay::MyOverlay(Links links, QObject *parent)
     // Made for a state that changed while it was being made: made again for the state now.
     connect(&m_preparer, &FlashPreparer::prepared, this, &MyOverlay::PrepareNext);
     // Made for the state as it stands, its pixels go to the X server now rather than at the flash.
-    connect(&m_preparer, &FlashPreparer::prepared, this, [this] {
-        const PreparedFlash *ready = m_preparer.ready();
-        if (ready && ready->inputs == currentInputs())
-            uploadAhead(ready->composed);
-    });
+    connect(&m_preparer, &FlashPreparer::prepared, this, &MyOverlay::sendAhead);
     connect(&m_links.flashList, &QAbstractItemModel::modelReset, this, &MyOverlay::inputsChanged);
 }
 
@@ -72,6 +68,21 @@ void MyOverlay::PrepareNext()
     const int row =
         PictureChoice::ChooseNextRow(int(in.names.size()), in.random, position, m_links.randomizer);
     m_preparer.start(std::move(in), row, position);
+}
+
+void MyOverlay::sendAhead()
+{
+    const PreparedFlash *ready = m_preparer.ready();
+    if (ready && ready->inputs == currentInputs())
+        uploadAhead(ready->composed);
+}
+
+void MyOverlay::readyAhead()
+{
+    if (mapped())
+        return;
+    mapAhead();
+    sendAhead();
 }
 
 void MyOverlay::inputsChanged()

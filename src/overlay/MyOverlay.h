@@ -48,6 +48,8 @@ public:
 
     // Chooses the next flash's picture and makes it ready on a worker thread.
     void PrepareNext();
+    // The overlay mapped ahead of a flash, with the pixels made ready for it sent along.
+    void readyAhead();
     // Something a flash depends on may have changed: a picture made ready for the old state is made
     // again shortly, so that the next flash still finds it ready.
     void inputsChanged();
@@ -65,6 +67,7 @@ protected:
     void Event_Flushed() override;
 
 private:
+    void sendAhead();
     bool load(int row, std::optional<PreparedFlash> ready);
     void compose(EasyOverlayWindow *w);
 

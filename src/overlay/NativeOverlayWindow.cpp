@@ -356,6 +356,23 @@ void NativeOverlayWindow::mapAhead()
         coverDesktop(surface());
 }
 
+void NativeOverlayWindow::leaveDesktop()
+{
+    if (m_onScreen)
+        return;
+    dropUpload();
+    for (OverlaySurface *s : {m_surface.data(), m_opaque.data()})
+        if (s && s->isVisible())
+            s->hide();
+    if (xcb_connection_t *c = X11::connection())
+        xcb_flush(c);
+}
+
+bool NativeOverlayWindow::mapped() const
+{
+    return (m_surface && m_surface->isVisible()) || (m_opaque && m_opaque->isVisible());
+}
+
 void NativeOverlayWindow::Hide()
 {
     m_shown = false;

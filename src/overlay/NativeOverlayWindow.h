@@ -39,6 +39,11 @@ public:
     void Close();
     // Under a compositor, the window over the desktop mapped now rather than at the first flash.
     void mapAhead();
+    // Nothing of the overlay stays mapped over the desktop while no flash can come (a picture on the
+    // screen goes at its time); the next flash, or mapAhead, maps it again.
+    void leaveDesktop();
+    // Whether a window of the overlay is mapped now.
+    bool mapped() const;
     // Under a compositor, `pixels` (as a context will be flushed with them) sent to the X server now,
     // so that presenting them is a copy within the server rather than an upload while a flash waits.
     // Replaces what was sent before; nothing happens where it cannot work.

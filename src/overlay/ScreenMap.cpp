@@ -43,6 +43,21 @@ ScreenMap ScreenMap::primary()
     return fromLogical(screen->geometry(), screen->availableGeometry(), screen->devicePixelRatio(), desktop);
 }
 
+QList<QRect> ScreenMap::monitors()
+{
+    QList<QRect> all;
+    const QScreen *main = QGuiApplication::primaryScreen();
+    for (const QScreen *s : QGuiApplication::screens()) {
+        const QRect g = s->geometry();
+        const QRect device = scaled(g, g.topLeft(), s->devicePixelRatio());
+        if (s == main)
+            all.prepend(device);
+        else
+            all.append(device);
+    }
+    return all;
+}
+
 QPointF ScreenMap::overlayPoint(QPointF logicalGlobal) const
 {
     return (logicalGlobal - QPointF(screenOrigin)) * ratio + QPointF(screenOrigin) - QPointF(origin());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
@@ -20,6 +21,8 @@ struct ScreenMap
     // The main screen as Qt sees it now; a map of ratio 1 at (0, 0) without a screen.
     static ScreenMap primary();
     static ScreenMap fromLogical(QRect screenGeometry, QRect availableGeometry, double ratio, QRect desktop);
+    // Every monitor as Qt sees it now, global device pixels, the main one first.
+    static QList<QRect> monitors();
 
     // The overlay's origin: the available area's top-left corner, device pixels, global.
     QPoint origin() const { return screenOrigin + availableLocal.topLeft(); }

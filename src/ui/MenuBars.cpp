@@ -101,6 +101,9 @@ void MenuBar1::Untitled0()
     addItem(file, QStringLiteral("FileSeparator1"), QStringLiteral("-"));
     addItem(file, QStringLiteral("FilePauseFlashing"), QStringLiteral("P&ause Flashing"),
             QKeySequence(QStringLiteral("Ctrl+Shift+P")));
+    addItem(file, QStringLiteral("FilePause30Minutes"), QStringLiteral("Pause for 30 &Minutes"));
+    addItem(file, QStringLiteral("FilePause1Hour"), QStringLiteral("Pause for 1 &Hour"));
+    addItem(file, QStringLiteral("FilePauseUntilTomorrow"), QStringLiteral("Pause until &Tomorrow"));
     addItem(file, QStringLiteral("FileOptions"), QStringLiteral("&Options..."), {}, QAction::PreferencesRole);
 }
 

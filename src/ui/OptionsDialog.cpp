@@ -22,7 +22,8 @@ OptionsDialog::OptionsDialog(const Options &options, bool startAtLogin, QWidget 
     m_startAtLogin->setChecked(startAtLogin);
     layout->addWidget(m_startAtLogin);
 
-    m_pauseOnFullScreen = new QCheckBox(QStringLiteral("&No flashes while a full-screen program is active"));
+    m_pauseOnFullScreen = new QCheckBox(QStringLiteral(
+        "&No flashes while a full-screen program is active or while a program keeps the screen awake"));
     m_pauseOnFullScreen->setChecked(options.pauseOnFullScreen);
     layout->addWidget(m_pauseOnFullScreen);
 

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs a command on a fresh X screen that behaves like a desktop: Xvfb, a solid background, openbox
 # and, unless told otherwise, a compositor. The screen and everything started here end with it.
-#   with-desktop.sh [--no-compositor] [--no-wm] [--two-monitors] [--background COLOUR] [--size WxH]
-#                   -- command [args...]
+#   with-desktop.sh [--no-compositor | --compositor xcompmgr|picom] [--no-wm] [--two-monitors]
+#                   [--background COLOUR] [--size WxH] -- command [args...]
 # --two-monitors splits the screen into two RandR monitors side by side, the right one primary.
-# The command sees VANTREL_DESKTOP_COMPOSITOR (xcompmgr or none) and COMPOSITOR_PID.
+# The command sees VANTREL_DESKTOP_COMPOSITOR (xcompmgr, picom or none) and COMPOSITOR_PID; under
+# picom (which lets a full-screen window bypass it when it can) also PICOM_LOG, its debug log.
 set -euo pipefail
 
 compositor=xcompmgr
@@ -15,6 +16,7 @@ monitors=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --no-compositor) compositor=; shift ;;
+    --compositor) compositor=$2; shift 2 ;;
     --no-wm) wm=; shift ;;
     --two-monitors) monitors=2; shift ;;
     --background) background=$2; shift 2 ;;
@@ -31,6 +33,7 @@ cleanup() {
   for ((i=${#pids[@]}-1; i>=0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
   wait 2>/dev/null || true
   [ -z "$rc" ] || rm -f "$rc"
+  [ -z "${PICOM_LOG:-}" ] || rm -f "$PICOM_LOG"
 }
 trap cleanup EXIT
 
@@ -71,10 +74,19 @@ if [ -n "$wm" ]; then
   done
 fi
 export VANTREL_DESKTOP_COMPOSITOR=none COMPOSITOR_PID=
-if [ -n "$compositor" ]; then
+if [ "$compositor" = picom ]; then
+  PICOM_LOG=$(mktemp --suffix=.picom.log)
+  export PICOM_LOG
+  picom --config /dev/null --backend xrender --unredir-if-possible --log-level debug --log-file "$PICOM_LOG" \
+    >/dev/null 2>&1 &
+  pids+=($!)
+  export VANTREL_DESKTOP_COMPOSITOR=picom COMPOSITOR_PID=$!
+elif [ -n "$compositor" ]; then
   "$compositor" >/dev/null 2>&1 &
   pids+=($!)
   export VANTREL_DESKTOP_COMPOSITOR=$compositor COMPOSITOR_PID=$!
+fi
+if [ -n "$compositor" ]; then
   # Ready once it owns the compositing manager selection, which it does with a window of its name.
   for _ in $(seq 200); do
     xwininfo -root -children 2>/dev/null | grep -q "\"$compositor\"" && break

@@ -53,10 +53,17 @@ struct ProgramUnderTest
                 presented << line;
         return presented;
     }
-    // Everything it logged: also "<ms>\ttaken down early" when a lock took a picture down.
+    // Everything it logged: also "<ms>\ttaken down early" when a lock took a picture down, and
+    // "<ms>\tskipped <reason>" for a flash held back.
     QStringList flashEvents() const
     {
         return QString::fromUtf8(readFile(home.filePath("flash.log"))).split('\n', Qt::SkipEmptyParts);
+    }
+
+    // Flashes it held back for `reason` ("locked", "full screen", ...): "<ms>\tskipped <reason>" lines.
+    int skips(const QString &reason) const
+    {
+        return int(flashEvents().filter(QStringLiteral("\tskipped ") + reason).size());
     }
 
     ~ProgramUnderTest()

@@ -182,6 +182,91 @@ unsigned long ScreenProbe::makeFocusedWindow(int x, int y, int w, int h, QColor 
     return win;
 }
 
+unsigned long ScreenProbe::makeWindow(int x, int y, int w, int h, const WindowKind &kind)
+{
+    XSetWindowAttributes attributes = {};
+    attributes.override_redirect = kind.overrideRedirect;
+    attributes.event_mask = StructureNotifyMask;
+    unsigned long mask = CWOverrideRedirect | CWEventMask;
+    if (!kind.inputOnly) {
+        attributes.background_pixel =
+            (unsigned long)(kind.colour.red() << 16 | kind.colour.green() << 8 | kind.colour.blue());
+        mask |= CWBackPixel;
+    }
+    const Window win = XCreateWindow(
+        m_display, m_root, x, y, unsigned(w), unsigned(h), 0, kind.inputOnly ? 0 : CopyFromParent,
+        kind.inputOnly ? InputOnly : InputOutput, CopyFromParent, mask, &attributes);
+    XSizeHints hints = {};
+    hints.flags = USPosition | USSize;
+    hints.x = x;
+    hints.y = y;
+    hints.width = w;
+    hints.height = h;
+    XSetWMNormalHints(m_display, win, &hints);
+    XStoreName(m_display, win, kind.title.toUtf8().constData());
+    if (kind.undecorated) {
+        // The Motif hints every window manager reads: decorations, none.
+        const long motif[5] = {2, 0, 0, 0, 0};
+        const Atom property = XInternAtom(m_display, "_MOTIF_WM_HINTS", False);
+        XChangeProperty(m_display, win, property, property, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(motif), 5);
+    }
+    XMapRaised(m_display, win);
+    for (XEvent e;;) {
+        XNextEvent(m_display, &e);
+        if (e.type == MapNotify && e.xmap.window == win)
+            break;
+    }
+    if (kind.focused) {
+        if (!kind.overrideRedirect) {
+            // Asked of the window manager, which makes it the active window.
+            XEvent e = {};
+            e.xclient.type = ClientMessage;
+            e.xclient.window = win;
+            e.xclient.message_type = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
+            e.xclient.format = 32;
+            e.xclient.data.l[0] = 2;
+            XSendEvent(m_display, m_root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        } else {
+            XSetInputFocus(m_display, win, RevertToParent, CurrentTime);
+        }
+    }
+    XSync(m_display, False);
+    return win;
+}
+
+void ScreenProbe::destroyWindow(unsigned long window)
+{
+    XDestroyWindow(m_display, window);
+    XSync(m_display, False);
+}
+
+bool ScreenProbe::keyboardGrabbed()
+{
+    const int status = XGrabKeyboard(m_display, m_root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (status == GrabSuccess)
+        XUngrabKeyboard(m_display, CurrentTime);
+    XSync(m_display, False);
+    return status == AlreadyGrabbed;
+}
+
+bool ScreenProbe::grabKeyboard(bool grab)
+{
+    bool ok = true;
+    if (grab)
+        ok =
+            XGrabKeyboard(m_display, m_root, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+    else
+        XUngrabKeyboard(m_display, CurrentTime);
+    XSync(m_display, False);
+    return ok;
+}
+
+void ScreenProbe::sync()
+{
+    XSync(m_display, False);
+}
+
 unsigned long ScreenProbe::focus()
 {
     Window w = 0;
@@ -228,6 +313,38 @@ int ScreenProbe::windowsNamed(const QString &name, bool viewableOnly)
         found += viewable || !viewableOnly ? 1 : 0;
     });
     return found;
+}
+
+QVector<ScreenProbe::Flash> ScreenProbe::watchFor(int x, int y, QColor colour, int count, double timeoutMs,
+                                                  const std::function<bool()> &done)
+{
+    QVector<Flash> flashes;
+    const double end = nowMs() + timeoutMs;
+    double asked = nowMs();
+    bool on = false;
+    int ended = 0;
+    while (nowMs() < end && ended < count) {
+        const bool shows = closeTo(pixel(x, y), colour, 2);
+        const double t = nowMs();
+        if (shows && !on) {
+            Flash f;
+            f.onMs = f.lastOnMs = t;
+            f.colour = colour;
+            flashes.append(f);
+        } else if (shows) {
+            flashes.last().lastOnMs = t;
+        } else if (on) {
+            flashes.last().offMs = t;
+            ++ended;
+        }
+        on = shows;
+        if (done && !on && t - asked >= 5) {
+            asked = t;
+            if (done())
+                break;
+        }
+    }
+    return flashes;
 }
 
 QVector<ScreenProbe::Flash> ScreenProbe::watch(int x, int y, QColor background, int count, double timeoutMs,

@@ -50,6 +50,21 @@ public:
 
     // A plain window of `colour` at that place, given the keyboard focus. Returns its id.
     unsigned long makeFocusedWindow(int x, int y, int w, int h, QColor colour);
+
+    // A window of another program's kind, for the situations a desktop has; mapped before this returns.
+    struct WindowKind
+    {
+        bool overrideRedirect = false; // placed by nobody, above the managed windows, as lockers do
+        bool inputOnly = false;        // draws nothing
+        bool undecorated = false;      // asks the window manager for no frame
+        bool focused = false;          // given the keyboard focus
+        QColor colour = Qt::black;
+        QString title = QStringLiteral("probe window");
+    };
+    unsigned long makeWindow(int x, int y, int w, int h, const WindowKind &kind);
+    void destroyWindow(unsigned long window);
+    // Requests reach the X server before this returns.
+    void sync();
     unsigned long focus();
     // The title of the window the window manager calls active (_NET_ACTIVE_WINDOW), or "".
     QString activeWindowTitle();
@@ -62,6 +77,15 @@ public:
     // Waits for up to `count` flashes at (x, y), each a change away from `background`, for at most
     // `timeoutMs`. Strips are read the moment a flash is seen, unless `strips` is false (for timing).
     QVector<Flash> watch(int x, int y, QColor background, int count, double timeoutMs, bool strips = true);
+    // Times (x, y) showed `colour` (a picture's) within `timeoutMs`; ends early once `count` of them
+    // have ended, or once `done` says so (asked every few milliseconds): for a watch that lasts until
+    // the program under test has decided.
+    QVector<Flash> watchFor(int x, int y, QColor colour, int count, double timeoutMs,
+                            const std::function<bool()> &done = {});
+    // Holds the keyboard, as a locker does, or lets it go.
+    bool grabKeyboard(bool grab);
+    // Another program holds the keyboard (a locker that draws nothing).
+    bool keyboardGrabbed();
 
     static QVector<Run> runs(const QVector<QColor> &pixels, int tolerance = 6);
 

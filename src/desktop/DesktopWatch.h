@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/FlashGate.h"
+
+#include <QKeySequence>
+#include <QObject>
+#include <memory>
+
+namespace vantrel {
+
+class InhibitorBus;
+class LoginSession;
+class ScreenSaverBus;
+class X11Desktop;
+
+// Everything the desktop tells that decides whether a picture may be flashed, gathered into one
+// DesktopState from its sources: the X server, the screen savers and the inhibitors on the session
+// bus, and logind on the system bus. It also holds the global pause key.
+class DesktopWatch : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DesktopWatch(QObject *parent = nullptr);
+    ~DesktopWatch() override;
+
+    // Asks the X server now; the buses' part is their last word. A few round trips to the X server.
+    DesktopState current();
+
+    // What has come from the X server since it was last read is handled now: a lock among it is told
+    // before this returns.
+    void catchUp();
+
+    bool setPauseKey(const QKeySequence &key);
+
+signals:
+    // A lock or a screen saver has come: a picture on the screen must go at once.
+    void lockStarted();
+    void pauseKeyPressed();
+
+private:
+    std::unique_ptr<X11Desktop> m_x11;
+    std::unique_ptr<ScreenSaverBus> m_savers;
+    std::unique_ptr<InhibitorBus> m_inhibitors;
+    std::unique_ptr<LoginSession> m_login;
+};
+
+} // namespace vantrel

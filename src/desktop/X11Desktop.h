@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/FlashGate.h"
+
+#include <QKeySequence>
+#include <QObject>
+#include <memory>
+
+namespace vantrel {
+
+// The X server's view of the desktop, on a connection of its own so that the events it needs never
+// reach Qt: its screen saver and idle time (MIT-SCREEN-SAVER), a locker's window over the screen or
+// a locker that only grabs the keyboard, the full-screen program with the focus, and the global
+// pause key.
+class X11Desktop : public QObject
+{
+    Q_OBJECT
+public:
+    explicit X11Desktop(QObject *parent = nullptr);
+    ~X11Desktop() override;
+
+    // Whether an X server answers.
+    bool available() const { return bool(m_x); }
+    // Whether the server has the screen saver extension, which tells the idle time.
+    bool hasIdleTime() const;
+
+    // Asks the X server now, in a few round trips: what it tells goes into `d`.
+    void read(DesktopState &d);
+
+    // Handles the events that have come, now rather than when the event loop gets to them.
+    void catchUp();
+
+    // Grabs `key` on the whole screen, replacing the last one; an empty sequence grabs nothing. False
+    // when the key cannot be grabbed (another program holds it, or no key makes it).
+    bool setPauseKey(const QKeySequence &key);
+
+signals:
+    // A locker's window came over the screen, or the X server's screen saver started.
+    void lockStarted();
+    void pauseKeyPressed();
+
+private:
+    struct X;
+    void readEvents();
+    // True when one of the events was a lock.
+    bool handleQueued();
+    bool handle(const void *event);
+
+    std::unique_ptr<X> m_x;
+};
+
+} // namespace vantrel

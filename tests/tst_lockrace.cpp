@@ -1,0 +1,165 @@
+// A lock that comes at the moment of a flash: the real program flashes a red square every 5 s while
+// this test maps a locker's window (an override-redirect window over the whole screen) at a chosen
+// moment from 60 ms before a flash is due to 60 ms after it, one trial per flash. A lock seen before
+// the flash is due holds that flash back; a picture on the screen when the lock comes goes at once.
+// The probe at the picture's centre and the program's own log must agree. Prints how long a picture
+// stayed over the lock. Run it through e2e/with-desktop.sh --size 1024x768; VANTREL_LOCK_TRIALS sets
+// how many flashes are tried (12 unless told).
+#include "support/ProgramUnderTest.h"
+#include "support/ScreenProbe.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QTest>
+#include <algorithm>
+#include <ctime>
+
+using namespace vantrel;
+using test::ScreenProbe;
+
+namespace {
+
+const QColor kRed(255, 0, 0);
+const QColor kLock(64, 64, 64);
+constexpr int kX = 512, kY = 384;
+constexpr qint64 kPeriodMs = 5000;
+constexpr qint64 kOnscreenMs = 50;
+
+QByteArray settings()
+{
+    return "#Window1Position 70,10\n#OnscreenTime 50\n#PeriodBetweenFlashes 5000\n#Darkness 255\n"
+           "#MyMode ListOrder\n#MyAutoMin False\n#FillScreen False\n";
+}
+
+// Sleeps, then spins, until the wall clock reads `epochMs`.
+void waitUntil(qint64 epochMs)
+{
+    for (qint64 left; (left = epochMs - QDateTime::currentMSecsSinceEpoch()) > 0;) {
+        if (left > 3) {
+            const timespec nap{0, long(left - 2) * 1'000'000};
+            nanosleep(&nap, nullptr);
+        }
+    }
+}
+
+struct Event
+{
+    qint64 ms;
+    QString what; // " red.png", "\ttaken down early", "\tskipped locked"
+};
+
+QList<Event> events(const test::ProgramUnderTest &program)
+{
+    QList<Event> out;
+    for (const QString &line : program.flashEvents()) {
+        const int cut = int(line.indexOf(QRegularExpression("[ \t]")));
+        if (cut > 0)
+            out.append({line.left(cut).toLongLong(), line.mid(cut)});
+    }
+    return out;
+}
+
+} // namespace
+
+class LockRaceTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void lockAroundTheFlash();
+};
+
+void LockRaceTest::lockAroundTheFlash()
+{
+    ScreenProbe probe;
+    QVERIFY2(probe.ok(), "no X display");
+    QCOMPARE(probe.width(), 1024);
+    const int asked = qEnvironmentVariableIntValue("VANTREL_LOCK_TRIALS");
+    const int trials = asked >= 2 ? asked : 12;
+
+    QImage red(200, 200, QImage::Format_RGB32);
+    red.fill(kRed);
+    test::ProgramUnderTest program;
+    program.start(settings(), "red.png\t1\n", {{"red.png", red}}, "#IdleMinutes 0\n");
+    QTRY_VERIFY_WITH_TIMEOUT(probe.windowNamed("Vantrel"), 20000);
+
+    // The flashes' grid, from the first three: each came a little after it was due, never before.
+    QTRY_VERIFY_WITH_TIMEOUT(program.flashLog().size() >= 3, int(5 * kPeriodMs));
+    const QList<Event> first = events(program);
+    qint64 grid = first.first().ms;
+    for (int k = 0; k < 3; ++k)
+        grid = std::min(grid, first[k].ms - k * kPeriodMs);
+
+    struct Trial
+    {
+        qint64 due, offset, mapMs;
+        double overMs; // how long a picture stayed over the lock after its map, 0 if none
+    };
+    QList<Trial> done;
+    qint64 due = grid + ((QDateTime::currentMSecsSinceEpoch() - grid) / kPeriodMs + 1) * kPeriodMs;
+    for (int i = 0; i < trials; ++i, due += kPeriodMs) {
+        const qint64 offset = -60 + 120 * i / (trials - 1);
+        waitUntil(due + offset);
+        const unsigned long lock = probe.makeWindow(
+            0, 0, 1024, 768, {true, false, false, false, kLock, QStringLiteral("test lock")});
+        const double mapped = probe.nowMs();
+        const qint64 mapMs = QDateTime::currentMSecsSinceEpoch();
+        // Long enough for a picture that came just before to have had its whole time.
+        const auto seen = probe.watchFor(kX, kY, kRed, 1, 2.0 * kOnscreenMs + 100);
+        probe.destroyWindow(lock);
+        double over = 0;
+        for (const auto &f : seen)
+            over = std::max(over, f.lastOnMs - mapped);
+        done.append({due, offset, mapMs, over});
+    }
+
+    // The program's word on each flash tried.
+    QTest::qWait(500);
+    const QList<Event> log = events(program);
+    QList<double> overs;
+    int heldBack = 0, takenDown = 0;
+    for (const Trial &t : done) {
+        const auto find = [&](const QString &what, qint64 from, qint64 to) -> qint64 {
+            for (const Event &e : log)
+                if (e.what == what && e.ms >= from && e.ms <= to)
+                    return e.ms;
+            return -1;
+        };
+        // The picture reached the X server within the flash's first moments, if it did.
+        const qint64 shownAt = find(" red.png", t.due - 5, t.due + 30);
+        const bool shown = shownAt >= 0;
+        const bool skipped = find("\tskipped locked", t.due - 5, t.due + 30) >= 0;
+        const bool down = find("\ttaken down early", t.due - 5, t.due + kOnscreenMs + 30) >= 0;
+        const QString what =
+            QStringLiteral("lock at %1 ms from the flash: shown %2, skipped %3, taken down %4, "
+                           "over the lock %5 ms")
+                .arg(t.offset)
+                .arg(shown)
+                .arg(skipped)
+                .arg(down)
+                .arg(t.overMs, 0, 'f', 1);
+        qInfo("%s", qPrintable(what));
+        // Locked well before it was due: that flash was held back, and nothing showed.
+        if (t.mapMs <= t.due - 10) {
+            QVERIFY2(skipped && !shown && t.overMs == 0, qPrintable(what));
+            ++heldBack;
+        }
+        // A picture with a few milliseconds of its time still to go when the lock came was taken down
+        // early; one seen over the lock is in the log too.
+        if (shown && t.mapMs < shownAt + kOnscreenMs - 5)
+            QVERIFY2(down, qPrintable(what));
+        if (t.overMs > 0) {
+            QVERIFY2(shown, qPrintable(what));
+            overs.append(t.overMs);
+        }
+        takenDown += down ? 1 : 0;
+    }
+    std::sort(overs.begin(), overs.end());
+    qInfo("%d trials: %d held back, %d taken down; a picture seen over the lock in %d (median %.1f ms, "
+          "longest %.1f ms after its map)",
+          int(done.size()), heldBack, takenDown, int(overs.size()),
+          overs.isEmpty() ? 0.0 : overs[overs.size() / 2], overs.isEmpty() ? 0.0 : overs.last());
+    QVERIFY(heldBack > 0);
+}
+
+QTEST_MAIN(LockRaceTest)
+#include "tst_lockrace.moc"
