@@ -1,8 +1,8 @@
 #include "app/App.h"
 #include "app/CommandLine.h"
+#include "app/Platform.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
-#include "core/Platform.h"
 #include "core/Prompter.h"
 #include "ui/AppIcon.h"
 
@@ -50,12 +50,16 @@ int main(int argc, char *argv[])
     case CommandLine::Action::PicturesFolder:
     case CommandLine::Action::AddSamples:
         return runWithoutWindows(argc, argv, command.action);
+    case CommandLine::Action::Status: {
+        QCoreApplication application(argc, argv);
+        std::printf("%s", qPrintable(sessionStatus()));
+        return 0;
+    }
     case CommandLine::Action::Run:
         break;
     }
 
-    preferX11OnWayland();
-    if (const QString problem = displayProblem(); !problem.isEmpty()) {
+    if (const QString problem = applyPlatformChoice(); !problem.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(problem));
         return 1;
     }

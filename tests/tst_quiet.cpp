@@ -342,18 +342,25 @@ void QuietTest::desktopWatchSeesWhatTheScreenShows()
          false,
          false},
     };
+    ScreenProbe other; // another program, on a connection of its own
     for (const Row &row : rows) {
-        ScreenProbe locker; // another program
         const unsigned long window =
-            locker.makeWindow(row.at.x(), row.at.y(), row.at.width(), row.at.height(), row.kind);
+            other.makeWindow(row.at.x(), row.at.y(), row.at.width(), row.at.height(), row.kind);
         if (row.grabKeyboard)
-            QVERIFY(locker.grabKeyboard(true));
+            QVERIFY(other.grabKeyboard(true));
         const auto seen = [&] {
             const DesktopState now = watch.current();
             return now.lockerOnTop == row.locker && now.fullScreenActive == row.fullScreen;
         };
-        QVERIFY2(QTest::qWaitFor(seen, 5000), row.name);
-        locker.destroyWindow(window);
+        const DesktopState last = watch.current();
+        QVERIFY2(QTest::qWaitFor(seen, 5000), qPrintable(QString("%1: locker %2, full screen %3, active %4")
+                                                             .arg(row.name)
+                                                             .arg(last.lockerOnTop)
+                                                             .arg(last.fullScreenActive)
+                                                             .arg(m_probe.activeWindowTitle())));
+        if (row.grabKeyboard)
+            other.grabKeyboard(false);
+        other.destroyWindow(window);
     }
 
     QProcess lock;

@@ -1,8 +1,8 @@
 #include "app/App.h"
 #include "app/CommandLine.h"
+#include "app/Platform.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
-#include "core/Platform.h"
 #include "core/Settings.h"
 #include "flash/Window1.h"
 #include "library/Maintenance.h"
@@ -51,6 +51,8 @@ void flushDeletes()
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(vantrel::PlatformFacts)
 
 class StartupTest : public QObject
 {
@@ -390,31 +392,53 @@ void StartupTest::sigtermAsksToQuit()
 
 void StartupTest::x11UnderWayland_data()
 {
-    QTest::addColumn<QByteArray>("qpa");
-    QTest::addColumn<QByteArray>("waylandDisplay");
-    QTest::addColumn<QByteArray>("sessionType");
-    QTest::addColumn<QByteArray>("display");
-    QTest::addColumn<bool>("useX11");
-    QTest::newRow("wayland with XWayland")
-        << QByteArray() << QByteArray("wayland-0") << QByteArray("wayland") << QByteArray(":0") << true;
-    QTest::newRow("session type only")
-        << QByteArray() << QByteArray() << QByteArray("Wayland") << QByteArray(":1") << true;
-    QTest::newRow("no XWayland") << QByteArray() << QByteArray("wayland-0") << QByteArray("wayland")
-                                 << QByteArray() << false;
-    QTest::newRow("explicit platform kept") << QByteArray("offscreen") << QByteArray("wayland-0")
-                                            << QByteArray("wayland") << QByteArray(":0") << false;
-    QTest::newRow("plain X11 session")
-        << QByteArray() << QByteArray() << QByteArray("x11") << QByteArray(":0") << false;
+    QTest::addColumn<PlatformFacts>("facts");
+    QTest::addColumn<QByteArray>("platform");
+    QTest::addColumn<QString>("problem");
+    const auto facts = [](QByteArray qpa, QByteArray display, QByteArray wayland, bool x11, bool layerShell,
+                          bool plugin = true) {
+        return PlatformFacts{qpa, display, wayland, x11, layerShell, plugin};
+    };
+    const QString noDisplay =
+        "Vantrel needs a display: neither DISPLAY (X11) nor WAYLAND_DISPLAY (Wayland) is set.";
+    const QString noLayerShell =
+        "Vantrel cannot show pictures in this Wayland session: it needs XWayland (DISPLAY), or a compositor "
+        "that "
+        "offers the layer shell (zwlr_layer_shell_v1), and this session has neither.";
+    QTest::newRow("X11") << facts("", ":0", "", true, false) << QByteArray("xcb") << QString();
+    QTest::newRow("Wayland with XWayland")
+        << facts("", ":1", "wayland-1", true, true) << QByteArray("xcb") << QString();
+    QTest::newRow("Wayland asked for, XWayland there")
+        << facts("wayland", ":1", "wayland-1", true, true) << QByteArray("xcb") << QString();
+    QTest::newRow("Wayland without XWayland, with the layer shell")
+        << facts("", "", "wayland-1", false, true) << QByteArray("wayland") << QString();
+    QTest::newRow("X11 asked for, no X server, the layer shell there")
+        << facts("xcb", "", "wayland-1", false, true) << QByteArray("wayland") << QString();
+    QTest::newRow("XWayland not answering, the layer shell there")
+        << facts("", ":1", "wayland-1", false, true) << QByteArray("wayland") << QString();
+    QTest::newRow("GNOME without XWayland")
+        << facts("", "", "wayland-0", false, false) << QByteArray() << noLayerShell;
+    QTest::newRow("no Qt Wayland plug-in") << facts("", "", "wayland-1", false, true, false) << QByteArray()
+                                           << QString("Vantrel needs Qt's Wayland platform plug-in in a "
+                                                      "Wayland session without XWayland (on Debian: "
+                                                      "the package qt6-wayland).");
+    QTest::newRow("X server not answering") << facts("", ":999", "", false, false) << QByteArray()
+                                            << QString("Vantrel cannot open the X11 display :999.");
+    QTest::newRow("nothing at all") << facts("", "", "", false, false) << QByteArray() << noDisplay;
+    QTest::newRow("X11 asked for, nothing at all")
+        << facts("xcb", "", "", false, false) << QByteArray() << noDisplay;
+    QTest::newRow("another platform asked for by name")
+        << facts("offscreen", "", "", false, false) << QByteArray() << QString();
 }
 
 void StartupTest::x11UnderWayland()
 {
-    QFETCH(QByteArray, qpa);
-    QFETCH(QByteArray, waylandDisplay);
-    QFETCH(QByteArray, sessionType);
-    QFETCH(QByteArray, display);
-    QFETCH(bool, useX11);
-    QCOMPARE(shouldUseX11(qpa, waylandDisplay, sessionType, display), useX11);
+    QFETCH(PlatformFacts, facts);
+    QFETCH(QByteArray, platform);
+    QFETCH(QString, problem);
+    const PlatformChoice choice = choosePlatform(facts);
+    QCOMPARE(choice.platform, platform);
+    QCOMPARE(choice.problem, problem);
 }
 
 void StartupTest::commandLine_data()

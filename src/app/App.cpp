@@ -179,6 +179,7 @@ void App::Event_Open()
     // Never a picture over a locked screen, a screen saver or (as the options say) a full-screen
     // program, a program keeping the screen awake or an empty room.
     m_desktop = std::make_unique<DesktopWatch>();
+    m_desktop->setIdleMinutes(m_options.idleMinutes);
     m_scheduler->setGate([this] { return mayFlash(m_desktop->current(), pausedByUser(), m_options); });
     m_scheduler->setCatchUp([this] { m_desktop->catchUp(); });
     connect(m_desktop.get(), &DesktopWatch::lockStarted, m_scheduler.get(), &FlashScheduler::takeDownNow);
@@ -456,6 +457,8 @@ void App::applyOptions(const Options &options)
                            Prompter::Icon::Caution);
     if (keyChanged)
         grabPauseKey();
+    if (m_desktop)
+        m_desktop->setIdleMinutes(m_options.idleMinutes);
 }
 
 void App::showOptions()

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <array>
-#include <xcb/xcb.h>
 
 namespace vantrel {
 
@@ -26,11 +25,15 @@ struct Options
     QCommandLineOption addSamples{
         QStringLiteral("add-samples"),
         QStringLiteral("Copy the sample pictures into the pictures folder when it holds none, and end.")};
+    QCommandLineOption status{
+        QStringLiteral("status"),
+        QStringLiteral("Show the session, how pictures would reach the screen and what tells "
+                       "of a lock, a screen saver, idleness and full screen, and end.")};
 
     // In the order --help prints them, which is also the order in which one wins over another.
-    std::array<const QCommandLineOption *, 4> all() const
+    std::array<const QCommandLineOption *, 5> all() const
     {
-        return {&help, &version, &picturesFolder, &addSamples};
+        return {&help, &version, &picturesFolder, &addSamples, &status};
     }
 };
 
@@ -62,6 +65,8 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         result.action = Action::PicturesFolder;
     else if (parser.isSet(o.addSamples))
         result.action = Action::AddSamples;
+    else if (parser.isSet(o.status))
+        result.action = Action::Status;
     return result;
 }
 
@@ -130,23 +135,6 @@ QString findSamplesFolder()
     for (const QString &candidate : candidates)
         if (QFileInfo(candidate).isDir())
             return QDir(candidate).canonicalPath();
-    return {};
-}
-
-QString displayProblem()
-{
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    // Another platform plug-in was asked for by name (tests run "offscreen"): it says for itself.
-    if (!platform.isEmpty() && !platform.startsWith("xcb"))
-        return {};
-    const QByteArray display = qgetenv("DISPLAY");
-    if (display.isEmpty())
-        return QStringLiteral("Vantrel needs an X11 display (DISPLAY is not set).");
-    xcb_connection_t *c = xcb_connect(display.constData(), nullptr);
-    const bool failed = xcb_connection_has_error(c) != 0;
-    xcb_disconnect(c);
-    if (failed)
-        return QStringLiteral("Vantrel cannot open the X11 display %1.").arg(QString::fromLocal8Bit(display));
     return {};
 }
 

@@ -16,6 +16,7 @@ struct CommandLine
         Version,
         PicturesFolder,
         AddSamples,
+        Status,
         Error
     };
     Action action = Action::Run;
@@ -33,9 +34,5 @@ QString addSamplePictures(const QString &samplesFolder, const QString &picturesF
 
 // Where the sample pictures were installed, or next to the build; empty when nowhere.
 QString findSamplesFolder();
-
-// Why this process cannot show windows ("" when it can): no X11 display named, or one that does not
-// answer. Asked before Qt starts, which would abort instead.
-QString displayProblem();
 
 } // namespace vantrel

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QPair>
 #include <cstdlib>
+#include <xcb/randr.h>
 
 namespace vantrel::X11 {
 
@@ -41,6 +42,34 @@ bool isOwnWindow(xcb_connection_t *c, xcb_window_t window)
 {
     const xcb_setup_t *setup = xcb_get_setup(c);
     return (window & ~setup->resource_id_mask) == setup->resource_id_base;
+}
+
+bool isXWayland(xcb_connection_t *c)
+{
+    // XWayland names its RandR outputs XWAYLAND0, XWAYLAND1, ...; newer ones also have an extension
+    // of that name, which older ones (Debian 12's) lack.
+    const xcb_query_extension_reply_t *randr = xcb_get_extension_data(c, &xcb_randr_id);
+    if (!randr || !randr->present)
+        return false;
+    xcb_randr_get_screen_resources_current_reply_t *resources = xcb_randr_get_screen_resources_current_reply(
+        c, xcb_randr_get_screen_resources_current(c, root(c)), nullptr);
+    if (!resources)
+        return false;
+    bool found = false;
+    const xcb_randr_output_t *outputs = xcb_randr_get_screen_resources_current_outputs(resources);
+    const int count = xcb_randr_get_screen_resources_current_outputs_length(resources);
+    for (int i = 0; i < count && !found; ++i) {
+        xcb_randr_get_output_info_reply_t *info = xcb_randr_get_output_info_reply(
+            c, xcb_randr_get_output_info(c, outputs[i], resources->config_timestamp), nullptr);
+        if (info) {
+            const QByteArray name(reinterpret_cast<const char *>(xcb_randr_get_output_info_name(info)),
+                                  xcb_randr_get_output_info_name_length(info));
+            found = name.startsWith("XWAYLAND");
+        }
+        free(info);
+    }
+    free(resources);
+    return found;
 }
 
 } // namespace vantrel::X11

@@ -12,5 +12,7 @@ xcb_window_t root(xcb_connection_t *c);
 xcb_atom_t atom(xcb_connection_t *c, const QByteArray &name);
 // Whether `window` was made by this program's own connection.
 bool isOwnWindow(xcb_connection_t *c, xcb_window_t window);
+// Whether the X server is XWayland, inside a Wayland session.
+bool isXWayland(xcb_connection_t *c);
 
 } // namespace vantrel::X11

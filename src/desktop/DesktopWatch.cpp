@@ -1,14 +1,26 @@
 #include "DesktopWatch.h"
 
+#include "BusIdle.h"
 #include "InhibitorBus.h"
 #include "LoginSession.h"
 #include "ScreenSaverBus.h"
+#include "WaylandDesktop.h"
 #include "X11Desktop.h"
 
 namespace vantrel {
 
+namespace {
+
+QString orNotHere(const QStringList &sources)
+{
+    return sources.isEmpty() ? QStringLiteral("not available here") : sources.join(QStringLiteral("; "));
+}
+
+} // namespace
+
 DesktopWatch::DesktopWatch(QObject *parent)
-    : QObject(parent), m_x11(std::make_unique<X11Desktop>()),
+    : QObject(parent), m_x11(std::make_unique<X11Desktop>()), m_wayland(std::make_unique<WaylandDesktop>()),
+      m_busIdle(std::make_unique<BusIdle>(QDBusConnection::sessionBus())),
       m_savers(std::make_unique<ScreenSaverBus>(QDBusConnection::sessionBus())),
       m_inhibitors(std::make_unique<InhibitorBus>(QDBusConnection::sessionBus())),
       m_login(std::make_unique<LoginSession>(QDBusConnection::systemBus()))
@@ -28,19 +40,78 @@ DesktopState DesktopWatch::current()
     d.screenSaverActive = m_savers->active();
     d.keptAwake = m_inhibitors->held() || m_login->idleBlocked();
     m_x11->read(d);
-    // Not announced by logind: asked now, for the next question.
+    // Idleness from the first source that tells it.
+    for (const qint64 ms : {m_wayland->idleMs(), m_busIdle->idleMs(), m_login->idleMs()})
+        if (d.idleMs < 0)
+            d.idleMs = ms;
+    // X11 sees only X11 windows; a Wayland session's own are seen through its toplevel list.
+    d.fullScreenActive = d.fullScreenActive || m_wayland->fullScreenActive();
+    // Not announced: asked now, for the next question.
     m_login->refresh();
+    m_busIdle->refresh();
     return d;
 }
 
 void DesktopWatch::catchUp()
 {
     m_x11->catchUp();
+    m_wayland->catchUp();
 }
 
 bool DesktopWatch::setPauseKey(const QKeySequence &key)
 {
     return m_x11->setPauseKey(key);
+}
+
+void DesktopWatch::setIdleMinutes(int minutes)
+{
+    m_wayland->setIdleTimeout(qint64(minutes) * 60 * 1000);
+}
+
+DesktopWatch::Sources DesktopWatch::sources() const
+{
+    Sources s;
+    const bool x11 = m_x11->available();
+    const bool xwayland = m_x11->isXWayland();
+    QStringList lock, saver, idle, full, awake;
+    if (m_login->present()) {
+        lock << QStringLiteral("logind LockedHint (system bus)");
+        awake << QStringLiteral("logind BlockInhibited (system bus)");
+    }
+    if (x11 && !xwayland)
+        lock << QStringLiteral("X11: a locker's window over the screen, or one that holds the keyboard");
+    if (m_wayland->available())
+        lock << QStringLiteral("Wayland: the compositor's locker hides every window, pictures included");
+    for (const QString &service : m_savers->present())
+        saver << service + QStringLiteral(" (session bus)");
+    if (m_x11->hasIdleTime()) {
+        saver << QStringLiteral("X11 screen saver (MIT-SCREEN-SAVER)");
+        idle << QStringLiteral("X11 MIT-SCREEN-SAVER");
+    }
+    if (!m_wayland->idleSource().isEmpty())
+        idle << m_wayland->idleSource() + QStringLiteral(" (Wayland)");
+    if (!m_busIdle->source().isEmpty())
+        idle << m_busIdle->source() + QStringLiteral(" (session bus)");
+    if (m_login->idleMs() >= 0)
+        idle << QStringLiteral("logind IdleHint (system bus)");
+    if (x11)
+        full << (xwayland ? QStringLiteral("X11 _NET_ACTIVE_WINDOW (XWayland: X11 windows only)")
+                          : QStringLiteral("X11 _NET_ACTIVE_WINDOW and the focused window's size"));
+    if (m_wayland->hasToplevels())
+        full << QStringLiteral("zwlr_foreign_toplevel_manager_v1 (Wayland)");
+    else if (m_wayland->available())
+        full << QStringLiteral(
+            "not available here for Wayland windows (programs keeping the screen awake are "
+            "heard instead)");
+    for (const QString &service : m_inhibitors->present())
+        awake << service + QStringLiteral(" (session bus)");
+    s.lock = orNotHere(lock);
+    s.screenSaver = orNotHere(saver);
+    // Only the first that answers is used.
+    s.idle = idle.isEmpty() ? QStringLiteral("not available here") : idle.first();
+    s.fullScreen = orNotHere(full);
+    s.keptAwake = orNotHere(awake);
+    return s;
 }
 
 } // namespace vantrel

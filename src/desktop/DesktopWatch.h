@@ -8,9 +8,11 @@
 
 namespace vantrel {
 
+class BusIdle;
 class InhibitorBus;
 class LoginSession;
 class ScreenSaverBus;
+class WaylandDesktop;
 class X11Desktop;
 
 // Everything the desktop tells that decides whether a picture may be flashed, gathered into one
@@ -32,6 +34,16 @@ public:
 
     bool setPauseKey(const QKeySequence &key);
 
+    // Sources that tell idleness only against a timeout are given the idle rule's; 0: none.
+    void setIdleMinutes(int minutes);
+
+    // Which source answers each question, or "not available here": for --status and bug reports.
+    struct Sources
+    {
+        QString lock, screenSaver, idle, fullScreen, keptAwake;
+    };
+    Sources sources() const;
+
 signals:
     // A lock or a screen saver has come: a picture on the screen must go at once.
     void lockStarted();
@@ -39,6 +51,8 @@ signals:
 
 private:
     std::unique_ptr<X11Desktop> m_x11;
+    std::unique_ptr<WaylandDesktop> m_wayland;
+    std::unique_ptr<BusIdle> m_busIdle;
     std::unique_ptr<ScreenSaverBus> m_savers;
     std::unique_ptr<InhibitorBus> m_inhibitors;
     std::unique_ptr<LoginSession> m_login;

@@ -56,8 +56,11 @@ void InhibitorBus::askGnome()
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(ask), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
         const QDBusPendingReply<bool> reply = *w;
-        if (reply.isValid())
+        if (reply.isValid()) {
             m_gnome = reply.value();
+            if (!m_present.contains(kGnome))
+                m_present << kGnome;
+        }
         w->deleteLater();
     });
 }
@@ -68,10 +71,12 @@ void InhibitorBus::askPowerManagement(const QString &service)
         new QDBusPendingCallWatcher(m_bus.asyncCall(QDBusMessage::createMethodCall(
                                         service, kInhibitPath, kInhibit, QStringLiteral("HasInhibit"))),
                                     this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, service](QDBusPendingCallWatcher *w) {
         const QDBusPendingReply<bool> reply = *w;
-        if (reply.isValid())
+        if (reply.isValid()) {
             m_powerManagement = reply.value();
+            m_present << service;
+        }
         w->deleteLater();
     });
 }

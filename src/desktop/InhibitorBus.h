@@ -17,6 +17,8 @@ public:
     explicit InhibitorBus(QDBusConnection bus, QObject *parent = nullptr);
 
     bool held() const;
+    // The services that answered here.
+    QStringList present() const { return m_present; }
 
 private slots:
     // The inhibitor's path is of no use: whether any is held is asked again.
@@ -30,6 +32,7 @@ private:
     QDBusConnection m_bus;
     bool m_gnome = false;
     bool m_powerManagement = false; // one desktop's power manager runs at a time
+    QStringList m_present;
 };
 
 } // namespace vantrel

@@ -5,6 +5,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <ctime>
 #include <unistd.h>
 
 namespace vantrel {
@@ -37,6 +38,7 @@ LoginSession::LoginSession(QDBusConnection bus, QObject *parent) : QObject(paren
 
 void LoginSession::watch(const QString &sessionPath)
 {
+    m_session = sessionPath;
     m_bus.connect(kLogin, sessionPath, kProperties, QStringLiteral("PropertiesChanged"), this,
                   SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
     QDBusMessage get =
@@ -51,8 +53,36 @@ void LoginSession::watch(const QString &sessionPath)
     });
 }
 
+qint64 LoginSession::idleMs() const
+{
+    if (m_idleHint < 0)
+        return -1;
+    if (m_idleHint == 0)
+        return 0;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const quint64 nowUs = quint64(now.tv_sec) * 1'000'000 + quint64(now.tv_nsec) / 1000;
+    return nowUs > m_idleSinceUs ? qint64((nowUs - m_idleSinceUs) / 1000) : 0;
+}
+
 void LoginSession::refresh()
 {
+    if (m_bus.isConnected() && !m_session.isEmpty() && !m_askingIdle) {
+        m_askingIdle = true;
+        QDBusMessage all =
+            QDBusMessage::createMethodCall(kLogin, m_session, kProperties, QStringLiteral("GetAll"));
+        all << kLogin + QStringLiteral(".Session");
+        auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(all), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
+            m_askingIdle = false;
+            const QDBusPendingReply<QVariantMap> reply = *w;
+            if (reply.isValid() && reply.value().contains(QStringLiteral("IdleHint"))) {
+                m_idleHint = reply.value().value(QStringLiteral("IdleHint")).toBool() ? 1 : 0;
+                m_idleSinceUs = reply.value().value(QStringLiteral("IdleSinceHintMonotonic")).toULongLong();
+            }
+            w->deleteLater();
+        });
+    }
     // One question at a time: a logind that is slow to answer is not asked again and again.
     if (!m_bus.isConnected() || m_asking)
         return;

@@ -15,8 +15,13 @@ class LoginSession : public QObject
 public:
     explicit LoginSession(QDBusConnection bus, QObject *parent = nullptr);
 
+    // Whether logind knows this process's session.
+    bool present() const { return !m_session.isEmpty(); }
     bool locked() const { return m_locked; }
     bool idleBlocked() const { return m_idleBlocked; }
+    // The desktop's word to logind on idleness (IdleHint, since IdleSinceHintMonotonic): how long, 0
+    // while it says not idle, -1 when it says nothing.
+    qint64 idleMs() const;
     // Asks again what logind does not announce; the answer counts from when it comes.
     void refresh();
 
@@ -32,7 +37,11 @@ private:
     void setLocked(bool locked);
 
     QDBusConnection m_bus;
+    QString m_session;
     bool m_locked = false;
+    int m_idleHint = -1;       // -1 unknown, else 0 or 1
+    quint64 m_idleSinceUs = 0; // CLOCK_MONOTONIC
+    bool m_askingIdle = false;
     bool m_idleBlocked = false;
     bool m_asking = false;
 };

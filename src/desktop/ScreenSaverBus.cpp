@@ -40,8 +40,10 @@ ScreenSaverBus::ScreenSaverBus(QDBusConnection bus, QObject *parent) : QObject(p
         connect(watcher, &QDBusPendingCallWatcher::finished, this,
                 [this, service](QDBusPendingCallWatcher *w) {
                     const QDBusPendingReply<bool> reply = *w;
-                    if (reply.isValid())
+                    if (reply.isValid()) {
+                        m_present << service;
                         set(service, reply.value());
+                    }
                     w->deleteLater();
                 });
     }

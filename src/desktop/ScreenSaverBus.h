@@ -18,8 +18,9 @@ public:
 
     // Whether any of them is active now, as far as their last word goes.
     bool active() const;
-    // The services listened to.
+    // The services listened to, and those of them that answered here.
     static QStringList services();
+    QStringList present() const { return m_present; }
 
 signals:
     void started();
@@ -30,6 +31,7 @@ private slots:
 private:
     void set(const QString &service, bool active);
     QHash<QString, bool> m_active; // by interface, which is the service's name
+    QStringList m_present;
 };
 
 } // namespace vantrel

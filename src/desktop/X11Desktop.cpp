@@ -66,6 +66,7 @@ struct X11Desktop::X
     uint8_t screenSaverEvent = 0;
     xcb_keycode_t grabbedKey = 0;
     uint16_t grabbedModifiers = 0;
+    bool xwayland = false;
 
     ~X()
     {
@@ -156,6 +157,7 @@ X11Desktop::X11Desktop(QObject *parent) : QObject(parent)
     if (!x->c || xcb_connection_has_error(x->c))
         return;
     x->root = X11::root(x->c);
+    x->xwayland = X11::isXWayland(x->c);
     // Windows mapped on the root: a locker appears as an override-redirect window over everything.
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(x->c, x->root, XCB_CW_EVENT_MASK, &mask);
@@ -176,6 +178,11 @@ X11Desktop::~X11Desktop() = default;
 bool X11Desktop::hasIdleTime() const
 {
     return m_x && m_x->screenSaverExtension;
+}
+
+bool X11Desktop::isXWayland() const
+{
+    return m_x && m_x->xwayland;
 }
 
 void X11Desktop::read(DesktopState &d)

@@ -23,6 +23,8 @@ public:
     bool available() const { return bool(m_x); }
     // Whether the server has the screen saver extension, which tells the idle time.
     bool hasIdleTime() const;
+    // Whether the server is XWayland: it sees the X11 windows of a Wayland session only.
+    bool isXWayland() const;
 
     // Asks the X server now, in a few round trips: what it tells goes into `d`.
     void read(DesktopState &d);

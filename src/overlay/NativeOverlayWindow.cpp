@@ -1,5 +1,6 @@
 #include "NativeOverlayWindow.h"
 
+#include "LayerSurface.h"
 #include "ScreenMap.h"
 #include "core/X11.h"
 
@@ -252,6 +253,21 @@ NativeOverlayWindow::NativeOverlayWindow(QObject *parent) : QObject(parent)
     m_uploadStep.setSingleShot(true);
     connect(&m_uploadStep, &QTimer::timeout, this, &NativeOverlayWindow::uploadBand);
     m_composited = compositorActive();
+    // An X server inside a Wayland session lets no window lie over the desktop between flashes (its
+    // pointer goes to the window whatever the input region says), and the Wayland compositor blends
+    // every translucent window. Without any X server the layer shell is the way above every window.
+    if (xcb_connection_t *c = X11::connection()) {
+        if (X11::isXWayland(c)) {
+            m_path = Path::XWayland;
+            m_composited = true;
+        }
+    } else if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        auto layer = std::make_unique<LayerSurface>();
+        if (layer->ok()) {
+            m_path = Path::LayerShell;
+            m_layer = std::move(layer);
+        }
+    }
 }
 
 NativeOverlayWindow::~NativeOverlayWindow()
@@ -264,6 +280,8 @@ NativeOverlayWindow::~NativeOverlayWindow()
 
 void NativeOverlayWindow::compositorChanged(bool active)
 {
+    if (m_path != Path::X11)
+        return;
     m_composited = active;
     if (!active)
         dropUpload();
@@ -338,21 +356,23 @@ void NativeOverlayWindow::Show()
     // Under a compositor the window stays mapped and transparent over the whole desktop between
     // flashes, so that showing a picture is only a repaint of its rectangle. Without one it is mapped
     // only with something to show.
-    if (m_composited)
+    if (m_composited && m_path == Path::X11)
         coverDesktop(surface());
 }
 
 void NativeOverlayWindow::refreshCompositorState()
 {
     // Told by the watch when it changes; asked of the X server (a round trip) only without it.
-    if (!m_watch->watching())
+    if (m_path == Path::X11 && !m_watch->watching())
         m_composited = compositorActive();
 }
 
 void NativeOverlayWindow::mapAhead()
 {
     refreshCompositorState();
-    if (m_composited)
+    if (m_path == Path::XWayland)
+        surface()->winId(); // made, not mapped: pixels can be sent to it ahead
+    else if (m_composited && m_path == Path::X11)
         coverDesktop(surface());
 }
 
@@ -450,7 +470,7 @@ void NativeOverlayWindow::setHeight(int height)
 
 void NativeOverlayWindow::applyGeometry()
 {
-    if (m_presenting && m_onScreen && m_presenting->translucent()) {
+    if (m_presenting && m_onScreen && m_presenting->translucent() && m_path == Path::X11) {
         // The picture moves within the window.
         const QRect before = m_presenting->frameRect();
         const ScreenMap map = ScreenMap::primary();
@@ -512,11 +532,37 @@ void NativeOverlayWindow::present(const QImage &pixels, QRect visible)
             takeOffScreen();
         return;
     }
-    OverlaySurface *s = surface();
-    m_presenting = s;
     const ScreenMap map = ScreenMap::primary();
     const QRect onScreen = map.toGlobal(visible.translated(m_rect.topLeft()));
-    if (s->translucent()) {
+    if (m_path == Path::LayerShell) {
+        m_presentedFromUpload = m_layer->prepared(pixels);
+        if (!m_layer->show(pixels, onScreen.topLeft() - map.screenOrigin))
+            return;
+        m_presentedAt.start();
+        m_onScreen = true;
+        emit presented();
+        return;
+    }
+    OverlaySurface *s = surface();
+    m_presenting = s;
+    if (m_path == Path::XWayland) {
+        // A window of its own size, which starts and ends on whole logical pixels; mapped now.
+        const QRect window = map.logicalCover(onScreen);
+        QImage frame = pixels;
+        frame.setDevicePixelRatio(map.ratio);
+        s->setFrame(frame, QPointF(onScreen.topLeft() - map.toDevice(window).topLeft()) / map.ratio);
+        if (s->geometry() != window)
+            s->setGeometry(window);
+        const int paintsBefore = s->paints();
+        if (!s->isVisible()) {
+            s->show();
+            s->waitExposed();
+        }
+        s->raise();
+        m_presentedFromUpload = copyUploaded(s, pixels, onScreen.topLeft() - map.toDevice(window).topLeft());
+        if (!m_presentedFromUpload && s->paints() == paintsBefore)
+            s->repaint();
+    } else if (s->translucent()) {
         // Drawn one to one on device pixels, where it lies within the window over the desktop.
         coverDesktop(s);
         QImage frame = pixels;
@@ -583,6 +629,13 @@ void NativeOverlayWindow::present(const QImage &pixels, QRect visible)
 void NativeOverlayWindow::takeOffScreen()
 {
     m_onScreen = false;
+    if (m_path == Path::LayerShell) {
+        QElapsedTimer clock;
+        clock.start();
+        m_layer->hide();
+        m_hideNs[size_t(m_hides++ % int(m_hideNs.size()))] = clock.nsecsElapsed();
+        return;
+    }
     OverlaySurface *s = m_presenting;
     if (!s)
         return;
@@ -590,7 +643,7 @@ void NativeOverlayWindow::takeOffScreen()
     clock.start();
     const QRect shown = s->frameRect();
     s->setFrame(QImage());
-    if (s->translucent() && m_composited && s->isVisible()) {
+    if (s->translucent() && m_composited && s->isVisible() && m_path == Path::X11) {
         // Uploading a transparent frame as large as the picture would keep it on screen for
         // milliseconds longer; the X server clears the window itself in a fraction of one. Qt's
         // copy of the pixels is made transparent afterwards, outside the flash.
@@ -609,11 +662,19 @@ void NativeOverlayWindow::takeOffScreen()
 
 void NativeOverlayWindow::uploadAhead(const QImage &pixels)
 {
+    if (m_path == Path::LayerShell) {
+        m_layer->prepare(pixels);
+        return;
+    }
     dropUpload();
     xcb_connection_t *c = X11::connection();
     refreshCompositorState();
-    if (!c || !m_composited || !m_surface || !m_surface->isVisible() || pixels.isNull() ||
-        pixels.depth() != 32 || pixels.width() > 32767 || pixels.height() > 32767)
+    // Under XWayland the window is made but mapped only at the flash.
+    const bool ready =
+        m_surface &&
+        (m_path == Path::XWayland ? m_surface->testAttribute(Qt::WA_WState_Created) : m_surface->isVisible());
+    if (!c || !m_composited || !ready || pixels.isNull() || pixels.depth() != 32 || pixels.width() > 32767 ||
+        pixels.height() > 32767)
         return;
     // The image's bytes go as they are: only where the server reads 32-bit pixels as this machine
     // writes them, into a window of 32 bits.

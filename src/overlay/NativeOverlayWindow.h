@@ -15,6 +15,7 @@ class QWidget;
 namespace vantrel {
 
 class CompositorWatch;
+class LayerSurface;
 class OverlaySurface;
 
 // A borderless, per-pixel transparent window above every other window that never takes the focus
@@ -84,6 +85,15 @@ public:
     // Someone owns _NET_WM_CM_S0. Off X11 per-pixel alpha is taken to work.
     static bool compositorActive();
 
+    // How pictures reach the screen here.
+    enum class Path
+    {
+        X11,        // one translucent window over the desktop under a compositor, else opaque ones
+        XWayland,   // a translucent window the picture's size, mapped only while it shows
+        LayerShell, // a Wayland layer surface, without XWayland
+    };
+    Path path() const { return m_path; }
+
 signals:
     // A Flush has put the window's pixels on the screen.
     void presented();
@@ -115,6 +125,8 @@ private:
     QPointer<OverlaySurface> m_surface;    // translucent, for a desktop with a compositor
     QPointer<OverlaySurface> m_opaque;     // for one without
     QPointer<OverlaySurface> m_presenting; // the one the last picture went to
+    Path m_path = Path::X11;
+    std::unique_ptr<LayerSurface> m_layer;
     std::unique_ptr<CompositorWatch> m_watch;
     QElapsedTimer m_presentedAt;
     std::array<qint64, 5> m_hideNs{};

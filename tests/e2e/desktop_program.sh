@@ -36,7 +36,14 @@ err=$(env -i "${san[@]}" "$vantrel" --no-such-option 2>&1 >/dev/null) || status=
 status=0
 err=$(cd "$home" && env -i "${san[@]}" HOME="$home" "$vantrel" 2>&1) || status=$?
 [ "$status" -eq 1 ] || fail "without a display it ended with $status"
-[ "$err" = "Vantrel needs an X11 display (DISPLAY is not set)." ] || fail "without a display it said: $err"
+[ "$err" = "Vantrel needs a display: neither DISPLAY (X11) nor WAYLAND_DISPLAY (Wayland) is set." ] ||
+  fail "without a display it said: $err"
+# Qt's X11 platform asked for by name, with no display: the same words, not Qt's abort.
+status=0
+err=$(cd "$home" && env -i "${san[@]}" HOME="$home" QT_QPA_PLATFORM=xcb "$vantrel" 2>&1) || status=$?
+[ "$status" -eq 1 ] || fail "QT_QPA_PLATFORM=xcb without a display ended with $status"
+[ "$err" = "Vantrel needs a display: neither DISPLAY (X11) nor WAYLAND_DISPLAY (Wayland) is set." ] ||
+  fail "QT_QPA_PLATFORM=xcb without a display said: $err"
 status=0
 err=$(env -i "${san[@]}" HOME="$home" DISPLAY=:999 "$vantrel" 2>&1) || status=$?
 [ "$status" -eq 1 ] && [ "$err" = "Vantrel cannot open the X11 display :999." ] || fail "display :999: $status, $err"

@@ -50,9 +50,10 @@ for f in "${expected[@]}"; do
 done
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for lib in libc6 libqt6core6 libqt6widgets6 libxcb1 qt6-image-formats-plugins; do
+for lib in libc6 libqt6core6 libqt6widgets6 libxcb1 libwayland-client0 qt6-image-formats-plugins; do
   [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib"
 done
+[[ "$(dpkg-deb -f "$deb" Recommends)" == *qt6-wayland* ]] || fail "Recommends lacks qt6-wayland"
 dpkg-deb -x "$deb" "$work/unpacked"
 file "$work/unpacked/usr/bin/vantrel" | grep -q ', stripped' || fail "the packaged program is not stripped"
 # lintian refuses nothing for running as root; what it says is shown, an error fails.

@@ -1,0 +1,192 @@
+#!/usr/bin/env bash
+# The real program in a Wayland session (sway, headless, from with-sway.sh), as its user runs it:
+#   wayland.sh VANTREL xwayland   through XWayland: clicks reach the native windows under it, the
+#                                 picture is seen whatever QT_QPA_PLATFORM says and never becomes a
+#                                 managed window, no flash after the idle time nor over a focused
+#                                 full-screen native window (and flashes again after), swaylock hides
+#                                 them
+#   wayland.sh VANTREL native     without XWayland: the picture seen through the layer shell, no
+#                                 managed window, clicks pass, full screen and swaylock as above
+# Flashes are counted from the program's own log; what the screen shows is read with grim at the
+# picture's centre.
+set -euo pipefail
+bin=$(readlink -f "$1")
+mode=$2
+here=$(cd "$(dirname "$0")" && pwd)
+fail() { echo "FAIL ($mode): $*" >&2; exit 1; }
+
+work=$(mktemp -d /tmp/vantrel-wayland.XXXXXX)
+chmod 755 "$work"
+program=
+locker=
+cleanup() {
+  [ -z "$program" ] || kill "$program" 2>/dev/null || true
+  [ -z "$locker" ] || kill "$locker" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The session's windows: "name x y width height focused fullscreen_mode shell" a line.
+windows() {
+  swaymsg -t get_tree | python3 "$here/sway-windows.py"
+}
+
+# A home of the program's own, owned by the session's user: its settings, list, one red picture.
+make_home() {
+  local home="$work/$1" options=${2:-}
+  mkdir -p "$home/.config" "$home/Documents/QivPictures"
+  printf '#Window1Position 70,10\n#OnscreenTime 50\n#PeriodBetweenFlashes 5000\n#Darkness 255\n#MyMode ListOrder\n#MyAutoMin False\n#FillScreen False\n' >"$home/.config/vantrel.txt"
+  printf 'red.png\t1\n' >"$home/.config/vantrellist.txt"
+  printf '%b' "$options" >"$home/.config/vantreloptions.txt"
+  /usr/bin/convert -size 200x200 xc:red "$home/Documents/QivPictures/red.png"
+  [ "$(id -u)" -ne 0 ] || chown -R "$VANTREL_SWAY_USER" "$home"
+  echo "$home"
+}
+
+# start HOME [VAR=value...]: the program as the session's user.
+start() {
+  local home=$1
+  shift
+  $VANTREL_AS_SWAY_USER HOME="$home" PATH=/usr/bin:/bin XDG_SESSION_TYPE=wayland VANTREL_FLASH_LOG="$home/flash.log" \
+    "$@" "$bin" >"$home/out.log" 2>&1 &
+  program=$!
+}
+stop() {
+  kill "$program" 2>/dev/null || true
+  wait "$program" 2>/dev/null || true
+  program=
+}
+
+flashes() { cat "$1/flash.log" 2>/dev/null | grep -c ' red.png$' || true; }
+skips() { cat "$1/flash.log" 2>/dev/null | grep -c "skipped $2\$" || true; }
+# wait_for SECONDS command...: until the command succeeds.
+wait_for() {
+  local seconds=$1
+  shift
+  local end=$((SECONDS + seconds))
+  until "$@"; do
+    [ "$SECONDS" -lt "$end" ] || return 1
+    sleep 0.1
+  done
+}
+more_than() { [ "$("$1" "$2" "$3")" -gt "$4" ]; }
+
+# Red samples at the centre for SECONDS, one grim capture after another (each takes some 40 ms, less
+# than a flash).
+red_samples() {
+  local end=$((SECONDS + $1)) red=0
+  while [ "$SECONDS" -lt "$end" ]; do
+    [ "$(grim -g "$centre 1x1" -t ppm - | tail -c 3 | od -An -tx1 | tr -d ' \n')" = ff0000 ] && red=$((red + 1))
+  done
+  echo "$red"
+}
+
+no_managed_overlay() {
+  ! windows | grep -q '^Vantrel overlay '
+}
+
+read -r width height < <(swaymsg -t get_outputs | python3 -c 'import json,sys; r=json.load(sys.stdin)[0]["rect"]; print(r["width"], r["height"])')
+centre="$((width / 2)),$((height / 2))"
+
+# Two native windows side by side, and the program.
+swaymsg exec "foot -T vt-left cat" >/dev/null
+swaymsg exec "foot -T vt-right cat" >/dev/null
+wait_for 20 bash -c "[ \$(swaymsg -t get_tree | python3 '$here/sway-windows.py' | grep -c '^vt-') -eq 2 ]" ||
+  fail "the native windows did not come"
+
+home=$(make_home main "#IdleMinutes 0\n")
+if [ "$mode" = xwayland ]; then
+  start "$home"
+else
+  start "$home" QT_QPA_PLATFORM=wayland
+fi
+wait_for 30 more_than flashes "$home" "" 0 || fail "no flash: $(cat "$home/out.log")"
+shell=$(windows | awk '$1 == "Vantrel" {print $NF; exit}')
+[ "$mode" = native ] && [ "$shell" != xdg_shell ] && fail "the control panel is not a Wayland window: $shell"
+[ "$mode" = xwayland ] && [ "$shell" != xwayland ] && fail "the control panel is not an XWayland window: $shell"
+
+# Clicks reach the native window under the pointer, while flashing goes on.
+before=$(flashes "$home")
+good=0
+for i in $(seq 10); do
+  if [ $((i % 2)) -eq 0 ]; then x=$((width / 6)) want=vt-left; else x=$((width * 5 / 6)) want=vt-right; fi
+  swaymsg "seat seat0 cursor set $x $((height * 5 / 6))" >/dev/null
+  swaymsg "seat seat0 cursor press button1" >/dev/null
+  swaymsg "seat seat0 cursor release button1" >/dev/null
+  if wait_for 2 bash -c "swaymsg -t get_tree | python3 '$here/sway-windows.py' | awk '\$6 == \"True\" {print \$1}' | grep -qx $want"; then
+    good=$((good + 1))
+  fi
+  no_managed_overlay || fail "a managed window of the overlay"
+  sleep 0.5
+done
+[ "$good" -eq 10 ] || fail "$good of 10 clicks focused the window clicked"
+wait_for 12 more_than flashes "$home" "" "$before" || fail "no flash while clicking"
+echo "clicks: 10 of 10 reached the native window under the pointer, $(($(flashes "$home") - before)) flashes meanwhile"
+
+# The picture is seen at the centre; never more often than the program says it flashed; and no
+# managed window of it appears meanwhile.
+before=$(flashes "$home")
+red=$(red_samples 16)
+after=$(flashes "$home")
+no_managed_overlay || fail "a managed window of the overlay"
+[ "$red" -ge 1 ] || fail "no picture seen in $((after - before)) flashes"
+[ "$red" -le $((3 * (after - before))) ] || fail "$red red samples for $((after - before)) flashes"
+echo "seen: $red red samples at the centre in $((after - before)) flashes"
+
+# A focused full-screen native window holds flashes back; left, flashing comes back.
+swaymsg '[title="vt-left"] focus' >/dev/null
+swaymsg '[title="vt-left"] fullscreen enable' >/dev/null
+before=$(skips "$home" "full screen")
+shown=$(flashes "$home")
+wait_for 15 more_than skips "$home" "full screen" "$before" || fail "no flash held back over a full-screen window"
+[ "$(flashes "$home")" -le "$((shown + 1))" ] || fail "flashed over a full-screen window"
+shown=$(flashes "$home")
+swaymsg '[title="vt-left"] fullscreen disable' >/dev/null
+wait_for 15 more_than flashes "$home" "" "$shown" || fail "no flash after leaving full screen"
+echo "full screen: held back, then flashing again"
+
+# swaylock hides the pictures; after it, they are seen again.
+$VANTREL_AS_SWAY_USER swaylock -c 202020 &
+locker=$!
+wait_for 10 bash -c "[ \"\$(grim -g '$centre 1x1' -t ppm - | tail -c 3 | od -An -tx1 | tr -d ' \n')\" = 202020 ]" ||
+  fail "swaylock did not come"
+before=$(flashes "$home")
+red=$(red_samples 12)
+after=$(flashes "$home")
+kill "$locker"
+wait "$locker" 2>/dev/null || true
+locker=
+[ "$red" -eq 0 ] || fail "$red red samples over swaylock"
+echo "swaylock: no picture seen while the program flashed $((after - before)) times"
+red=$(red_samples 16)
+[ "$red" -ge 1 ] || fail "no picture seen after swaylock"
+stop
+
+if [ "$mode" = xwayland ]; then
+  # Asked for Wayland while XWayland is there: the same overlay, never a plain window.
+  home=$(make_home asked-wayland "#IdleMinutes 0\n")
+  start "$home" QT_QPA_PLATFORM=wayland
+  wait_for 30 more_than flashes "$home" "" 0 || fail "no flash with QT_QPA_PLATFORM=wayland"
+  before=$(flashes "$home")
+  red=$(red_samples 12)
+  after=$(flashes "$home")
+  no_managed_overlay || fail "a managed window of the overlay with QT_QPA_PLATFORM=wayland"
+  [ "$red" -ge 1 ] || fail "no picture seen with QT_QPA_PLATFORM=wayland in $((after - before)) flashes"
+  echo "QT_QPA_PLATFORM=wayland: $red red samples in $((after - before)) flashes, no managed window"
+  stop
+
+  # Nobody touches anything for the idle time: no flash; a key typed into a native window: flashes.
+  home=$(make_home idle "#IdleMinutes 1\n")
+  start "$home"
+  wait_for 100 more_than skips "$home" idle 0 || fail "no flash held back after a minute without input"
+  shown=$(flashes "$home")
+  sleep 6
+  [ "$(flashes "$home")" -eq "$shown" ] || fail "flashed while idle"
+  swaymsg '[title="vt-right"] focus' >/dev/null
+  wtype 'x'
+  wait_for 15 more_than flashes "$home" "" "$shown" || fail "no flash after a key was typed"
+  echo "idle: held back after a minute without input, flashing again after a key"
+  stop
+fi
+echo "wayland ($mode): all passed"
