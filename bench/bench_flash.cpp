@@ -159,9 +159,9 @@ template <class T> double captureMs(const T &, long)
 {
     return -1;
 }
-template <class T> auto madeAtFlash(const T &o, int) -> decltype(o.picturesMadeAtFlash(), int())
+template <class T> auto madeAtFlash(const T &o, int) -> decltype(o.lateFlashes(), int())
 {
-    return o.picturesMadeAtFlash();
+    return o.lateFlashes();
 }
 template <class T> int madeAtFlash(const T &, long)
 {
@@ -304,7 +304,7 @@ int cycleBench(int flashes, int periodMs, const QByteArray &only, int darkness)
                 rig.panel.Slider3()->value(), flashes);
     std::printf("%-14s %-7s %21s %10s %21s %10s %13s %s\n", "picture", "mode", "delay median/p95|d|", "stall",
                 "bare median/p95", "bare stall", "ratio med/p95",
-                composited ? "read at flash, sent ahead" : "capture  read at flash");
+                composited ? "late, sent ahead" : "capture  late");
     for (const PictureKind &c : pictureKinds()) {
         for (const bool fill : {false, true}) {
             if (!only.isEmpty() && !(QByteArray(c.name) + ' ' + (fill ? "fill" : "natural")).contains(only))
@@ -316,7 +316,6 @@ int cycleBench(int flashes, int periodMs, const QByteArray &only, int darkness)
             presentedAt.clear();
             captures.clear();
             copied = 0;
-            const qint64 waitedBefore = rig.overlay.nsecsWaitedForPreparing();
             QEventLoop settle;
             QTimer::singleShot(300, &settle, &QEventLoop::quit);
             settle.exec();
@@ -379,12 +378,9 @@ int cycleBench(int flashes, int periodMs, const QByteArray &only, int darkness)
                 where +=
                     QByteArray::number((since - nearest * qint64(periodMs) * 1'000'000) / 1e6, 'f', 1) + ' ';
             }
-            const double waited = (rig.overlay.nsecsWaitedForPreparing() - waitedBefore) / 1e6;
-            if (!where.isEmpty() || waited > 0)
-                std::printf("    flashes waited %.1f ms in all for their picture; stalls over 12 ms began at "
-                            "%s(ms from "
-                            "the nearest flash's due time)\n",
-                            waited, where.isEmpty() ? "nowhere " : where.constData());
+            if (!where.isEmpty())
+                std::printf("    stalls over 12 ms began at %s(ms from the nearest flash's due time)\n",
+                            where.constData());
             std::printf(
                 "    longest stall: busy %.1f ms, preempted %ld times; bare's: busy %.1f ms, preempted "
                 "%ld times\n",

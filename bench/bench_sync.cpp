@@ -35,7 +35,7 @@ struct Silent : Prompter, AppControl
     void resumeFlashing(Pause) override {}
     void pauseFlashing(Pause) override {}
     void closeControlPanel() override {}
-    void quitApplication() override {}
+    void quitApplication(int) override {}
 };
 
 long peakKiB()

@@ -86,5 +86,6 @@ int main(int argc, char *argv[])
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, &App::runQuitSequence);
 
     QTimer::singleShot(0, &app, &App::Event_Open);
-    return application.exec();
+    const int status = application.exec();
+    return status != 0 ? status : app.exitStatus();
 }

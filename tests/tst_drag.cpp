@@ -21,7 +21,7 @@ struct NoControl : AppControl
     void resumeFlashing(Pause) override {}
     void pauseFlashing(Pause) override {}
     void closeControlPanel() override {}
-    void quitApplication() override {}
+    void quitApplication(int) override {}
 };
 
 } // namespace

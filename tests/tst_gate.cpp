@@ -1,5 +1,6 @@
 // The rule "may I flash now?" and the options file it reads: decided in one place without a window.
 #include "core/FlashGate.h"
+#include "core/KeyNames.h"
 #include "core/Options.h"
 #include "desktop/DesktopRules.h"
 #include "support/TestFiles.h"
@@ -21,6 +22,8 @@ private slots:
     void optionsFile_data();
     void optionsFile();
     void optionsRoundTripKeepsOtherLines();
+    void pauseKeyRule_data();
+    void pauseKeyRule();
     void pauseKept_data();
     void pauseKept();
     void lockerCoversScreen_data();
@@ -155,6 +158,45 @@ void GateTest::optionsRoundTripKeepsOtherLines()
     QVERIFY(Options::load(dir.path()) == o);
     // The settings file is not touched.
     QVERIFY(!QFile::exists(dir.filePath("vantrel.txt")));
+}
+
+// A global pause key must hold Ctrl, Alt or Super, or be F1 to F12; one in the options file that does
+// not is set aside, with a word for the user.
+void GateTest::pauseKeyRule_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("none") << "" << true;
+    QTest::newRow("Space") << "Space" << false;
+    QTest::newRow("Return") << "Return" << false;
+    QTest::newRow("a letter") << "P" << false;
+    QTest::newRow("Shift and a letter") << "Shift+P" << false;
+    QTest::newRow("Escape") << "Esc" << false;
+    QTest::newRow("Ctrl") << "Ctrl+P" << true;
+    QTest::newRow("Alt") << "Alt+P" << true;
+    QTest::newRow("Super") << "Meta+P" << true;
+    QTest::newRow("Ctrl Alt") << "Ctrl+Alt+P" << true;
+    QTest::newRow("Shift Ctrl") << "Shift+Ctrl+Space" << true;
+    QTest::newRow("F1") << "F1" << true;
+    QTest::newRow("F12") << "F12" << true;
+    QTest::newRow("Shift F5") << "Shift+F5" << true;
+    QTest::newRow("F13 alone") << "F13" << false;
+    QTest::newRow("Pause alone") << "Pause" << false;
+    QTest::newRow("two keys") << "Ctrl+A, Ctrl+B" << false;
+    QTest::newRow("nonsense") << "Ctrl+Nope" << false;
+}
+
+void GateTest::pauseKeyRule()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, allowed);
+    QCOMPARE(pauseKeyProblem(key).isEmpty(), allowed);
+    QTemporaryDir dir;
+    test::writeFile(dir.filePath(Options::fileName()), "#PauseKey " + key.toUtf8() + "\n#IdleMinutes 3\n");
+    const Options o = Options::load(dir.path());
+    QCOMPARE(o.pauseKey, allowed ? key : QString());
+    QCOMPARE(o.notices.size(), allowed ? 0 : 1);
+    QCOMPARE(o.idleMinutes, 3);
 }
 
 // The user's pause outlasts a restart: until resumed, or until a time, which may have passed by the

@@ -6,7 +6,9 @@
 #include "support/RecordingPrompter.h"
 #include "support/TestFiles.h"
 
+#include <QImageReader>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <fcntl.h>
@@ -22,8 +24,12 @@ struct QuitRecorder : AppControl
     void resumeFlashing(Pause) override { ++resumed; }
     void pauseFlashing(Pause) override {}
     void closeControlPanel() override { ++closed; }
-    void quitApplication() override { ++quit; }
-    int resumed = 0, closed = 0, quit = 0;
+    void quitApplication(int status) override
+    {
+        ++quit;
+        quitStatus = status;
+    }
+    int resumed = 0, closed = 0, quit = 0, quitStatus = -1;
 };
 
 // Rows as "name|code|box|checked|tag" so a whole list compares in one line.
@@ -134,7 +140,12 @@ void LibraryTest::validNames_data()
     QTest::addColumn<bool>("valid");
     QTest::newRow("jpg") << "DSC01000.jpg" << true;
     QTest::newRow("upper case") << "PHOTO.JPG" << true;
-    QTest::newRow("jpeg is not") << "photo.jpeg" << false;
+    QTest::newRow("jpeg") << "photo.jpeg" << true;
+    QTest::newRow("jpe") << "photo.JPE" << true;
+    QTest::newRow("bmp") << "scan.bmp" << true;
+    QTest::newRow("webp") << "web.WebP" << QImageReader::supportedImageFormats().contains("webp");
+    QTest::newRow("svg") << "drawing.svg" << QImageReader::supportedImageFormats().contains("svg");
+    QTest::newRow("the new endings need their dot") << "myjpeg" << false;
     QTest::newRow("tiff") << "scan.TIFF" << true;
     QTest::newRow("tif") << "scan.tif" << true;
     QTest::newRow("gif") << "a.gif" << true;
@@ -188,12 +199,13 @@ void LibraryTest::sync_data()
     QTest::newRow("empty category kept, its pictures gone")
         << QByteArray("*Empty\t2\ngone.jpg\t1\n") << QStringList{"x.png"} << QStringList{"x.png"}
         << QStringList{"*Empty|2|plain|off|1", "x.png|1|box|on|"};
-    QTest::newRow("a picture named like a category is added, never removed")
-        << QByteArray() << QStringList{"*star.png"} << QStringList{"*star.png"}
-        << QStringList{"*star.png|1|box|on|"};
+    // The list file would read such a picture back as a category: it is left out, and named.
+    QTest::newRow("a picture named like a category is left out")
+        << QByteArray() << QStringList{"*star.png", "plain.png"} << QStringList{"plain.png"}
+        << QStringList{"plain.png|1|box|on|"};
     QTest::newRow("a listed category's name matches a file")
-        << QByteArray("*odd.png\t2\n") << QStringList{"*ODD.png"} << QStringList{"*ODD.png"}
-        << QStringList{"*odd.png|2|plain|off|1"};
+        << QByteArray("*odd.png\t2\n") << QStringList{"*ODD.png", "plain.png"} << QStringList{"plain.png"}
+        << QStringList{"*odd.png|2|plain|off|1", "plain.png|1|box|on|"};
     QTest::newRow("rows of odd shape go when their file is missing")
         << QByteArray("notab.jpg\nodd.jpg\t7\nkeep.png\t9\n") << QStringList{"keep.png"}
         << QStringList{"keep.png"} << QStringList{"keep.png|9|plain|off|"};
@@ -224,7 +236,11 @@ void LibraryTest::sync()
     QCOMPARE(library.myImages().stringList(), myImages);
     QCOMPARE(describe(library.rows()), rows);
     QCOMPARE(library.shownCounts(), countImages(library.rows()));
-    QVERIFY(prompter.shown.isEmpty());
+    // Pictures left out are named, once.
+    const QStringList starred = folder.filter(QRegularExpression("^\\*"));
+    QCOMPARE(prompter.shown.size(), starred.isEmpty() ? 0 : 1);
+    for (const QString &name : starred)
+        QVERIFY2(prompter.shown[0].text.contains(name), qPrintable(prompter.shown[0].text));
     QCOMPARE(control.quit, 0);
 }
 
@@ -234,7 +250,7 @@ void LibraryTest::scanOfEmptyOrMissingFolderEnds_data()
     QTest::addColumn<bool>("create");
     QTest::newRow("missing folder is created, then found empty") << QStringList{} << false;
     QTest::newRow("empty folder") << QStringList{} << true;
-    QTest::newRow("no valid picture") << QStringList{"notes.txt", "photo.jpeg"} << true;
+    QTest::newRow("no valid picture") << QStringList{"notes.txt", "photo.psd", "jpeg"} << true;
 }
 
 void LibraryTest::scanOfEmptyOrMissingFolderEnds()
@@ -255,16 +271,18 @@ void LibraryTest::scanOfEmptyOrMissingFolderEnds()
     QVERIFY(!library.ScanPicturesFolder());
     QVERIFY(QFileInfo(paths.picturesFolder()).isDir());
     QCOMPARE(prompter.texts(), QStringList{FolderSync::noValidFilesMessage()});
-    QCOMPARE(
-        prompter.texts().first(),
-        QString(
-            "There are no valid image files in the Users/~/Documents/QivPictures folder.  You must add valid "
-            "(jpg, tif, tiff, png or gif) image files to this folder before you can use this application."));
+    QVERIFY(prompter.texts().first().startsWith(
+        "There are no valid image files in the Users/~/Documents/QivPictures folder.  You must add valid "
+        "(jpg, tif, tiff, png or gif) image files to this folder before you can use this application."));
+    QVERIFY2(prompter.texts().first().contains(".jpeg, .jpe"), qPrintable(prompter.texts().first()));
     QCOMPARE(control.quit, 1);
+    QCOMPARE(control.quitStatus, 1);
 }
 
-// The list file is UTF-8 with one TAB-separated row a line: a file name that is not UTF-8, or holds a
-// TAB or a line break, cannot be kept in it. Such pictures are named to the user, once a run.
+// The list file is UTF-8 with one TAB-separated row a line, and a name that begins with "*" is a
+// category's: a file name that is not UTF-8, holds a TAB or a line break, or begins with "*" cannot be
+// kept in it (it would come back a category after a restart). Such pictures are named to the user,
+// once a run.
 void LibraryTest::namesTheListCannotHoldAreToldOnce()
 {
     QTemporaryDir home;
@@ -272,8 +290,9 @@ void LibraryTest::namesTheListCannotHoldAreToldOnce()
     fillFolder(paths.picturesFolder(), {"good.jpg"});
     QDir().mkpath(paths.preferencesFolder);
     const QByteArray folder = QFile::encodeName(paths.picturesFolder()) + '/';
-    for (const QByteArray &raw : {QByteArray("caf\xe9.jpg"), QByteArray("tab\there.png"),
-                                  QByteArray("line\nbreak.gif"), QByteArray("notes\xff.txt")}) {
+    for (const QByteArray &raw :
+         {QByteArray("caf\xe9.jpg"), QByteArray("tab\there.png"), QByteArray("line\nbreak.gif"),
+          QByteArray("carriage\rreturn.jpg"), QByteArray("*star.jpg"), QByteArray("notes\xff.txt")}) {
         const QByteArray path = folder + raw;
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT, 0644);
         QVERIFY(fd >= 0);
@@ -298,7 +317,8 @@ void LibraryTest::namesTheListCannotHoldAreToldOnce()
     const QChar bad(QChar::ReplacementCharacter);
     for (const QString &name :
          {QStringLiteral("caf") + bad + ".jpg", QStringLiteral("tab") + bad + "here.png",
-          QStringLiteral("line") + bad + "break.gif"})
+          QStringLiteral("line") + bad + "break.gif", QStringLiteral("carriage") + bad + "return.jpg",
+          QStringLiteral("*star.jpg")})
         QVERIFY2(text.contains(name), qPrintable(text));
     QVERIFY2(!text.contains("notes"), qPrintable(text));
     QVERIFY2(text.contains("Give them new names"), qPrintable(text));

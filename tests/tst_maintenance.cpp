@@ -33,8 +33,12 @@ struct Control : AppControl
     void resumeFlashing(Pause) override { ++resumed; }
     void pauseFlashing(Pause) override {}
     void closeControlPanel() override { ++closed; }
-    void quitApplication() override { ++quit; }
-    int resumed = 0, closed = 0, quit = 0;
+    void quitApplication(int status) override
+    {
+        ++quit;
+        quitStatus = status;
+    }
+    int resumed = 0, closed = 0, quit = 0, quitStatus = -1;
 };
 
 // A maintenance window over a real pictures folder and list file.

@@ -9,6 +9,7 @@
 #include "support/RecordingPrompter.h"
 #include "support/TestFiles.h"
 
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QtEndian>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -116,8 +118,9 @@ struct SchedulerRig
     static AppState shortFlashes()
     {
         AppState s;
-        s.ScreenWidth = 1440;
-        s.ScreenHeight = 878;
+        // The screen as the flash reads it.
+        s.ScreenWidth = ScreenMap::primary().availableSize().width();
+        s.ScreenHeight = ScreenMap::primary().availableSize().height();
         s.MyMode = "ListOrder";
         s.OnscreenTime = 1;
         s.PeriodBetweenFlashes = 5000;
@@ -142,6 +145,12 @@ struct SchedulerRig
     {
         QDir().mkpath(paths.picturesFolder());
         flashList.setNames(names);
+    }
+    // The next flash made ready, as the program has it once a flash has ended.
+    bool prepare()
+    {
+        overlay.PrepareNext();
+        return QTest::qWaitFor([this] { return !overlay.preparing(); }, 20000) && overlay.preparedForNow();
     }
 };
 
@@ -169,6 +178,8 @@ struct Rig
         state.ScreenHeight = 878;
         state.MyMode = "ListOrder";
         QDir().mkpath(paths.picturesFolder());
+        // A flash that found no picture ready comes once it is, as the scheduler has it come.
+        QObject::connect(&overlay, &MyOverlay::owedFlashReady, [this] { flash(); });
     }
     QString picture(const QString &name) const { return QDir(paths.picturesFolder()).filePath(name); }
     void setDarkness(int d)
@@ -182,6 +193,12 @@ struct Rig
         InitOverlay(overlay, state, darkness);
         overlay.Show();
         overlay.Refresh();
+    }
+    // A flash, and, when it found no picture ready, the same flash once its picture is made.
+    void flashAndWait()
+    {
+        flash();
+        QVERIFY(QTest::qWaitFor([this] { return !overlay.owesFlash(); }, 20000));
     }
     QImage shown() const { return overlay.Context().pixels(); }
     // Has the next flash made ready, as the program does once a flash has ended.
@@ -642,7 +659,7 @@ void OverlayTest::flashComposesThePicture()
     QVERIFY(twoColours(300, 200, Qt::red, Qt::blue).save(rig.picture("a.png")));
     rig.flashList.setNames({"a.png"});
 
-    rig.flash();
+    rig.flashAndWait();
     QCOMPARE(rig.timerStarts, 1);
     QVERIFY(rig.prompter.shown.isEmpty());
     QCOMPARE(rig.state.PictureName, QString("a.png"));
@@ -673,7 +690,7 @@ void OverlayTest::missingFileTellsAndLeavesTheTimer()
     rig.flashList.setNames({"gone.jpg", "lost.png"});
     // Four cycles through both rows: each name is told once, and never in a box that waits.
     for (int i = 0; i < 4; ++i)
-        rig.flash();
+        rig.flashAndWait();
     QCOMPARE(rig.prompter.texts(), (QStringList{"Image gone.jpg is damaged and cannot be displayed!",
                                                 "Image lost.png is damaged and cannot be displayed!"}));
     for (const auto &shown : rig.prompter.shown)
@@ -717,7 +734,7 @@ void OverlayTest::filesThatDoNotDecode()
         else
             test::writeFile(rig.picture("x.png"), bytes);
         rig.flashList.setNames({"x.png"});
-        rig.flash();
+        rig.flashAndWait();
         QVERIFY(rig.prompter.shown.isEmpty());
         QVERIFY(rig.state.CurrentPicture.isNull());
         QCOMPARE(rig.timerStarts, 1);
@@ -792,7 +809,7 @@ void OverlayTest::largePhotoFlashesAtItsDrawnSize()
     test::writeFile(truncated, test::readFile(rig.picture("big.jpg")).left(300000));
     rig.flashList.setNames({"big.jpg", "cut.jpg"});
 
-    rig.flash();
+    rig.flashAndWait();
     QCOMPARE(rig.timerStarts, 1);
     QCOMPARE(rig.state.CurrentPictureSize, QSize(8700, 5800));
     QCOMPARE(QRect(rig.overlay.Left(), rig.overlay.Top(), rig.overlay.Width(), rig.overlay.Height()),
@@ -804,7 +821,7 @@ void OverlayTest::largePhotoFlashesAtItsDrawnSize()
     QVERIFY(rig.overlay.showingPicture());
 
     // A cut-off JPEG neither crashes nor stops the flashes.
-    rig.flash();
+    rig.flashAndWait();
     QCOMPARE(rig.timerStarts, 2);
     QVERIFY(rig.prompter.shown.isEmpty());
 }
@@ -888,6 +905,7 @@ void OverlayTest::preparedPictureServesTheFlashUnlessItsStateChanged_data()
     QTest::newRow("fill screen") << "fill";
     QTest::newRow("darkness") << "darkness";
     QTest::newRow("the file rewritten") << "file";
+    QTest::newRow("replaced by a file of the same size and time") << "same stamp";
 }
 
 void OverlayTest::preparedPictureServesTheFlashUnlessItsStateChanged()
@@ -895,7 +913,8 @@ void OverlayTest::preparedPictureServesTheFlashUnlessItsStateChanged()
     QFETCH(QString, change);
     Rig rig;
     rig.setDarkness(255);
-    QVERIFY(twoColours(300, 200, Qt::red, Qt::red).save(rig.picture("a.png")));
+    // Uncompressed, so that a picture of other colours has the same size in bytes.
+    QVERIFY(twoColours(300, 200, Qt::red, Qt::red).save(rig.picture("a.png"), "BMP"));
     QVERIFY(twoColours(300, 200, Qt::blue, Qt::blue).save(rig.picture("b.png")));
     QVERIFY(twoColours(300, 200, Qt::cyan, Qt::cyan).save(rig.picture("c.png")));
     rig.flashList.setNames({"a.png", "b.png", "c.png"});
@@ -925,15 +944,34 @@ void OverlayTest::preparedPictureServesTheFlashUnlessItsStateChanged()
         rig.setDarkness(100);
         alpha = 100;
     } else if (change == "file") {
-        QVERIFY(twoColours(300, 200, Qt::green, Qt::green).save(rig.picture("a.png")));
+        QVERIFY(twoColours(300, 200, Qt::green, Qt::green).save(rig.picture("a.png"), "BMP"));
+        colour = qRgb(0, 255, 0);
+    } else if (change == "same stamp") {
+        // As cp -p, rsync -a or a restored backup leave it: same size, same modification time.
+        const QString copy = rig.picture("copy.tmp");
+        QVERIFY(twoColours(300, 200, Qt::green, Qt::green).save(copy, "BMP"));
+        QCOMPARE(QFileInfo(copy).size(), QFileInfo(rig.picture("a.png")).size());
+        struct stat before;
+        QCOMPARE(::stat(QFile::encodeName(rig.picture("a.png")).constData(), &before), 0);
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(copy).constData(), times, 0), 0);
+        QCOMPARE(::rename(QFile::encodeName(copy).constData(),
+                          QFile::encodeName(rig.picture("a.png")).constData()),
+                 0);
         colour = qRgb(0, 255, 0);
     }
 
     rig.flash();
-    // Unchanged, the flash reads nothing itself. Changed, it reads the picture again, or takes one
-    // already made again for the new state (showing the overlay may run the event loop first).
-    if (change.isEmpty())
-        QCOMPARE(rig.overlay.picturesMadeAtFlash(), 0);
+    // Unchanged, the flash shows what was made ready. Changed, it comes late, once its picture has been
+    // made again on the worker for the new state: none is read on the event loop.
+    if (change.isEmpty()) {
+        QCOMPARE(rig.overlay.lateFlashes(), 0);
+    } else {
+        QVERIFY(!rig.overlay.showingPicture());
+        QVERIFY(rig.overlay.owesFlash());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.overlay.showingPicture(), 20000);
+        QCOMPARE(rig.overlay.lateFlashes(), 1);
+    }
     QCOMPARE(rig.state.PictureName, name);
     QCOMPARE(QRect(rig.overlay.Left(), rig.overlay.Top(), rig.overlay.Width(), rig.overlay.Height()), window);
     const QImage shown = rig.shown().convertToFormat(QImage::Format_ARGB32);
@@ -956,7 +994,7 @@ void OverlayTest::fileGoneAfterPreparingIsDamagedAtTheFlash()
     rig.flashList.setNames({"g.png"});
     QVERIFY(rig.prepare());
     QVERIFY(QFile::remove(rig.picture("g.png")));
-    rig.flash();
+    rig.flashAndWait();
     QCOMPARE(rig.prompter.texts(), QStringList{"Image g.png is damaged and cannot be displayed!"});
     QVERIFY(rig.prompter.shown.at(0).notice);
     QCOMPARE(rig.timerStarts, 0);
@@ -978,15 +1016,19 @@ void OverlayTest::sameOrderWithAndWithoutPreparing()
                 if (prepared && !rig.prepare())
                     return QStringList{"not prepared"};
                 rig.flash();
+                if (!QTest::qWaitFor([&] { return rig.overlay.showingPicture(); }, 20000))
+                    return QStringList{"no picture"};
                 shown << rig.state.PictureName;
                 rig.overlay.Hide();
             }
-            if (rig.overlay.picturesMadeAtFlash() != (prepared ? 0 : 12))
+            if (rig.overlay.lateFlashes() != (prepared ? 0 : 12))
                 return QStringList{"prepared pictures were not taken"};
             return shown;
         };
         const QStringList without = run(false);
-        QCOMPARE(run(true), without);
+        const QStringList with = run(true);
+        QVERIFY2(with.size() == without.size(), qPrintable(with.join(',')));
+        QCOMPARE(with, without);
         if (!random)
             QCOMPARE(without, names + names + names.mid(0, 2));
     }
@@ -996,7 +1038,7 @@ void OverlayTest::errorPathDrawsTheLastPictureOrNothing()
 {
     Rig rig;
     // Nothing composed yet and nothing to choose: the flash still ends on time, showing nothing.
-    rig.flash();
+    rig.flashAndWait();
     QCOMPARE(rig.timerStarts, 1);
     QCOMPARE(rig.state.ListPosition, 0);
     QVERIFY(!rig.overlay.showingPicture());
@@ -1005,10 +1047,10 @@ void OverlayTest::errorPathDrawsTheLastPictureOrNothing()
     // Once a picture was composed, the error path draws it at the overlay's top-left corner.
     QVERIFY(twoColours(40, 30, Qt::green, Qt::green).save(rig.picture("g.png")));
     rig.flashList.setNames({"g.png"});
-    rig.flash();
+    rig.flashAndWait();
     rig.overlay.Hide();
     rig.flashList.setNames({});
-    rig.flash();
+    rig.flashAndWait();
     QCOMPARE(rig.timerStarts, 3);
     // (The context keeps only the part of the window over the screen, which starts at its corner here.)
     const QImage shown = rig.shown().convertToFormat(QImage::Format_ARGB32);
@@ -1027,6 +1069,7 @@ void OverlayTest::shortFlashStaysForOneFrame()
     MyOverlay &overlay = rig.overlay;
     FlashScheduler &scheduler = rig.scheduler;
 
+    QVERIFY(rig.prepare());
     scheduler.PictureFlashTimer_Action();
     QCOMPARE(panel.PictureFlashTime()->mode(), ModeTimer::Mode::Single);
     QCOMPARE(panel.PictureFlashTime()->period(), 1);
@@ -1063,8 +1106,10 @@ void OverlayTest::noFlashInsideAFlash()
     SchedulerRig rig(prompter, {"gone1.jpg", "gone2.jpg", "gone3.jpg"});
     Window1 &panel = rig.panel;
     prompter.periodEnds = [&panel] { emit panel.PictureFlashTimer()->action(); };
-    for (int flash = 0; flash < 3; ++flash)
+    for (int flash = 0; flash < 3; ++flash) {
+        QVERIFY(rig.prepare());
         emit panel.PictureFlashTimer()->action();
+    }
     QCOMPARE(prompter.deepest, 1);
     QCOMPARE(prompter.texts(), (QStringList{"Image gone1.jpg is damaged and cannot be displayed!",
                                             "Image gone2.jpg is damaged and cannot be displayed!",
@@ -1088,6 +1133,7 @@ void OverlayTest::answerAskedAheadIsTakenBackByALock()
     ModeTimer &period = *rig.panel.PictureFlashTimer();
 
     // Asked ahead, and not again at the flash.
+    QVERIFY(rig.prepare());
     emit period.aboutToFire();
     QCOMPARE(asked, 1);
     emit period.action();
@@ -1197,7 +1243,7 @@ void OverlayTest::onscreenTimeCountsFromThePresentation()
     Rig rig;
     QVERIFY(twoColours(40, 30, Qt::green, Qt::green).save(rig.picture("g.png")));
     rig.flashList.setNames({"g.png"});
-    rig.flash();
+    rig.flashAndWait();
     QVERIFY(rig.overlay.showingPicture());
     QCOMPARE(rig.timerUsedNs.size(), 1);
     // Under way by what ran since the presentation, and by no more than that and the time to hide.
@@ -1210,7 +1256,7 @@ void OverlayTest::onscreenTimeCountsFromThePresentation()
     QTest::qWait(60);
     rig.state.PreparedPicture = Picture();
     rig.flashList.setNames({});
-    rig.flash();
+    rig.flashAndWait();
     QVERIFY(!rig.overlay.showingPicture());
     QCOMPARE(rig.timerUsedNs.size(), 2);
     QCOMPARE(rig.timerUsedNs[1], 0);

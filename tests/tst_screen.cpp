@@ -106,6 +106,7 @@ private slots:
     void naturalSizeCentredAndHalfDark();
     void fillScreenCutsEquallyAtBothEdges();
     void onTheMainMonitorOfTwo();
+    void monitorsComeAndGo();
     void damagedMessageOnceLeavesTheFocus();
     // Stops the compositor, so it runs last.
     void overlayGoesWhenTheCompositorStops();
@@ -124,7 +125,7 @@ void ScreenTest::initTestCase()
     // The desktop is the one asked for: with-desktop.sh says whether it started a compositor.
     const bool wanted = qgetenv("VANTREL_DESKTOP_COMPOSITOR") != "none";
     QTRY_COMPARE_WITH_TIMEOUT(m_probe.compositorRunning(), wanted, 10000);
-    if (wideScreen(m_probe))
+    if (wideScreen(m_probe) || m_probe.width() == 2400)
         return;
     QCOMPARE(m_probe.width(), 1440);
     QCOMPARE(m_probe.height(), 878);
@@ -266,6 +267,51 @@ void ScreenTest::onTheMainMonitorOfTwo()
     QVERIFY2(column.start == 440 && column.end == 639, qPrintable(describe(flashes[0].column)));
     const auto left = runOf(flashes[0].row, kBackground, 0);
     QVERIFY2(left.start == 0 && left.end >= 1919, qPrintable(describe(flashes[0].row)));
+}
+
+// Monitors added while the program runs, just before a flash, and taken away again: each flash lands
+// centred on the main monitor as it is then, never on a size of one layout and the origin of another.
+void ScreenTest::monitorsComeAndGo()
+{
+    if (m_probe.width() != 2400 || m_probe.height() != 800)
+        QSKIP("needs with-desktop.sh --size 2400x800");
+    Program program;
+    program.start(settings(255, false), "red.png\t1\n", {{"red.png", halves(300, 200, kRed, kRed, true)}});
+    focusAway();
+    const auto xrandr = [](const QStringList &args) {
+        QProcess p;
+        p.start("xrandr", args);
+        return p.waitForFinished(10000) && p.exitCode() == 0;
+    };
+    // Right after a flash, then a moment before the next one, with its picture made ready for the old
+    // layout.
+    const auto justBeforeNext = [&](int x, int y) {
+        const auto first = m_probe.watch(x, y, kBackground, 1, 16000, false);
+        if (first.isEmpty())
+            return false;
+        while (m_probe.nowMs() < first[0].onMs + 4400)
+            QTest::qWait(10);
+        return true;
+    };
+    // 300 x 200 on the whole 2400 x 800: left 1050, top 300.
+    QVERIFY(justBeforeNext(1200, 400));
+    QVERIFY(xrandr({"--setmonitor", "left", "1200/317x800/211+0+0", "screen"}));
+    QVERIFY(xrandr({"--setmonitor", "*right", "1200/317x800/211+1200+0", "none"}));
+    // Centred on the right monitor now: left 1200 + 450, top 300.
+    auto flashes = m_probe.watch(1800, 400, kBackground, 1, 16000);
+    QCOMPARE(flashes.size(), 1);
+    auto row = runOf(flashes[0].row, kRed);
+    QVERIFY2(row.start == 1650 && row.end == 1949, qPrintable(describe(flashes[0].row)));
+    QVERIFY2(runOf(flashes[0].column, kRed).start == 300, qPrintable(describe(flashes[0].column)));
+
+    // Taken away again: the whole screen is the monitor, centred at 1200.
+    QVERIFY(justBeforeNext(1800, 400));
+    QVERIFY(xrandr({"--delmonitor", "left"}));
+    QVERIFY(xrandr({"--delmonitor", "right"}));
+    flashes = m_probe.watch(1200, 400, kBackground, 1, 16000);
+    QCOMPARE(flashes.size(), 1);
+    row = runOf(flashes[0].row, kRed);
+    QVERIFY2(row.start == 1050 && row.end == 1349, qPrintable(describe(flashes[0].row)));
 }
 
 // A picture deleted while the program runs: its message comes once in the run, and the window the

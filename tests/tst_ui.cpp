@@ -110,6 +110,7 @@ private slots:
     void keyNames_data();
     void startAtLogin();
     void optionsDialogKeys();
+    void pauseKeyHoldsAModifier();
     void autostartExec_data();
     void autostartExec();
     void keyNames();
@@ -617,6 +618,45 @@ void UiTest::optionsDialogKeys()
         if (button->text().contains('&'))
             take(button->text());
     QVERIFY(keys.size() >= 5);
+}
+
+// A global key is taken from every program: the dialog refuses a bare key with a message, and Enter
+// and Escape typed into the key's field act on the dialog instead of becoming the key.
+void UiTest::pauseKeyHoldsAModifier()
+{
+    OptionsDialog dialog(Options{});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QKeySequenceEdit *edit = dialog.PauseKey();
+    edit->setFocus();
+    QWidget *field = QApplication::focusWidget();
+    QVERIFY(field);
+
+    QTest::keyClick(field, Qt::Key_Space);
+    QCOMPARE(edit->keySequence().toString(QKeySequence::PortableText), QString("Space"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY2(dialog.isVisible(), "OK took Space alone as the pause key");
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(dialog.PauseKeyProblem()->isVisible());
+    QVERIFY2(dialog.PauseKeyProblem()->text().contains("Space alone"),
+             qPrintable(dialog.PauseKeyProblem()->text()));
+    QCOMPARE(edit->keySequence().toString(QKeySequence::PortableText), QString("Space")); // Return was no key
+
+    edit->clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
+    QVERIFY(!dialog.PauseKeyProblem()->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.options().pauseKey, QString("Ctrl+Alt+P"));
+
+    OptionsDialog again(Options{});
+    again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    again.PauseKey()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!again.isVisible());
+    QCOMPARE(again.result(), int(QDialog::Rejected));
 }
 
 void UiTest::autostartExec_data()

@@ -29,6 +29,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QSystemTrayIcon>
+#include <utility>
 
 namespace vantrel {
 
@@ -138,6 +139,8 @@ void App::Event_Open()
     }
     Settings::LoadSettings(m_paths.preferencesFolder, m_state);
     m_options = Options::load(m_paths.preferencesFolder);
+    for (const QString &notice : std::exchange(m_options.notices, {}))
+        m_prompter.notice(notice, Prompter::Icon::Caution);
 
     // In device pixels: a picture at natural size is shown one picture pixel to one screen pixel.
     const QSize available = ScreenMap::primary().availableSize();
@@ -175,6 +178,7 @@ void App::Event_Open()
     m_state.ListPosition = -1;
     InitOverlay(*m_theOverlay, m_state, panel->Slider3()->value());
     m_theOverlay->PrepareNext();
+    watchScreens();
 
     // Never a picture over a locked screen, a screen saver or (as the options say) a full-screen
     // program, a program keeping the screen awake or an empty room.
@@ -199,6 +203,34 @@ void App::Event_Open()
     else
         bringToFront(panel);
     applyPauses();
+}
+
+void App::watchScreens()
+{
+    connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen *screen) {
+        watchScreen(screen);
+        screensChanged();
+    });
+    connect(qApp, &QGuiApplication::screenRemoved, this, &App::screensChanged);
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, &App::screensChanged);
+    for (QScreen *screen : QGuiApplication::screens())
+        watchScreen(screen);
+}
+
+void App::watchScreen(QScreen *screen)
+{
+    connect(screen, &QScreen::geometryChanged, this, &App::screensChanged);
+    connect(screen, &QScreen::availableGeometryChanged, this, &App::screensChanged);
+}
+
+void App::screensChanged()
+{
+    // Read again at every flash too; the picture made ready ahead is made again for the new layout.
+    const QSize available = ScreenMap::primary().availableSize();
+    m_state.ScreenWidth = available.width();
+    m_state.ScreenHeight = available.height();
+    if (m_theOverlay)
+        m_theOverlay->inputsChanged();
 }
 
 void App::showControlPanel()
@@ -481,9 +513,10 @@ void App::closeControlPanel()
     runQuitSequence();
 }
 
-void App::quitApplication()
+void App::quitApplication(int status)
 {
     m_quitting = true;
+    m_exitStatus = status;
     QCoreApplication::quit();
 }
 

@@ -16,6 +16,7 @@
 
 class QAction;
 class QMenu;
+class QScreen;
 class QSystemTrayIcon;
 
 namespace vantrel {
@@ -54,6 +55,8 @@ public:
     AppState &state() { return m_state; }
     FlashList &flashList() { return m_flashList; }
     bool quitting() const { return m_quitting; }
+    // What the program ends with: 1 when it could not work (no picture to show, say).
+    int exitStatus() const { return m_exitStatus; }
 
     // "Show Images": flashing pauses while the picture list is open; closing it saves and resumes.
     void showImages();
@@ -96,7 +99,7 @@ public:
     FlashScheduler *scheduler() const { return m_scheduler.get(); }
     DesktopWatch *desktop() const { return m_desktop.get(); }
     void closeControlPanel() override;
-    void quitApplication() override;
+    void quitApplication(int status = 0) override;
 
 private:
     void addPrintShortcut(QWidget *window);
@@ -106,6 +109,10 @@ private:
     void keepPause(bool paused, const QDateTime &until);
     void checkPauseEnd();
     void addPauseItems(QMenu *menu);
+    // Monitors added, removed or changed: the next flash is made ready for them.
+    void watchScreens();
+    void watchScreen(QScreen *screen);
+    void screensChanged();
     void makeTrayIcon();
     void grabPauseKey();
 
@@ -124,6 +131,7 @@ private:
     std::unique_ptr<MyOverlay> m_theOverlay;
     std::unique_ptr<FlashScheduler> m_scheduler;
     bool m_quitting = false;
+    int m_exitStatus = 0;
     unsigned m_pauses = 0;
     QDateTime m_started;
     Options m_options;

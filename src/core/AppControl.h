@@ -23,8 +23,8 @@ public:
     // Closes the control panel, which runs the quit sequence.
     virtual void closeControlPanel() = 0;
 
-    // Ends the application at once, without the quit sequence.
-    virtual void quitApplication() = 0;
+    // Ends the application at once, without the quit sequence, with `status` (1: it could not work).
+    virtual void quitApplication(int status = 0) = 0;
 };
 
 } // namespace vantrel

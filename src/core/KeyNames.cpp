@@ -34,4 +34,24 @@ QString withNativeKeyNames(const QString &text, KeyPlatform platform)
     return result;
 }
 
+QString pauseKeyProblem(const QString &key)
+{
+    if (key.isEmpty())
+        return {};
+    const QKeySequence sequence(key, QKeySequence::PortableText);
+    if (sequence.isEmpty() || sequence.count() != 1 || sequence[0].key() == Qt::Key_unknown)
+        return QStringLiteral("\"%1\" is not a key Vantrel can listen to.").arg(key);
+    const QKeyCombination combination = sequence[0];
+    const Qt::KeyboardModifiers held = combination.keyboardModifiers();
+    if (held & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return {};
+    const int k = combination.key();
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F12)
+        return {};
+    return QStringLiteral(
+               "%1 alone cannot be the pause key: it would be taken from every program. Hold Ctrl, Alt "
+               "or Super with it, or choose one of F1 to F12.")
+        .arg(sequence.toString(QKeySequence::NativeText));
+}
+
 } // namespace vantrel

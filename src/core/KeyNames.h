@@ -19,3 +19,12 @@ KeyPlatform currentKeyPlatform();
 QString withNativeKeyNames(const QString &text, KeyPlatform platform = currentKeyPlatform());
 
 } // namespace vantrel
+
+namespace vantrel {
+
+// Why `key` (QKeySequence portable text, one combination) cannot be the global pause key, or "" when
+// it can: a key taken from every program must hold Ctrl, Alt or Super, or be one of F1 to F12, which
+// desktops let programs take alone. Space or Enter alone would stop every program from having them.
+QString pauseKeyProblem(const QString &key);
+
+} // namespace vantrel

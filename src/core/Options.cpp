@@ -1,5 +1,6 @@
 #include "Options.h"
 
+#include "KeyNames.h"
 #include "Settings.h"
 #include "TextFile.h"
 
@@ -34,9 +35,12 @@ Options Options::parse(const QStringList &lines)
             o.pauseOnFullScreen = value.compare(QLatin1String("False"), Qt::CaseInsensitive) != 0;
         else if (key == QLatin1String("idleminutes"))
             o.idleMinutes = std::clamp(Settings::asNumber(value), 0, kMostIdleMinutes);
-        else if (key == QLatin1String("pausekey"))
-            o.pauseKey = value;
-        else if (key == QLatin1String("paused"))
+        else if (key == QLatin1String("pausekey")) {
+            const QString problem = pauseKeyProblem(value);
+            o.pauseKey = problem.isEmpty() ? value : QString();
+            if (!problem.isEmpty())
+                o.notices << QStringLiteral("The pause key in %1 is not used. %2").arg(fileName(), problem);
+        } else if (key == QLatin1String("paused"))
             o.readPause(value);
         else
             o.otherLines.append(line);

@@ -17,6 +17,8 @@ struct Options
     bool paused = false;           // the user's pause, which outlasts a restart
     QDateTime pausedUntil;         // when that pause ends by itself; invalid: when the user resumes
     QStringList otherLines;
+    // What was read and set aside, for the user: a pause key no program may lose, for one.
+    QStringList notices;
 
     static QString fileName();
     static Options parse(const QStringList &lines);

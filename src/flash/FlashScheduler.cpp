@@ -4,6 +4,7 @@
 #include "core/AppState.h"
 #include "overlay/MyOverlay.h"
 #include "overlay/OverlaySetup.h"
+#include "overlay/ScreenMap.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -41,6 +42,18 @@ FlashScheduler::FlashScheduler(AppState &state, MyOverlay &overlay, Window1 &pan
     connect(panel.ListOrderButton(), &QRadioButton::toggled, this, changed);
     m_mapAhead.setSingleShot(true);
     connect(&m_mapAhead, &QTimer::timeout, this, &FlashScheduler::mapAheadIfFlashing);
+    connect(&m_overlay, &MyOverlay::owedFlashReady, this, &FlashScheduler::lateFlash);
+}
+
+void FlashScheduler::lateFlash()
+{
+    // Late, but not so late that it crowds the next one, and never while paused.
+    const qint64 left = m_panel.PictureFlashTimer()->nsecsLeft();
+    if (m_flashing || left < kMapAheadNs) {
+        MyOverlay::logFlash("\tskipped not ready");
+        return;
+    }
+    PictureFlashTimer_Action();
 }
 
 void FlashScheduler::PictureFlashTimer_Action()
@@ -48,6 +61,8 @@ void FlashScheduler::PictureFlashTimer_Action()
     // A message shown from inside a flash lets timers run; the next flash waits for this one.
     if (m_flashing)
         return;
+    // A flash still waiting for its picture is given up for this one.
+    m_overlay.forgetOwedFlash();
     // A lock the desktop told of since the forewarning takes its answer back now.
     if (m_catchUp)
         m_catchUp();
@@ -67,6 +82,10 @@ void FlashScheduler::PictureFlashTimer_Action()
     }
     m_flashing = true;
     m_lockDuringFlash = false;
+    // The screens as they are now, size and origin from the same reading: monitors come and go.
+    const QSize available = ScreenMap::primary().availableSize();
+    m_state.ScreenWidth = available.width();
+    m_state.ScreenHeight = available.height();
     // A hold of the last flash still pending must not take this one down.
     m_frameFloor.setMode(ModeTimer::Mode::Off);
     InitOverlay(m_overlay, m_state, m_panel.Slider3()->value());
@@ -137,6 +156,7 @@ void FlashScheduler::takeDownNow()
 void FlashScheduler::holdBack()
 {
     m_mapAhead.stop();
+    m_overlay.forgetOwedFlash();
     m_overlay.leaveDesktop();
 }
 

@@ -56,6 +56,8 @@ private:
     void forewarned();
     // A second before a flash is due.
     void mapAheadIfFlashing();
+    // The picture of a flash that found none ready is ready now.
+    void lateFlash();
 
     AppState &m_state;
     MyOverlay &m_overlay;

@@ -33,6 +33,9 @@ bool FolderListing::keepable(const QByteArray &rawName)
 {
     if (rawName.contains('\t') || rawName.contains('\n') || rawName.contains('\r'))
         return false;
+    // In the list file a name that begins with "*" is a category's.
+    if (rawName.startsWith('*'))
+        return false;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString decoded = utf8.decode(rawName);
     return !utf8.hasError() && !decoded.isEmpty();

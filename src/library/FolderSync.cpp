@@ -1,6 +1,7 @@
 #include "FolderSync.h"
 
 #include <QHash>
+#include <QImageReader>
 #include <QSet>
 #include <algorithm>
 
@@ -18,9 +19,28 @@ QString key(const QString &name)
 bool isValidPictureName(const QString &name)
 {
     static const char *const kEndings[] = {"jpg", "png", "tif", "gif", "tiff"};
-    return std::any_of(std::begin(kEndings), std::end(kEndings), [&name](const char *ending) {
-        return name.endsWith(QLatin1String(ending), Qt::CaseInsensitive);
-    });
+    if (std::any_of(std::begin(kEndings), std::end(kEndings), [&name](const char *ending) {
+            return name.endsWith(QLatin1String(ending), Qt::CaseInsensitive);
+        }))
+        return true;
+    // The other names cameras and programs give pictures, where Qt has a reader for them here.
+    const int dot = int(name.lastIndexOf(QLatin1Char('.')));
+    return dot > 0 && otherPictureEndings().contains(name.mid(dot + 1).toLower());
+}
+
+const QStringList &otherPictureEndings()
+{
+    static const QStringList endings = [] {
+        QStringList readable;
+        const QList<QByteArray> formats = QImageReader::supportedImageFormats();
+        for (const char *ending : {"jpeg", "jpe", "webp", "bmp", "svg"}) {
+            const QByteArray format = QByteArray(ending) == "jpe" ? QByteArray("jpeg") : QByteArray(ending);
+            if (formats.contains(format))
+                readable << QLatin1String(ending);
+        }
+        return readable;
+    }();
+    return endings;
 }
 
 QStringList pictureNames(const FolderListing &listing)
@@ -92,9 +112,13 @@ void RemoveMissingPictures(ImageList &rows, const QStringList &folderNames)
 QString noValidFilesMessage()
 {
     return QStringLiteral(
-        "There are no valid image files in the Users/~/Documents/QivPictures folder.  You must "
-        "add valid (jpg, tif, tiff, png or gif) image files to this folder before you can use "
-        "this application.");
+               "There are no valid image files in the Users/~/Documents/QivPictures folder.  You must "
+               "add valid (jpg, tif, tiff, png or gif) image files to this folder before you can use "
+               "this application.") +
+           (otherPictureEndings().isEmpty()
+                ? QString()
+                : QStringLiteral(" Files ending in %1 are pictures too.")
+                      .arg(QStringLiteral(".") + otherPictureEndings().join(QStringLiteral(", ."))));
 }
 
 QString unkeepableMessage(const QStringList &names)
@@ -105,8 +129,9 @@ QString unkeepableMessage(const QStringList &names)
         shown.append(QStringLiteral("and %1 more").arg(names.size() - kMostNamed));
     return QStringLiteral(
                "These pictures in the QivPictures folder were left out of the picture list, because "
-               "their names are not UTF-8 text or hold a tab or a line break, which the list cannot "
-               "keep. Give them new names in a file manager to use them:\n\n") +
+               "their names are not UTF-8 text, hold a tab or a line break, or begin with \"*\" (which "
+               "marks a category), which the list cannot keep. Give them new names in a file manager to "
+               "use them:\n\n") +
            shown.join(QLatin1Char('\n'));
 }
 

@@ -9,8 +9,12 @@ namespace vantrel {
 // spelling of a file whose name differs only in letter case: on Linux only the exact name opens.
 namespace FolderSync {
 
-// "jpg", "png", "tif", "gif" or "tiff" at the very end of the name, in any letter case; no dot is
-// needed, and folders pass too.
+// Beyond the five endings of old (jpg, png, tif, gif, tiff), the endings of pictures Qt can read
+// here: jpeg, jpe, webp, bmp, svg, as far as their readers are installed.
+const QStringList &otherPictureEndings();
+
+// "jpg", "png", "tif", "gif" or "tiff" at the very end of the name, in any letter case (no dot is
+// needed, and folders pass too), or a dot and one of otherPictureEndings().
 bool isValidPictureName(const QString &name);
 
 // The listed names that are valid picture names, in listing order.

@@ -125,7 +125,7 @@ bool ImageLibrary::ScanPicturesFolder()
         m_prompter.message(
             QStringLiteral("The folder %1 could not be created.").arg(QDir::toNativeSeparators(folder)),
             Prompter::Icon::Stop);
-        m_control.quitApplication();
+        m_control.quitApplication(1);
         return false;
     }
     m_pictureFileList = FolderListing(folder);
@@ -135,7 +135,8 @@ bool ImageLibrary::ScanPicturesFolder()
     m_myImages.setStringList(names);
     if (names.isEmpty()) {
         m_prompter.message(FolderSync::noValidFilesMessage(), Prompter::Icon::Stop);
-        m_control.quitApplication();
+        // Nothing to show is no success: the program ends as it does when it cannot work.
+        m_control.quitApplication(1);
         return false;
     }
     return true;

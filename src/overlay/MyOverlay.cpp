@@ -27,6 +27,8 @@ MyOverlay::MyOverlay(Links links, QObject *parent)
     connect(&m_settle, &QTimer::timeout, this, &MyOverlay::PrepareNext);
     // Made for a state that changed while it was being made: made again for the state now.
     connect(&m_preparer, &FlashPreparer::prepared, this, &MyOverlay::PrepareNext);
+    // A flash that found nothing ready comes now.
+    connect(&m_preparer, &FlashPreparer::prepared, this, &MyOverlay::settleDebt);
     // Made for the state as it stands, its pixels go to the X server now rather than at the flash.
     connect(&m_preparer, &FlashPreparer::prepared, this, &MyOverlay::sendAhead);
     connect(&m_links.flashList, &QAbstractItemModel::modelReset, this, &MyOverlay::inputsChanged);
@@ -115,12 +117,9 @@ bool MyOverlay::load(int row, std::optional<PreparedFlash> ready)
         }
         return false;
     }
-    // Replaced or rewritten since it was read: read again. Decoded straight at the size it will be
-    // drawn, and only as far as it lies over the screen.
-    if (!ready || ready->name != s.PictureName || ready->stamp != now) {
+    // Asked for by row, or replaced since it was made ready: read here, where nothing waits on it.
+    if (!ready || ready->name != s.PictureName || ready->stamp != now)
         ready = PreparedFlash::make(currentInputs(), row, s.ListPosition);
-        ++m_madeAtFlash;
-    }
     m_current = std::move(*ready);
     const Picture &picture = m_current.picture;
     s.CurrentPicture = picture.image();
@@ -134,16 +133,28 @@ void MyOverlay::Event_Paint(EasyOverlayWindow *w)
     m_startTimerWhenFlushed = false;
     m_presentedThisFlush = false;
     try {
-        std::optional<PreparedFlash> ready = m_preparer.take(currentInputs());
-        int row = -1;
-        if (ready) {
-            row = ready->row;
-            s.ListPosition = ready->listPositionAfter;
-        } else {
-            row = PictureChoice::ChooseNextRow(m_links.flashList.count(), s.randomOrder(), s.ListPosition,
-                                               m_links.randomizer);
+        const FlashInputs now = currentInputs();
+        if (now.names.isEmpty()) {
+            // The choice still moves the list position, as it does with rows to choose from.
+            PictureChoice::ChooseNextRow(0, now.random, s.ListPosition, m_links.randomizer);
+            throw std::out_of_range("no picture to flash");
         }
-        if (!load(row, std::move(ready)))
+        // Only a picture made ready on the worker is shown: none is ever read on the event loop,
+        // where a large photo would freeze every window for a second or more.
+        std::optional<PreparedFlash> ready = m_preparer.take(now);
+        if (!ready) {
+            owe();
+            return;
+        }
+        // Looked at again now: the file may have gone, or been replaced, since it was read.
+        const QString path = QDir(now.picturesFolder).filePath(ready->name);
+        const PictureDecoder::FileStamp stamp = PictureDecoder::stampOf(path);
+        if (stamp.exists() && stamp != ready->stamp) {
+            owe();
+            return;
+        }
+        s.ListPosition = ready->listPositionAfter;
+        if (!load(ready->row, std::move(ready)))
             return;
         if (!s.CurrentPicture.isNull())
             compose(w);
@@ -154,6 +165,28 @@ void MyOverlay::Event_Paint(EasyOverlayWindow *w)
         w->DrawPicture(s.PreparedPicture, 0, 0);
         m_startTimerWhenFlushed = true;
     }
+}
+
+void MyOverlay::owe()
+{
+    // This flash comes late, once its picture is made on the worker for the state as it is now.
+    logFlash("\tlate");
+    m_owed = true;
+    ++m_lateFlashes;
+    PrepareNext();
+}
+
+void MyOverlay::settleDebt()
+{
+    if (!m_owed || m_preparer.busy() || !m_preparer.readyFor(currentInputs()))
+        return;
+    m_owed = false;
+    emit owedFlashReady();
+}
+
+void MyOverlay::forgetOwedFlash()
+{
+    m_owed = false;
 }
 
 void MyOverlay::compose(EasyOverlayWindow *w)

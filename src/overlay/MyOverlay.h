@@ -40,6 +40,7 @@ public:
 
     // False when the file is missing (the user has been told, once a run for each name, in a message
     // that leaves the keyboard with the program the user works in). Throws when `row` is not in the list.
+    // Reads the file on the calling thread: flashes never call it, they take what was made ready.
     bool LoadChosenPicture(int row);
 
     // With VANTREL_FLASH_LOG set, appends "<ms since the epoch><event>" to that file: " <name>" for
@@ -58,16 +59,27 @@ public:
     bool preparing() const { return m_preparer.busy(); }
     // Whether the next flash would take a picture made ahead (waiting for one still being made).
     bool preparedForNow() const { return m_preparer.readyFor(currentInputs()); }
-    // How many flashes had to read their picture themselves, on the event loop.
-    int picturesMadeAtFlash() const { return m_madeAtFlash; }
-    qint64 nsecsWaitedForPreparing() const { return m_preparer.nsecsWaited(); }
+    // How many flashes found no picture ready for them (the state or the file had changed, or it was
+    // still being made) and came late, once it was made on the worker.
+    int lateFlashes() const { return m_lateFlashes; }
+    // Whether a flash waits for its picture.
+    bool owesFlash() const { return m_owed; }
+    // The flash waited for comes no more (the next one is near, or flashing paused).
+    void forgetOwedFlash();
 
+signals:
+    // The picture a flash waited for is ready: that flash may now be shown, late.
+    void owedFlashReady();
+
+public:
 protected:
     void Event_Paint(EasyOverlayWindow *w) override;
     void Event_Flushed() override;
 
 private:
     void sendAhead();
+    void owe();
+    void settleDebt();
     bool load(int row, std::optional<PreparedFlash> ready);
     void compose(EasyOverlayWindow *w);
 
@@ -77,7 +89,8 @@ private:
     QSet<QString> m_toldDamaged;
     FlashPreparer m_preparer;
     PreparedFlash m_current; // what the flash under way shows
-    int m_madeAtFlash = 0;
+    int m_lateFlashes = 0;
+    bool m_owed = false;
     QTimer m_settle; // a slider being dragged changes the inputs many times a second
 };
 

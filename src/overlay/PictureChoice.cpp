@@ -4,7 +4,9 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,7 +79,16 @@ namespace {
 
 FileStamp stampFrom(const struct stat &st)
 {
-    return {qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+    return {qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+            qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec, qint64(st.st_ino),
+            qint64(st.st_dev)};
+}
+
+qint64 wallNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
 } // namespace
@@ -88,6 +99,24 @@ FileStamp stampOf(const QString &path)
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
     return stampFrom(st);
+}
+
+FileStamp settledStampOf(const QString &path, qint64 quietNs, qint64 mostNs)
+{
+    constexpr qint64 kLookAgainNs = 250'000'000;
+    const qint64 giveUp = wallNs() + mostNs;
+    FileStamp stamp = stampOf(path);
+    // Left alone for a while: whole. Changed just now: whole once two looks a moment apart agree.
+    if (!stamp.exists() || wallNs() - stamp.changedNs >= quietNs)
+        return stamp;
+    for (;;) {
+        const timespec nap{0, long(kLookAgainNs)};
+        nanosleep(&nap, nullptr);
+        const FileStamp again = stampOf(path);
+        if (again == stamp || !again.exists() || wallNs() >= giveUp)
+            return again;
+        stamp = again;
+    }
 }
 
 bool openRegularFile(const QString &path, QFile &file, qint64 *bytes, FileStamp *stamp)

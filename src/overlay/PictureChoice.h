@@ -50,15 +50,29 @@ constexpr qint64 kPixelsAlwaysPlausible = 1000 * 1000;
 bool plausibleSize(QSize declared, qint64 fileBytes);
 
 // What tells one version of a file from another: a picture replaced or rewritten since it was read
-// differs in one of these. Both -1 when there is no such file.
+// differs in one of these, also when a copy kept the old one's size and modification time (cp -p,
+// rsync -a, a restored backup): its inode, or the time its inode last changed, differs. All -1 when
+// there is no such file.
 struct FileStamp
 {
     qint64 bytes = -1;
     qint64 modifiedNs = -1;
+    qint64 changedNs = -1; // the inode's change time, which no program sets back
+    qint64 inode = -1;
+    qint64 device = -1;
     bool exists() const { return bytes >= 0; }
-    bool operator==(const FileStamp &o) const { return bytes == o.bytes && modifiedNs == o.modifiedNs; }
+    bool operator==(const FileStamp &o) const
+    {
+        return bytes == o.bytes && modifiedNs == o.modifiedNs && changedNs == o.changedNs &&
+               inode == o.inode && device == o.device;
+    }
     bool operator!=(const FileStamp &o) const { return !(*this == o); }
 };
+
+// A file that changed within the last `quietNs` may still be being written: it is looked at again a
+// moment later, on the calling thread, until two looks agree (for at most `mostNs`). Returns its stamp
+// then.
+FileStamp settledStampOf(const QString &path, qint64 quietNs = 1'000'000'000, qint64 mostNs = 10'000'000'000);
 // The stamp of the file at `path` now (symbolic links followed); only metadata is read.
 FileStamp stampOf(const QString &path);
 

@@ -26,6 +26,8 @@ PreparedFlash PreparedFlash::make(const FlashInputs &in, int row, int listPositi
         return f;
     f.name = in.names.at(row);
     const QString path = QDir(in.picturesFolder).filePath(f.name);
+    // A picture being copied into place is read once it is whole.
+    PictureDecoder::settledStampOf(path);
     const PictureDecoder::Decoded d = PictureDecoder::load(
         path,
         [&](QSize size) {
@@ -92,7 +94,7 @@ void FlashPreparer::finished()
     try {
         m_ready = m_job.takeResult();
     } catch (...) {
-        // Out of memory on the worker: the flash then makes its picture itself.
+        // Out of memory on the worker: that flash shows nothing.
         m_ready.reset();
     }
     m_job = QFuture<PreparedFlash>();
@@ -101,17 +103,12 @@ void FlashPreparer::finished()
 
 std::optional<PreparedFlash> FlashPreparer::take(const FlashInputs &now)
 {
-    if (m_jobInputs) {
-        // Made for a state gone by: the flash makes its own and this one is made again afterwards.
-        if (*m_jobInputs != now)
-            return std::nullopt;
-        // Still being made: waiting for it costs less than starting again.
-        QElapsedTimer clock;
-        clock.start();
-        m_job.waitForFinished();
-        m_waitedNs += clock.nsecsElapsed();
+    // Made, but not yet told: taken now. Still being made: the flash waits for it without keeping the
+    // event loop waiting.
+    if (m_jobInputs && m_job.isFinished())
         finished();
-    }
+    if (m_jobInputs)
+        return std::nullopt;
     std::optional<PreparedFlash> out;
     out.swap(m_ready);
     if (out && out->inputs != now)

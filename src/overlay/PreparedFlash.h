@@ -68,11 +68,9 @@ public:
     bool readyFor(const FlashInputs &now) const;
     // The flash made ready, if there is one and it is not being made again.
     const PreparedFlash *ready() const { return m_jobInputs || !m_ready ? nullptr : &*m_ready; }
-    // The flash made for `now`, waiting for it if it is still being made; nothing, without waiting,
-    // when there is none or it is made for other inputs. What was made ready is gone either way.
+    // The flash made for `now`, if it is ready; nothing, never waiting, when it is still being made,
+    // when there is none, or when it was made for other inputs (then it is gone).
     std::optional<PreparedFlash> take(const FlashInputs &now);
-    // How long flashes have waited, in all, for a picture still being made.
-    qint64 nsecsWaited() const { return m_waitedNs; }
     void drop();
 
 signals:
@@ -81,7 +79,6 @@ signals:
 
 private:
     void finished();
-    qint64 m_waitedNs = 0;
 
     QFuture<PreparedFlash> m_job;
     QFutureWatcher<PreparedFlash> m_watcher;

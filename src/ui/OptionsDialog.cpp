@@ -1,9 +1,12 @@
 #include "OptionsDialog.h"
 
+#include "core/KeyNames.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QPushButton>
@@ -45,7 +48,15 @@ OptionsDialog::OptionsDialog(const Options &options, bool startAtLogin, QWidget 
     auto *keyLabel = new QLabel(QStringLiteral("&Pause key (anywhere):"));
     keyLabel->setBuddy(m_pauseKey);
     form->addRow(keyLabel, keyRow);
+    m_keyProblem = new QLabel;
+    m_keyProblem->setWordWrap(true);
+    m_keyProblem->hide();
+    form->addRow(QString(), m_keyProblem);
     layout->addLayout(form);
+    connect(m_pauseKey, &QKeySequenceEdit::keySequenceChanged, this, [this] { showKeyProblem(); });
+    m_pauseKey->installEventFilter(this);
+    for (QWidget *inner : m_pauseKey->findChildren<QWidget *>())
+        inner->installEventFilter(this);
 
     auto *note = new QLabel(QStringLiteral("Vantrel never flashes while the screen is locked or the screen "
                                            "saver runs."));
@@ -63,14 +74,56 @@ bool OptionsDialog::startAtLogin() const
     return m_startAtLogin->isChecked();
 }
 
+QString OptionsDialog::typedKey() const
+{
+    // One key combination: the edit takes up to four, the first is the pause key.
+    const QKeySequence typed = m_pauseKey->keySequence();
+    return typed.isEmpty() ? QString() : QKeySequence(typed[0]).toString(QKeySequence::PortableText);
+}
+
+bool OptionsDialog::showKeyProblem()
+{
+    const QString problem = pauseKeyProblem(typedKey());
+    m_keyProblem->setText(problem);
+    m_keyProblem->setVisible(!problem.isEmpty());
+    return problem.isEmpty();
+}
+
+void OptionsDialog::accept()
+{
+    if (!showKeyProblem()) {
+        m_pauseKey->setFocus();
+        return;
+    }
+    QDialog::accept();
+}
+
+bool OptionsDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (plain &&
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape)) {
+            if (event->type() == QEvent::KeyPress) {
+                if (key->key() == Qt::Key_Escape)
+                    reject();
+                else
+                    accept();
+            }
+            event->accept();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 Options OptionsDialog::options() const
 {
     Options o = m_original;
     o.pauseOnFullScreen = m_pauseOnFullScreen->isChecked();
     o.idleMinutes = m_idleMinutes->value();
-    // One key combination: the edit takes up to four, the first is the pause key.
-    const QKeySequence typed = m_pauseKey->keySequence();
-    o.pauseKey = typed.isEmpty() ? QString() : QKeySequence(typed[0]).toString(QKeySequence::PortableText);
+    o.pauseKey = typedKey();
     return o;
 }
 

@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QKeySequenceEdit;
+class QLabel;
 class QSpinBox;
 
 namespace vantrel {
@@ -28,6 +29,15 @@ public:
     QCheckBox *PauseOnFullScreen() const { return m_pauseOnFullScreen; }
     QSpinBox *IdleMinutes() const { return m_idleMinutes; }
     QKeySequenceEdit *PauseKey() const { return m_pauseKey; }
+    // Why the pause key typed cannot be one, shown under it; hidden when it can.
+    QLabel *PauseKeyProblem() const { return m_keyProblem; }
+
+    // OK keeps the dialog open while the pause key is one no program may lose.
+    void accept() override;
+
+protected:
+    // Enter and Escape in the pause key's field act on the dialog, as everywhere else in it.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     Options m_original;
@@ -35,6 +45,9 @@ private:
     QCheckBox *m_pauseOnFullScreen = nullptr;
     QSpinBox *m_idleMinutes = nullptr;
     QKeySequenceEdit *m_pauseKey = nullptr;
+    QLabel *m_keyProblem = nullptr;
+    QString typedKey() const;
+    bool showKeyProblem();
 };
 
 } // namespace vantrel

@@ -129,3 +129,38 @@ wait_panel "$third" >/dev/null || fail "after a killed copy no new control panel
 kill -TERM "$third"
 timeout 20 tail --pid="$third" -f /dev/null || fail "did not end after SIGTERM"
 echo "stale lock taken over"
+
+# --- Pictures with the other names cameras and programs give them start it; an empty folder ends it
+# with status 1, once its message is answered.
+rm -rf "$home/Papers/QivPictures"/*
+/usr/bin/convert -size 64x48 xc:red "$home/Papers/QivPictures/camera.JPEG"
+/usr/bin/convert -size 64x48 xc:blue "$home/Papers/QivPictures/web.webp"
+rm -f "$home/.config/vantrellist.txt"
+"${run[@]}" VANTREL_FLASH_LOG="$home/flash.log" "$vantrel" 2>"$home/stderr-fourth" &
+fourth=$!
+pids+=("$fourth")
+wait_panel "$fourth" >/dev/null || fail "a folder of .jpeg and .webp pictures did not start"
+sleep_until '[ -s "$home/.config/vantrellist.txt" ] || grep -q . "$home/flash.log" 2>/dev/null' || true
+for _ in $(seq 300); do grep -q ' camera.JPEG$' "$home/flash.log" 2>/dev/null && break; sleep 0.05; done
+grep -q ' camera.JPEG$' "$home/flash.log" || fail "the .JPEG picture was not flashed: $(cat "$home/flash.log" 2>/dev/null)"
+kill -TERM "$fourth"
+timeout 20 tail --pid="$fourth" -f /dev/null || fail "did not end after SIGTERM"
+grep -q "^web.webp	1$" "$home/.config/vantrellist.txt" || fail "the .webp picture is not in the list"
+echo "other names: .JPEG and .webp pictures listed and flashed"
+
+rm -rf "$home/Papers/QivPictures"/*
+"${run[@]}" "$vantrel" 2>"$home/stderr-fifth" &
+fifth=$!
+pids+=("$fifth")
+message=
+for _ in $(seq 300); do
+  message=$(xdotool search --all --onlyvisible --pid "$fifth" --name '' 2>/dev/null | head -n1) && [ -n "$message" ] && break
+  sleep 0.05
+done
+[ -n "$message" ] || fail "no message about the empty folder"
+xdotool windowactivate --sync "$message" key Return 2>/dev/null || true
+status=0
+timeout 20 tail --pid="$fifth" -f /dev/null || fail "did not end after the empty folder's message"
+wait "$fifth" || status=$?
+[ "$status" -eq 1 ] || fail "an empty pictures folder ended with $status"
+echo "empty folder: the message, then status 1"
