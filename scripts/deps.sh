@@ -3,7 +3,7 @@
 # running every test (`deps.sh test`). As root it runs apt; otherwise it prints the exact line to run.
 set -euo pipefail
 
-build=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-image-formats-plugins libxcb1-dev libxcb-xfixes0-dev libxcb-screensaver0-dev libxcb-randr0-dev
+build=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-image-formats-plugins libxcb1-dev libxcb-xfixes0-dev libxcb-screensaver0-dev libxcb-randr0-dev libpng-dev
        libwayland-dev libwayland-bin wayland-protocols plasma-wayland-protocols qt6-wayland)
 # A screen that behaves like a desktop (Xvfb, a window manager, a compositor), tools to drive and
 # read it, ImageMagick for test pictures, clang-format for the format check; the screen lockers, a

@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 
 using namespace vantrel;
 
@@ -81,15 +82,25 @@ struct Rig
 };
 
 // Runs `answer` on the change image name dialog once it is up.
-void whenDialogOpens(std::function<void(ChangeImageName *)> answer, bool *opened = nullptr)
+// Answers the Change Image Name dialog when it opens (the picture list opens it once the picture's
+// preview is made on a worker), for as long as the returned watch is kept.
+std::unique_ptr<QTimer> whenDialogOpens(std::function<void(ChangeImageName *)> answer, bool *opened = nullptr)
 {
-    QTimer::singleShot(0, [answer, opened] {
+    if (opened)
+        *opened = false;
+    auto watch = std::make_unique<QTimer>();
+    QTimer *w = watch.get();
+    QObject::connect(w, &QTimer::timeout, [answer, opened, w] {
         auto *d = qobject_cast<ChangeImageName *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        w->stop();
         if (opened)
-            *opened = d != nullptr;
-        if (d)
-            answer(d);
+            *opened = true;
+        answer(d);
     });
+    watch->start(5);
+    return watch;
 }
 
 const QByteArray kList = "*Travel\t2\nDSC01000.jpg\t1\nBest.png\t0\nc.png\t1\n*People\t2\nd.png\t1\n";
@@ -108,6 +119,7 @@ private slots:
     void damagedPictureIsConsumed();
     void previewPlacement_data();
     void previewPlacement();
+    void previewIsMadeOffTheEventLoop();
     void contextMenuOffersTheSameActions();
     void dragMovesWholeRows();
     void doubleClick_data();
@@ -183,9 +195,9 @@ void MaintenanceTest::clicks()
     Rig rig(kList, kPictures);
     rig.window->show();
     bool opened = false;
-    whenDialogOpens([](ChangeImageName *d) { d->MyCancel()->click(); }, &opened);
+    const auto answering = whenDialogOpens([](ChangeImageName *d) { d->MyCancel()->click(); }, &opened);
     rig.click(row, Qt::KeyboardModifiers(modifiers));
-    QCoreApplication::processEvents();
+    QTRY_VERIFY(!rig.window->previewing());
 
     QCOMPARE(opened, dialog);
     QCOMPARE(rig.window->ImageName()->text(), previewed ? QString("DSC01000.jpg") : QString());
@@ -206,9 +218,9 @@ void MaintenanceTest::damagedPictureIsConsumed()
     rig.window->show();
     for (const auto modifier : {Qt::MetaModifier, Qt::ControlModifier}) {
         bool opened = false;
-        whenDialogOpens([](ChangeImageName *d) { d->MyCancel()->click(); }, &opened);
+        const auto answering = whenDialogOpens([](ChangeImageName *d) { d->MyCancel()->click(); }, &opened);
         rig.click(2, modifier);
-        QCoreApplication::processEvents();
+        QVERIFY(!rig.window->previewing());
         QVERIFY(!opened);
         QCOMPARE(rig.window->Wordwell()->selectedRow(), -1); // the click was consumed
         QCOMPARE(rig.window->ImageName()->text(), QString());
@@ -240,6 +252,7 @@ void MaintenanceTest::previewPlacement()
     Rig rig("p.png\t1\n", {});
     test::writePicture(rig.picture("p.png"), picture.width(), picture.height(), Qt::blue);
     QVERIFY(rig.window->showPreview("p.png"));
+    QTRY_VERIFY(!rig.window->previewing());
     const QImage prepared = rig.state.PreparedPicture.image().convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(prepared.size(), QSize(262, 209));
     QCOMPARE(rig.state.PictureLeft, drawn.x());
@@ -252,6 +265,27 @@ void MaintenanceTest::previewPlacement()
     }
 }
 
+// A camera's photo is decoded on a worker: the window answers meanwhile, and the preview comes after.
+void MaintenanceTest::previewIsMadeOffTheEventLoop()
+{
+    Rig rig("big.png\t1\n", {});
+    QImage big(6000, 4000, QImage::Format_RGB32);
+    big.fill(Qt::darkGreen);
+    QVERIFY(big.save(rig.picture("big.png")));
+    rig.window->show();
+    int ticks = 0;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++ticks; });
+    heartbeat.start(1);
+    QVERIFY(rig.window->showPreview("big.png"));
+    QVERIFY(rig.window->previewing());
+    QVERIFY(rig.window->Sample()->pixmap().isNull()); // not shown yet: nothing was decoded here
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.window->previewing(), 20000);
+    QVERIFY(ticks > 0);
+    QVERIFY(!rig.window->Sample()->pixmap().isNull());
+    QCOMPARE(rig.state.CurrentPictureSize, QSize(6000, 4000));
+}
+
 void MaintenanceTest::contextMenuOffersTheSameActions()
 {
     Rig rig(kList, kPictures);
@@ -262,9 +296,10 @@ void MaintenanceTest::contextMenuOffersTheSameActions()
     menu->actions().at(0)->trigger();
     QCOMPARE(rig.window->ImageName()->text(), QString("Best.png"));
     bool opened = false;
-    whenDialogOpens([](ChangeImageName *d) { d->MyCancel()->click(); }, &opened);
+    const auto answering = whenDialogOpens([](ChangeImageName *d) { d->MyCancel()->click(); }, &opened);
     menu->actions().at(1)->trigger();
-    QVERIFY(opened);
+    QTRY_VERIFY(opened);
+    QTRY_VERIFY(!rig.window->previewing());
     QCOMPARE(rig.state.OldImageName, QString("Best.png"));
 }
 
@@ -574,7 +609,7 @@ void MaintenanceTest::rename()
     const QByteArray original = test::readFile(rig.picture(old));
     rig.window->show();
     bool stillOpen = true;
-    whenDialogOpens([&](ChangeImageName *d) {
+    const auto answering = whenDialogOpens([&](ChangeImageName *d) {
         QCOMPARE(d->windowTitle(), QString("Change Image Name"));
         QCOMPARE(d->size(), QSize(272, 163));
         QCOMPARE(d->focusWidget(), d->NewName());
@@ -589,6 +624,7 @@ void MaintenanceTest::rename()
             d->MyCancel()->click();
     });
     rig.click(1, Qt::ControlModifier);
+    QTRY_VERIFY(!rig.window->previewing());
 
     QCOMPARE(rig.prompter.texts(), messages);
     QCOMPARE(!stillOpen, closed);
@@ -630,7 +666,7 @@ void MaintenanceTest::keysOnTheSelectedRow()
 
     bool opened = false;
     QString shownName;
-    whenDialogOpens(
+    const auto answering = whenDialogOpens(
         [&](ChangeImageName *d) {
             shownName = d->OldName()->text();
             d->MyCancel()->click();
@@ -638,7 +674,8 @@ void MaintenanceTest::keysOnTheSelectedRow()
         &opened);
     select(3, 1);
     QTest::keyClick(view, Qt::Key_Delete);
-    QVERIFY(opened);
+    QTRY_VERIFY(opened);
+    QTRY_VERIFY(!rig.window->previewing());
     QCOMPARE(shownName, QString("c"));
     QVERIFY(QFile::exists(rig.picture("c.png")));
 
@@ -674,7 +711,7 @@ void MaintenanceTest::deleteFile()
     // Cancel: the dialog stays, the file stays.
     rig.prompter.answers = {false, true};
     bool open = false;
-    whenDialogOpens([&](ChangeImageName *d) {
+    const auto answering = whenDialogOpens([&](ChangeImageName *d) {
         d->DeleteFile()->click();
         open = d->isVisible() && QFile::exists(rig.picture("Best.png"));
         d->DeleteFile()->click();
@@ -682,6 +719,7 @@ void MaintenanceTest::deleteFile()
     test::writePicture(rig.picture("new.gif"));
     const QByteArray bytes = test::readFile(rig.picture("Best.png"));
     rig.click(2, Qt::ControlModifier);
+    QTRY_VERIFY(!rig.window->previewing());
     QVERIFY(open);
     QCOMPARE(rig.prompter.texts(),
              QStringList(2, trash ? "Are you sure that you want to move image file Best.png to the trash?"

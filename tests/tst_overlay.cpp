@@ -6,9 +6,11 @@
 #include "overlay/OverlaySetup.h"
 #include "overlay/PictureChoice.h"
 #include "overlay/ScreenMap.h"
+#include "picture/PictureDecoder.h"
 #include "support/RecordingPrompter.h"
 #include "support/TestFiles.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
@@ -20,6 +22,7 @@
 #include <QtEndian>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <utility>
 #include <zlib.h>
 
 using namespace vantrel;
@@ -90,6 +93,57 @@ QByteArray hugePng(quint32 width, quint32 height)
         raw += row; // only the first rows: a truncated picture, as a damaged file would be
     const QByteArray idat = qCompress(raw).mid(4);
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", idat) + chunk("IEND", {});
+}
+
+// A 16-bit RGB PNG of one colour, written a row at a time: its pixels would take hundreds of megabytes.
+bool writeDeepPng(const QString &path, quint32 width, quint32 height, quint16 r, quint16 g, quint16 b)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const auto chunk = [&file](const char *type, const QByteArray &data) {
+        QByteArray length(4, 0);
+        qToBigEndian<quint32>(quint32(data.size()), length.data());
+        const QByteArray body = QByteArray(type, 4) + data;
+        QByteArray crc(4, 0);
+        qToBigEndian<quint32>(
+            quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()))),
+            crc.data());
+        file.write(length + body + crc);
+    };
+    file.write("\x89PNG\r\n\x1a\n", 8);
+    QByteArray ihdr(13, 0);
+    qToBigEndian<quint32>(width, ihdr.data());
+    qToBigEndian<quint32>(height, ihdr.data() + 4);
+    ihdr[8] = 16; // bits a channel
+    ihdr[9] = 2;  // RGB
+    chunk("IHDR", ihdr);
+    QByteArray row(1 + int(width) * 6, 0); // filter 0, then the pixels
+    for (quint32 x = 0; x < width; ++x)
+        for (const auto &[at, v] : {std::pair{0, r}, std::pair{2, g}, std::pair{4, b}})
+            qToBigEndian<quint16>(v, row.data() + 1 + x * 6 + at);
+    z_stream z{};
+    deflateInit(&z, Z_BEST_SPEED);
+    QByteArray out(1 << 16, 0);
+    const auto pump = [&](int flush) {
+        do {
+            z.next_out = reinterpret_cast<Bytef *>(out.data());
+            z.avail_out = uInt(out.size());
+            deflate(&z, flush);
+            const int made = out.size() - int(z.avail_out);
+            if (made > 0)
+                chunk("IDAT", out.left(made));
+        } while (z.avail_out == 0);
+    };
+    for (quint32 y = 0; y < height; ++y) {
+        z.next_in = reinterpret_cast<Bytef *>(row.data());
+        z.avail_in = uInt(row.size());
+        pump(Z_NO_FLUSH);
+    }
+    pump(Z_FINISH);
+    deflateEnd(&z);
+    chunk("IEND", {});
+    return file.error() == QFile::NoError;
 }
 
 // A GIF of a few bytes whose header declares a huge picture and whose data holds nothing.
@@ -234,6 +288,8 @@ private slots:
     void filesThatDoNotDecode();
     void plausibleSizes_data();
     void plausibleSizes();
+    void progressiveJpegs_data();
+    void progressiveJpegs();
     void realPicturesPassTheSizeRule();
     void largePhotoFlashesAtItsDrawnSize();
     void cameraPhotoIsUpright();
@@ -242,6 +298,7 @@ private slots:
     void preparedPictureServesTheFlashUnlessItsStateChanged_data();
     void preparedPictureServesTheFlashUnlessItsStateChanged();
     void fileGoneAfterPreparingIsDamagedAtTheFlash();
+    void deepPhotoFlashesLikeItsEightBitTwin();
     void sameOrderWithAndWithoutPreparing();
     void errorPathDrawsTheLastPictureOrNothing();
     void shortFlashStaysForOneFrame();
@@ -755,6 +812,58 @@ void OverlayTest::plausibleSizes_data()
     QTest::newRow("no overflow at the limits") << QSize(65535, 65535) << qint64(1) << false;
 }
 
+// A progressive JPEG's coefficients, kept whole while it decodes: a camera's 24-megapixel photo is
+// decoded, its 50-megapixel one refused, as a size no file could hold is.
+void OverlayTest::progressiveJpegs_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("subsampled"); // 4:2:0, else 4:4:4
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("24 MP, 4:2:0") << 6000 << 4000 << true << false;
+    QTest::newRow("32 MP, 4:2:0") << 6912 << 4608 << true << false;
+    QTest::newRow("50 MP, 4:2:0") << 8660 << 5774 << true << true;
+    QTest::newRow("16 MP, 4:4:4") << 4000 << 4000 << false << false;
+    QTest::newRow("24 MP, 4:4:4") << 6000 << 4000 << false << true;
+}
+
+void OverlayTest::progressiveJpegs()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, subsampled);
+    QFETCH(bool, refused);
+    // A frame header as cameras write it, then enough bytes for the size rule.
+    QByteArray jpeg("\xff\xd8\xff\xc2\x00\x11\x08", 7);
+    jpeg += char(height >> 8);
+    jpeg += char(height & 0xff);
+    jpeg += char(width >> 8);
+    jpeg += char(width & 0xff);
+    jpeg += '\x03';
+    jpeg += QByteArray("\x01", 1) + char(subsampled ? 0x22 : 0x11) + '\x00';
+    jpeg += QByteArray("\x02\x11\x01", 3);
+    jpeg += QByteArray("\x03\x11\x01", 3);
+    jpeg += QByteArray(16 * 1024, '\0');
+    QBuffer buffer(&jpeg);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QCOMPARE(PictureDecoder::progressiveJpegBytes(buffer) > PictureDecoder::kMostProgressiveBytes, refused);
+
+    // A real progressive JPEG decodes; a baseline one costs nothing of the kind.
+    QTemporaryDir dir;
+    QImage picture(640, 480, QImage::Format_RGB32);
+    picture.fill(Qt::magenta);
+    for (const bool progressive : {true, false}) {
+        const QString path = dir.filePath(progressive ? "p.jpg" : "b.jpg");
+        QImageWriter writer(path, "jpeg");
+        writer.setProgressiveScanWrite(progressive);
+        QVERIFY(writer.write(picture));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(PictureDecoder::progressiveJpegBytes(file) > 0, progressive);
+        QCOMPARE(PictureDecoder::decode(path, QSize(320, 240)).size(), QSize(320, 240));
+    }
+}
+
 void OverlayTest::plausibleSizes()
 {
     QFETCH(QSize, declared);
@@ -985,6 +1094,34 @@ void OverlayTest::preparedPictureServesTheFlashUnlessItsStateChanged()
     rig.overlay.Hide();
     rig.overlay.inputsChanged();
     QTRY_VERIFY_WITH_TIMEOUT(rig.overlay.preparedForNow(), 20000);
+}
+
+// A 16-bit PNG of 50 megapixels: Qt's reader would need 400 MB to decode it whole, past the limit;
+// read a row at a time it flashes, at natural size and filling the screen, as its 8-bit twin would.
+void OverlayTest::deepPhotoFlashesLikeItsEightBitTwin()
+{
+    Rig rig;
+    QVERIFY(writeDeepPng(rig.picture("deep.png"), 8660, 5774, 0x80ff, 0x4000, 0xffff));
+    rig.flashList.setNames({"deep.png"});
+    for (const bool fill : {false, true}) {
+        rig.state.FillScreen = fill;
+        rig.state.ListPosition = -1;
+        QVERIFY(rig.prepare());
+        rig.flash();
+        QVERIFY(rig.prompter.shown.isEmpty());
+        QVERIFY(rig.overlay.showingPicture());
+        QCOMPARE(rig.overlay.lateFlashes(), 0);
+        // Natural size: its middle over the whole screen; filling it: 1440 x 960 at top -41.
+        const QRect window = fill ? QRect(0, -41, 1440, 960) : QRect(-3610, -2448, 8660, 5774);
+        QCOMPARE(QRect(rig.overlay.Left(), rig.overlay.Top(), rig.overlay.Width(), rig.overlay.Height()),
+                 window);
+        const QImage shown = rig.shown().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown.size(), ScreenMap::primary().visiblePart(window).size());
+        for (const QPoint at : {QPoint(0, 0), QPoint(shown.width() / 2, shown.height() / 2),
+                                QPoint(shown.width() - 1, shown.height() - 1)})
+            QCOMPARE(shown.pixel(at), qRgb(0x80, 0x40, 0xff));
+        rig.overlay.Hide();
+    }
 }
 
 void OverlayTest::fileGoneAfterPreparingIsDamagedAtTheFlash()

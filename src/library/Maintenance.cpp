@@ -8,7 +8,7 @@
 #include "core/KeyNames.h"
 #include "core/Prompter.h"
 #include "core/Widgets.h"
-#include "overlay/PictureChoice.h"
+#include "picture/PictureDecoder.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -22,7 +22,10 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QtConcurrent/QtConcurrentRun>
+#include <utility>
 
 namespace vantrel {
 
@@ -205,29 +208,54 @@ void Maintenance::Event_Open()
     m_library.LoadImageList();
 }
 
-bool Maintenance::showPreview(const QString &name)
+bool Maintenance::showPreview(const QString &name, std::function<void()> then)
 {
     m_imageName->setText(name);
+    // The one being made, if any, is let finish and forgotten: only the latest is shown.
+    m_preview.disconnect(this);
+    m_previewPending = false;
     const QString path = QDir(m_library.paths().picturesFolder()).filePath(name);
-    PreviewPlacement place;
-    const PictureDecoder::Decoded decoded = QFileInfo::exists(path)
-                                                ? PictureDecoder::load(path,
-                                                                       [&place](QSize size) {
-                                                                           place = previewPlacement(size);
-                                                                           return place.drawn.size();
-                                                                       })
-                                                : PictureDecoder::Decoded();
-    const QImage &picture = decoded.pixels;
-    const QSize size = decoded.size;
-    if (picture.isNull()) {
-        m_prompter.message(QStringLiteral("This image is damaged and cannot be displayed!"),
-                           Prompter::Icon::Caution, this);
-        m_imageName->clear();
-        m_sample->clear();
+    if (!QFileInfo::exists(path) || PictureDecoder::uprightSize(path).isEmpty()) {
+        tellDamaged();
         return false;
     }
+    m_previewJob = {name, std::move(then)};
+    m_previewPending = true;
+    m_preview.setFuture(QtConcurrent::run([path] {
+        PreviewResult r;
+        if (QFileInfo::exists(path))
+            r.decoded = PictureDecoder::load(path, [&r](QSize size) {
+                r.place = previewPlacement(size);
+                return r.place.drawn.size();
+            });
+        return r;
+    }));
+    connect(&m_preview, &QFutureWatcherBase::finished, this, &Maintenance::previewReady);
+    return true;
+}
+
+void Maintenance::tellDamaged()
+{
+    m_prompter.message(QStringLiteral("This image is damaged and cannot be displayed!"),
+                       Prompter::Icon::Caution, this);
+    m_imageName->clear();
+    m_sample->clear();
+}
+
+void Maintenance::previewReady()
+{
+    m_preview.disconnect(this);
+    const auto done = qScopeGuard([this] { m_previewPending = false; });
+    PreviewResult r = m_preview.result();
+    std::function<void()> then = std::exchange(m_previewJob.then, {});
+    const QImage &picture = r.decoded.pixels;
+    if (picture.isNull()) {
+        tellDamaged();
+        return;
+    }
+    const PreviewPlacement &place = r.place;
     m_state.CurrentPicture = picture;
-    m_state.CurrentPictureSize = size;
+    m_state.CurrentPictureSize = r.decoded.size;
     m_state.PictureScale = place.scale;
     m_state.PictureLeft = place.left;
     QImage prepared(PreviewPlacement::kWidth, PreviewPlacement::kHeight, QImage::Format_ARGB32_Premultiplied);
@@ -239,7 +267,15 @@ bool Maintenance::showPreview(const QString &name)
         p.drawImage(place.drawn, picture);
     }
     m_sample->setPixmap(QPixmap::fromImage(m_state.PreparedPicture.image()));
-    return true;
+    if (then)
+        then();
+}
+
+void Maintenance::editIfStill(int row, const QString &name)
+{
+    // The list may have changed while the preview was made.
+    if (row < m_library.rows().size() && m_library.rows().at(row).name == name)
+        editPicture(row);
 }
 
 void Maintenance::editPicture(int row)
@@ -266,14 +302,12 @@ bool Maintenance::Wordwell_CellClick(int row, int, int, int, Qt::KeyboardModifie
         return false;
     }
     // The Control key of the Mac is Meta to Qt; its Command key is Qt's Control.
+    // A click on a picture that cannot be shown is consumed.
     if (modifiers & Qt::MetaModifier)
         return !showPreview(name);
-    if (modifiers & Qt::ControlModifier) {
-        if (!showPreview(name))
-            return true;
-        editPicture(row);
-        return false;
-    }
+    if (modifiers & Qt::ControlModifier)
+        // The dialog opens once the picture is shown.
+        return !showPreview(name, [this, row, name] { editIfStill(row, name); });
     return false;
 }
 
@@ -293,8 +327,8 @@ bool Maintenance::Wordwell_Key(int row, int key)
         const QString name = m_library.rows().at(row).name;
         if (name.startsWith(QLatin1Char('*')))
             DeleteWord_Action();
-        else if (showPreview(name))
-            editPicture(row);
+        else
+            showPreview(name, [this, row, name] { editIfStill(row, name); });
         return true;
     }
     return false;
@@ -307,10 +341,8 @@ QMenu *Maintenance::contextMenuFor(int row)
     auto *menu = new QMenu(this);
     const QString name = m_library.rows().at(row).name;
     menu->addAction(QStringLiteral("See the Picture"), this, [this, name] { showPreview(name); });
-    menu->addAction(QStringLiteral("Change Name or Delete File..."), this, [this, row, name] {
-        if (row < m_library.rows().size() && m_library.rows().at(row).name == name && showPreview(name))
-            editPicture(row);
-    });
+    menu->addAction(QStringLiteral("Change Name or Delete File..."), this,
+                    [this, row, name] { showPreview(name, [this, row, name] { editIfStill(row, name); }); });
     return menu;
 }
 

@@ -1,8 +1,12 @@
 #pragma once
 
 #include "ImageLibrary.h"
+#include "Preview.h"
+#include "picture/PictureDecoder.h"
 
+#include <QFutureWatcher>
 #include <QWidget>
+#include <functional>
 
 class QFrame;
 class QLabel;
@@ -22,6 +26,13 @@ class WordwellView;
 // The image maintenance window: the picture list with its counters, reordering, checking, categories,
 // preview, renaming and deleting. Start-up also uses it, never on screen, to bring the list in step
 // with the pictures folder.
+// A preview decoded on a worker, with where it goes.
+struct PreviewResult
+{
+    PictureDecoder::Decoded decoded;
+    PreviewPlacement place;
+};
+
 class Maintenance : public QWidget
 {
     Q_OBJECT
@@ -54,8 +65,13 @@ public:
     void Wordwell_DoubleClick(Qt::KeyboardModifiers modifiers);
     void AddWord_Action();
     void DeleteWord_Action();
-    // The preview of a picture row; false when the picture cannot be shown (the user has been told).
-    bool showPreview(const QString &name);
+    // The preview of a picture row. Its header is read at once: false when it is no picture that can
+    // be shown (the user has been told). Its pixels are decoded on a worker thread at the preview's
+    // size, so that even a 50-megapixel photo never stops the window, and shown when ready, unless
+    // another was asked for meanwhile; `then` runs once it is shown.
+    bool showPreview(const QString &name, std::function<void()> then = {});
+    // Whether a preview is being made (until it is shown and `then` has run).
+    bool previewing() const { return m_previewPending; }
     // The same two actions as Control-click and Command-click, for desktops that take the Super key.
     QMenu *contextMenuFor(int row);
 
@@ -70,14 +86,24 @@ private:
     void NewWord_TextChange();
     void Wordwell_DragRow();
     void editPicture(int row);
+    void editIfStill(int row, const QString &name);
     void makeDefault(QPushButton *button);
     void stopDefault(QPushButton *button);
+    void previewReady();
 
     AppState &m_state;
     Prompter &m_prompter;
     AppControl &m_control;
     ImageLibrary m_library;
     bool m_closed = false;
+    struct PreviewJob
+    {
+        QString name;
+        std::function<void()> then;
+    } m_previewJob;
+    QFutureWatcher<PreviewResult> m_preview;
+    bool m_previewPending = false;
+    void tellDamaged();
 
     WordwellView *m_wordwell = nullptr;
     QListView *m_myImages = nullptr;

@@ -6,6 +6,7 @@
 #include "core/AppState.h"
 #include "core/FlashList.h"
 #include "core/Prompter.h"
+#include "picture/PictureDecoder.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -3,6 +3,7 @@
 #include "PictureChoice.h"
 #include "ScreenMap.h"
 #include "core/Picture.h"
+#include "picture/PictureDecoder.h"
 
 #include <QFuture>
 #include <QFutureWatcher>

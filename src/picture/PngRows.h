@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QIODevice>
+#include <QImage>
+#include <QRect>
+
+namespace vantrel {
+
+// Some PNGs are too large for Qt's reader, which decodes the whole picture at its own depth before
+// anything is cut or scaled: a 16-bit photo of 50 megapixels needs 400 MB that way. This reads one
+// row at a time instead, at 8 bits a channel, keeping only the rows and columns of `clip` (stored
+// pixels) and scaling them to `size` by averaging: it needs the picture it returns and one row.
+namespace PngRows {
+
+// Whether `file` (at its start) is a PNG this reads: not interlaced, which only a whole picture can be.
+bool readable(QIODevice &file);
+
+// The part `clip` of the PNG in `file`, at `size` (no larger than `clip`), as ARGB32; a null image
+// when it cannot be read.
+QImage read(QIODevice &file, const QRect &clip, const QSize &size);
+
+} // namespace PngRows
+} // namespace vantrel
