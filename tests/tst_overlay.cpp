@@ -280,6 +280,7 @@ private slots:
     void placement();
     void screenMap_data();
     void screenMap();
+    void screenMapAtOddScales();
     void rowChoice();
     void flashComposesThePicture_data();
     void flashComposesThePicture();
@@ -635,7 +636,7 @@ void OverlayTest::screenMap_data()
         << QRect(1920, 40, 100, 100);
     QTest::newRow("scale 1.5") << QRect(0, 0, 960, 600) << QRect(0, 0, 960, 600) << 1.5
                                << QRect(10, 10, 10, 10) << QSize(1440, 900) << QRect(10, 10, 10, 10)
-                               << QRect(6, 6, 8, 8) << QRect(9, 9, 12, 12);
+                               << QRect(6, 6, 7, 7) << QRect(9, 9, 11, 11);
 }
 
 void OverlayTest::screenMap()
@@ -657,6 +658,57 @@ void OverlayTest::screenMap()
     // A click at the picture's top-left logical pixel lands on the picture's own coordinates.
     const QPointF logical = QPointF(screen.topLeft()) + QPointF(global.topLeft() - screen.topLeft()) / ratio;
     QCOMPARE(map.overlayPoint(logical), QPointF(picture.topLeft()));
+}
+
+// Under scale factors that do not divide the screen, Qt's logical screen loses a pixel (1366 at 1.5 is
+// 911, which is 1366.5): the flash takes the screen's own device pixels. And for any picture, the
+// logical window found covers it, as Qt places and sizes windows, and is the least that does.
+void OverlayTest::screenMapAtOddScales()
+{
+    QCOMPARE(
+        ScreenMap::fromLogical(QRect(0, 0, 911, 512), QRect(0, 0, 911, 512), 1.5, QRect()).availableSize(),
+        QSize(1367, 768)); // what was wrong
+    const ScreenMap exact =
+        ScreenMap::fromDevice(QRect(0, 0, 1366, 768), QRect(0, 0, 1366, 768), 1.5, QRect(0, 0, 1366, 768));
+    QCOMPARE(exact.availableSize(), QSize(1366, 768));
+    QCOMPARE(ScreenMap::fromDevice(QRect(1920, 0, 2560, 1440), QRect(0, 30, 4480, 1410), 1.75, QRect())
+                 .availableLocal,
+             QRect(0, 30, 2560, 1410));
+
+    QRandomGenerator rng(7);
+    for (const double ratio : {1.0, 1.25, 1.5, 1.75, 2.0}) {
+        for (const QPoint origin : {QPoint(0, 0), QPoint(1366, 0)}) {
+            const ScreenMap map =
+                ScreenMap::fromDevice(QRect(origin, QSize(2560, 1440)), QRect(), ratio, QRect());
+            for (int i = 0; i < 500; ++i) {
+                const QRect picture(origin.x() + int(rng.bounded(2400)), int(rng.bounded(1300)),
+                                    1 + int(rng.bounded(900)), 1 + int(rng.bounded(600)));
+                const QRect window = map.logicalCover(picture);
+                const QRect device = map.toDevice(window);
+                const QString what = QStringLiteral("%1 at %2: %3,%4 %5x%6 -> %7,%8 %9x%10")
+                                         .arg(ratio)
+                                         .arg(origin.x())
+                                         .arg(picture.x())
+                                         .arg(picture.y())
+                                         .arg(picture.width())
+                                         .arg(picture.height())
+                                         .arg(device.x())
+                                         .arg(device.y())
+                                         .arg(device.width())
+                                         .arg(device.height());
+                QVERIFY2(device.contains(picture), qPrintable(what));
+                // The least: a logical pixel less on any side no longer covers it.
+                QVERIFY2(!map.toDevice(window.adjusted(1, 0, 0, 0)).contains(picture), qPrintable(what));
+                QVERIFY2(!map.toDevice(window.adjusted(0, 1, 0, 0)).contains(picture), qPrintable(what));
+                QVERIFY2(!map.toDevice(window.adjusted(0, 0, -1, 0)).contains(picture), qPrintable(what));
+                QVERIFY2(!map.toDevice(window.adjusted(0, 0, 0, -1)).contains(picture), qPrintable(what));
+                // Whole logical pixels are at most one device pixel beyond the picture on each side.
+                QVERIFY2(picture.left() - device.left() <= int(std::ceil(ratio)) &&
+                             device.right() - picture.right() <= int(std::ceil(ratio)),
+                         qPrintable(what));
+            }
+        }
+    }
 }
 
 void OverlayTest::rowChoice()

@@ -107,6 +107,7 @@ private slots:
     void fillScreenCutsEquallyAtBothEdges();
     void onTheMainMonitorOfTwo();
     void monitorsComeAndGo();
+    void placementAtOddScales();
     void damagedMessageOnceLeavesTheFocus();
     // Stops the compositor, so it runs last.
     void overlayGoesWhenTheCompositorStops();
@@ -125,7 +126,7 @@ void ScreenTest::initTestCase()
     // The desktop is the one asked for: with-desktop.sh says whether it started a compositor.
     const bool wanted = qgetenv("VANTREL_DESKTOP_COMPOSITOR") != "none";
     QTRY_COMPARE_WITH_TIMEOUT(m_probe.compositorRunning(), wanted, 10000);
-    if (wideScreen(m_probe) || m_probe.width() == 2400)
+    if (wideScreen(m_probe) || m_probe.width() == 2400 || m_probe.width() == 1366)
         return;
     QCOMPARE(m_probe.width(), 1440);
     QCOMPARE(m_probe.height(), 878);
@@ -312,6 +313,31 @@ void ScreenTest::monitorsComeAndGo()
     QCOMPARE(flashes.size(), 1);
     row = runOf(flashes[0].row, kRed);
     QVERIFY2(row.start == 1050 && row.end == 1349, qPrintable(describe(flashes[0].row)));
+}
+
+// Under a scale factor that does not divide the screen (1366 x 768 at 1.25, 1.5, 1.75) the picture
+// still lands on its own device pixels, half dark, with nothing changed beside it: no pixel of a
+// window a pixel larger than the picture shows anything but what lay there.
+void ScreenTest::placementAtOddScales()
+{
+    if (m_probe.width() != 1366 || scale().isEmpty())
+        QSKIP("needs with-desktop.sh --size 1366x768 and VANTREL_TEST_SCALE");
+    Program program;
+    program.start(settings(128, false), "red.png\t1\n", {{"red.png", halves(201, 101, kRed, kRed, true)}});
+    focusAway();
+    const auto flashes = m_probe.watch(683, 384, kBackground, 1, 16000);
+    QCOMPARE(flashes.size(), 1);
+    const QColor halfRed = blend(kRed, kBackground, 128);
+    // 201 x 101 centred in 1366 x 768: left trunc(1165 / 2) = 582, top trunc(667 / 2) = 333.
+    const auto row = runOf(flashes[0].row, halfRed);
+    const auto column = runOf(flashes[0].column, halfRed);
+    QVERIFY2(row.start == 582 && row.end == 782, qPrintable(describe(flashes[0].row)));
+    QVERIFY2(column.start == 333 && column.end == 433, qPrintable(describe(flashes[0].column)));
+    // Only the picture and the desktop along its row and column.
+    for (const auto &runs : {flashes[0].row, flashes[0].column})
+        for (const auto &r : runs)
+            QVERIFY2(test::closeTo(r.colour, kBackground) || test::closeTo(r.colour, halfRed, 4),
+                     qPrintable(describe(runs)));
 }
 
 // A picture deleted while the program runs: its message comes once in the run, and the window the

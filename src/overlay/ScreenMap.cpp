@@ -1,31 +1,108 @@
 #include "ScreenMap.h"
 
+#include "core/X11.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <cmath>
+#include <cstdlib>
+#include <xcb/randr.h>
 
 namespace vantrel {
 
 namespace {
 
-QRect scaled(const QRect &logical, QPoint origin, double ratio)
+// Qt places a window of logical geometry g at device pixels (g.topLeft - origin) * ratio + origin,
+// its size g.size * ratio, each rounded on its own.
+int deviceAt(int v, int o, double ratio)
 {
-    const auto device = [&](int v, int o) { return int(std::lround((v - o) * ratio)) + o; };
-    const int left = device(logical.left(), origin.x());
-    const int top = device(logical.top(), origin.y());
-    const int right = device(logical.left() + logical.width(), origin.x());
-    const int bottom = device(logical.top() + logical.height(), origin.y());
-    return QRect(left, top, right - left, bottom - top);
+    return int(std::lround((v - o) * ratio)) + o;
 }
 
+int deviceSpan(int v, double ratio)
+{
+    return int(std::lround(v * ratio));
+}
+
+// The monitors as the X server has them, in device pixels, the main one first; its available part
+// from the window manager's work area. Empty without X11 or RandR.
+struct Native
+{
+    QList<QRect> monitors;
+    QRect available;
+};
+
+Native nativeScreens()
+{
+    Native n;
+    xcb_connection_t *c = X11::connection();
+    if (!c)
+        return n;
+    const xcb_query_extension_reply_t *randr = xcb_get_extension_data(c, &xcb_randr_id);
+    if (!randr || !randr->present)
+        return n;
+    const xcb_window_t root = X11::root(c);
+    const auto monitorsCookie = xcb_randr_get_monitors(c, root, 1);
+    const auto areaCookie =
+        xcb_get_property(c, 0, root, X11::atom(c, "_NET_WORKAREA"), XCB_ATOM_CARDINAL, 0, 4);
+    xcb_randr_get_monitors_reply_t *monitors = xcb_randr_get_monitors_reply(c, monitorsCookie, nullptr);
+    if (monitors) {
+        for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors); it.rem;
+             xcb_randr_monitor_info_next(&it)) {
+            const QRect r(it.data->x, it.data->y, it.data->width, it.data->height);
+            if (it.data->primary)
+                n.monitors.prepend(r);
+            else
+                n.monitors.append(r);
+        }
+    }
+    free(monitors);
+    xcb_get_property_reply_t *area = xcb_get_property_reply(c, areaCookie, nullptr);
+    if (area && xcb_get_property_value_length(area) >= 16) {
+        const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(area));
+        n.available = QRect(int(v[0]), int(v[1]), int(v[2]), int(v[3]));
+    }
+    free(area);
+    return n;
+}
+
+// What Qt says of the screens, to tell whether what the X server said is still what holds.
+struct Logical
+{
+    QList<QRect> geometries;
+    QRect available;
+    double ratio = 1;
+    bool operator==(const Logical &o) const
+    {
+        return geometries == o.geometries && available == o.available && ratio == o.ratio;
+    }
+};
+
 } // namespace
+
+QRect ScreenMap::toDevice(const QRect &logical) const
+{
+    return QRect(deviceAt(logical.x(), screenOrigin.x(), ratio),
+                 deviceAt(logical.y(), screenOrigin.y(), ratio), deviceSpan(logical.width(), ratio),
+                 deviceSpan(logical.height(), ratio));
+}
 
 ScreenMap ScreenMap::fromLogical(QRect screenGeometry, QRect availableGeometry, double ratio, QRect desktop)
 {
     ScreenMap map;
     map.screenOrigin = screenGeometry.topLeft();
     map.ratio = ratio > 0 ? ratio : 1.0;
-    map.availableLocal = scaled(availableGeometry, map.screenOrigin, map.ratio).translated(-map.screenOrigin);
+    map.availableLocal = map.toDevice(availableGeometry).translated(-map.screenOrigin);
+    map.desktop = desktop;
+    return map;
+}
+
+ScreenMap ScreenMap::fromDevice(QRect screen, QRect available, double ratio, QRect desktop)
+{
+    ScreenMap map;
+    map.screenOrigin = screen.topLeft();
+    map.ratio = ratio > 0 ? ratio : 1.0;
+    map.availableLocal = (available.isEmpty() ? screen : available & screen).translated(-map.screenOrigin);
     map.desktop = desktop;
     return map;
 }
@@ -35,10 +112,34 @@ ScreenMap ScreenMap::primary()
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return {};
+    Logical logical;
+    for (const QScreen *s : QGuiApplication::screens())
+        logical.geometries << s->geometry();
+    logical.geometries.prepend(screen->geometry());
+    logical.available = screen->availableGeometry();
+    logical.ratio = screen->devicePixelRatio();
+    // Qt's logical sizes lose a pixel under a scale factor (1366 at 1.5 is 911, which is 1366.5):
+    // the device pixels come from the X server, asked again only when Qt's view of the screens changes.
+    static Logical knownLogical;
+    static Native knownNative;
+    static bool known = false;
+    if (!known || !(knownLogical == logical)) {
+        knownLogical = logical;
+        knownNative = nativeScreens();
+        known = true;
+    }
+    if (!knownNative.monitors.isEmpty() &&
+        knownNative.monitors.first().topLeft() == screen->geometry().topLeft()) {
+        QRect desktop;
+        for (const QRect &m : knownNative.monitors)
+            desktop |= m;
+        return fromDevice(knownNative.monitors.first(), knownNative.available, logical.ratio, desktop);
+    }
     QRect desktop;
     for (const QScreen *s : QGuiApplication::screens()) {
         const QRect g = s->geometry();
-        desktop |= scaled(g, g.topLeft(), s->devicePixelRatio());
+        desktop |= QRect(g.topLeft(), QSize(deviceSpan(g.width(), s->devicePixelRatio()),
+                                            deviceSpan(g.height(), s->devicePixelRatio())));
     }
     return fromLogical(screen->geometry(), screen->availableGeometry(), screen->devicePixelRatio(), desktop);
 }
@@ -46,11 +147,15 @@ ScreenMap ScreenMap::primary()
 QList<QRect> ScreenMap::monitors()
 {
     QList<QRect> all;
-    const QScreen *main = QGuiApplication::primaryScreen();
+    const Native native = nativeScreens();
+    if (!native.monitors.isEmpty())
+        return native.monitors;
+    const QScreen *mainScreen = QGuiApplication::primaryScreen();
     for (const QScreen *s : QGuiApplication::screens()) {
         const QRect g = s->geometry();
-        const QRect device = scaled(g, g.topLeft(), s->devicePixelRatio());
-        if (s == main)
+        const QRect device(g.topLeft(), QSize(deviceSpan(g.width(), s->devicePixelRatio()),
+                                              deviceSpan(g.height(), s->devicePixelRatio())));
+        if (s == mainScreen)
             all.prepend(device);
         else
             all.append(device);
@@ -65,18 +170,31 @@ QPointF ScreenMap::overlayPoint(QPointF logicalGlobal) const
 
 QRect ScreenMap::logicalCover(const QRect &deviceGlobal) const
 {
-    const auto down = [&](int v, int o) { return int(std::floor((v - o) / ratio + 1e-9)) + o; };
-    const auto up = [&](int v, int o) { return int(std::ceil((v - o) / ratio - 1e-9)) + o; };
-    const int left = down(deviceGlobal.left(), screenOrigin.x());
-    const int top = down(deviceGlobal.top(), screenOrigin.y());
-    const int right = up(deviceGlobal.left() + deviceGlobal.width(), screenOrigin.x());
-    const int bottom = up(deviceGlobal.top() + deviceGlobal.height(), screenOrigin.y());
-    return QRect(left, top, right - left, bottom - top);
-}
-
-QRect ScreenMap::toDevice(const QRect &logicalGlobal) const
-{
-    return scaled(logicalGlobal, screenOrigin, ratio);
+    // The last logical place whose device place is not right of the rectangle, then the least size
+    // whose device span reaches its end, both as Qt rounds them.
+    const auto start = [&](int v, int o) {
+        int l = int(std::floor((v - o) / ratio + 1e-9)) + o;
+        while (deviceAt(l, o, ratio) > v)
+            --l;
+        while (deviceAt(l + 1, o, ratio) <= v)
+            ++l;
+        return l;
+    };
+    const auto span = [&](int from, int end) {
+        int w = std::max(0, int(std::ceil((end - from) / ratio - 1e-9)));
+        while (w > 0 && from + deviceSpan(w - 1, ratio) >= end)
+            --w;
+        while (from + deviceSpan(w, ratio) < end)
+            ++w;
+        return w;
+    };
+    const int left = start(deviceGlobal.left(), screenOrigin.x());
+    const int top = start(deviceGlobal.top(), screenOrigin.y());
+    const int width =
+        span(deviceAt(left, screenOrigin.x(), ratio), deviceGlobal.left() + deviceGlobal.width());
+    const int height =
+        span(deviceAt(top, screenOrigin.y(), ratio), deviceGlobal.top() + deviceGlobal.height());
+    return QRect(left, top, width, height);
 }
 
 QRect ScreenMap::visiblePart(const QRect &overlayRect) const

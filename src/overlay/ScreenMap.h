@@ -21,6 +21,9 @@ struct ScreenMap
     // The main screen as Qt sees it now; a map of ratio 1 at (0, 0) without a screen.
     static ScreenMap primary();
     static ScreenMap fromLogical(QRect screenGeometry, QRect availableGeometry, double ratio, QRect desktop);
+    // From the screens' own device pixels (as the X server has them), which Qt's logical ones only
+    // approximate under a scale factor that does not divide them.
+    static ScreenMap fromDevice(QRect screen, QRect available, double ratio, QRect desktop);
     // Every monitor as Qt sees it now, global device pixels, the main one first.
     static QList<QRect> monitors();
 
@@ -33,7 +36,8 @@ struct ScreenMap
     QPointF overlayPoint(QPointF logicalGlobal) const;
 
     // The smallest window in logical pixels that covers `deviceGlobal`, and where that window lies in
-    // device pixels: a window can only start and end on whole logical pixels.
+    // device pixels, rounded as Qt rounds a window's place and size: a window can only start and end
+    // on whole logical pixels.
     QRect logicalCover(const QRect &deviceGlobal) const;
     QRect toDevice(const QRect &logicalGlobal) const;
 
