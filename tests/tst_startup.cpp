@@ -12,12 +12,19 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QListView>
+#include <QLocalSocket>
+#include <QProcess>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <csignal>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vantrel;
 
@@ -58,6 +65,8 @@ class StartupTest : public QObject
 {
     Q_OBJECT
 private slots:
+    void runtimeFolderIsPrivate();
+    void socketGivesNothingAway();
     void commandLine_data();
     void commandLine();
     void samplesOnlyIntoAFolderWithoutPictures();
@@ -522,6 +531,106 @@ void StartupTest::oneCopyPerDisplay()
     SingleInstance nowhere("/proc/vantrel-no-such-folder", SingleInstance::displayKey(":0"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Cannot make .*"));
     QVERIFY(nowhere.claim());
+}
+
+// Without XDG_RUNTIME_DIR (or with one not ours) the lock and the socket go to a folder only this user
+// can use, never to a name in /tmp another user may have taken first; one whose owner is someone else
+// is never taken.
+void StartupTest::runtimeFolderIsPrivate()
+{
+    QTemporaryDir home;
+    const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR"), homeBefore = qgetenv("HOME"),
+                     cacheBefore = qgetenv("XDG_CACHE_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("XDG_RUNTIME_DIR", runtimeBefore);
+        qputenv("HOME", homeBefore);
+        qputenv("XDG_CACHE_HOME", cacheBefore);
+    });
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qunsetenv("XDG_CACHE_HOME");
+    const QString ours = home.filePath(".cache/vantrel");
+    const auto privateMode = [](const QString &path) {
+        struct stat st;
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+               st.st_uid == ::getuid() && (st.st_mode & 0777) == 0700;
+    };
+
+    qunsetenv("XDG_RUNTIME_DIR");
+    QCOMPARE(SingleInstance::standardFolder(), ours);
+    QVERIFY(privateMode(ours));
+
+    // A runtime folder of ours, opened to others, is made private again; a relative one is no folder.
+    QVERIFY(QDir().mkpath(home.filePath("run")));
+    QFile::setPermissions(home.filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                    QFileDevice::ExeOther);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.filePath("run")));
+    QCOMPARE(SingleInstance::standardFolder(), home.filePath("run"));
+    QVERIFY(privateMode(home.filePath("run")));
+    qputenv("XDG_RUNTIME_DIR", "run");
+    QCOMPARE(SingleInstance::standardFolder(), ours);
+
+    // A link in its place, which someone could point anywhere, is not taken.
+    QVERIFY(QFile::link(home.filePath("run"), home.filePath("linked")));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.filePath("linked")));
+    QCOMPARE(SingleInstance::standardFolder(), ours);
+
+    if (::getuid() != 0)
+        return;
+    // Another user's folder, as one made first in a shared place would be.
+    const QString theirs = home.filePath("theirs");
+    QVERIFY(QDir().mkdir(theirs));
+    QCOMPARE(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+    QCOMPARE(::chmod(QFile::encodeName(theirs).constData(), 0700), 0);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(theirs));
+    QCOMPARE(SingleInstance::standardFolder(), ours);
+}
+
+// Connections that say nothing are dropped after a moment, and only a few are kept at a time: a real
+// second start still gets its answer. One that another user answers is not believed.
+void StartupTest::socketGivesNothingAway()
+{
+    QTemporaryDir dir;
+    SingleInstance first(dir.path(), SingleInstance::displayKey(":5"));
+    QVERIFY(first.claim());
+    QSignalSpy shows(&first, &SingleInstance::showRequested);
+    std::vector<std::unique_ptr<QLocalSocket>> idle;
+    for (int i = 0; i < 40; ++i) {
+        idle.push_back(std::make_unique<QLocalSocket>());
+        idle.back()->connectToServer(first.socketPath());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::all_of(idle.begin(), idle.end(),
+                    [](const auto &s) { return s->state() == QLocalSocket::UnconnectedState; }),
+        10000);
+    QLocalSocket asking;
+    asking.connectToServer(first.socketPath());
+    QVERIFY(asking.waitForConnected(5000));
+    asking.write("show\n");
+    QTRY_VERIFY_WITH_TIMEOUT(asking.canReadLine() || (asking.waitForReadyRead(10), asking.canReadLine()),
+                             5000);
+    QCOMPARE(asking.readLine(), QByteArray("shown\n"));
+    QCOMPARE(shows.size(), 1);
+
+    if (::getuid() != 0)
+        QSKIP("answering as another user needs root");
+    // Another user answers "shown" on the socket where ours would be.
+    QTemporaryDir shared;
+    QVERIFY(QFile::setPermissions(shared.path(), QFileDevice::Permissions(0x7777)));
+    SingleInstance victim(shared.path(), SingleInstance::displayKey(":6"));
+    QProcess fake;
+    fake.start(
+        "setpriv",
+        {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3", "-c",
+         "import socket,sys\n"
+         "s=socket.socket(socket.AF_UNIX)\ns.bind(sys.argv[1])\ns.listen(4)\nprint('ready',flush=True)\n"
+         "while True:\n c,_=s.accept()\n c.recv(16)\n c.sendall(b'shown\\n')\n c.close()\n",
+         victim.socketPath()});
+    QVERIFY(fake.waitForStarted());
+    QVERIFY(fake.waitForReadyRead(10000));
+    QVERIFY(!victim.askFirstToShow(1000));
+    fake.kill();
+    fake.waitForFinished();
 }
 
 QTEST_MAIN(StartupTest)

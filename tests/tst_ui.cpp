@@ -2,6 +2,7 @@
 #include "core/Autostart.h"
 #include "core/BuildInfo.h"
 #include "core/KeyNames.h"
+#include "core/Options.h"
 #include "flash/Window1.h"
 #include "library/Maintenance.h"
 #include "support/RecordingPrompter.h"
@@ -25,6 +26,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <memory>
+#include <sys/stat.h>
+#include <thread>
 
 using namespace vantrel;
 
@@ -113,6 +118,8 @@ private slots:
     void pauseKeyHoldsAModifier();
     void autostartExec_data();
     void autostartExec();
+    void autostartFileNeverWaits();
+    void leftoversGoAndFailedSavesAreTold();
     void keyNames();
     void commandsReachTheirWindows();
     void printHelpFromEitherWindow();
@@ -667,6 +674,10 @@ void UiTest::autostartExec_data()
                                << "/usr/bin/vantrel";
     QTest::newRow("space") << "/home/a b/vantrel"
                            << "\"/home/a b/vantrel\"";
+    QTest::newRow("line break, which would end the entry's line") << "/opt/a\nb/vantrel"
+                                                                  << "\"/opt/a\\nb/vantrel\"";
+    QTest::newRow("percent, which begins a field code") << "/opt/100%/vantrel"
+                                                        << "\"/opt/100%%/vantrel\"";
     QTest::newRow("quote, dollar, backquote, backslash") << "/opt/x\"$`\\/vantrel"
                                                          << "\"/opt/x\\\\\"\\\\$\\\\`\\\\\\\\/vantrel\"";
 }
@@ -676,6 +687,50 @@ void UiTest::autostartExec()
     QFETCH(QString, program);
     QFETCH(QString, exec);
     QCOMPARE(Autostart::execArgument(program), exec);
+}
+
+// A named pipe where the autostart entry would be: Options opens at once, reading it as not there.
+void UiTest::autostartFileNeverWaits()
+{
+    QTemporaryDir config;
+    QVERIFY(QDir().mkpath(config.filePath("autostart")));
+    QCOMPARE(::mkfifo(QFile::encodeName(Autostart::filePath(config.path())).constData(), 0600), 0);
+    // On a thread of its own, so that a read that waits for a writer fails the test instead of hanging it.
+    auto done = std::make_shared<std::atomic<int>>(-1);
+    std::thread([done, path = config.path()] { *done = Autostart::isOn(path) ? 1 : 0; }).detach();
+    QVERIFY2(QTest::qWaitFor([&] { return *done >= 0; }, 5000),
+             "reading the autostart entry waits on a pipe");
+    QCOMPARE(done->load(), 0);
+}
+
+// Temporary files of the autostart entry left by an interrupted save go at the next start, as the
+// others' do; an options file that cannot be saved is told, with the reason, on the screen and on
+// standard error.
+void UiTest::leftoversGoAndFailedSavesAreTold()
+{
+    QTemporaryDir home;
+    const Paths paths{home.filePath(".config"), home.filePath("Documents")};
+    test::writePicture(QDir(paths.picturesFolder()).filePath("a.png"));
+    const QString leftover = Autostart::filePath(paths.preferencesFolder) + ".Ab3dE9";
+    test::writeFile(leftover, "[Desktop Entry]\n");
+    QFile(leftover).setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+    // The options file's place is taken by a folder: no save can replace it.
+    QVERIFY(QDir().mkpath(Options::filePath(paths.preferencesFolder)));
+    test::RecordingPrompter prompter;
+    App app{paths, prompter};
+    app.setStartTime(QDateTime::currentDateTime());
+    app.Event_Open();
+    QVERIFY(!QFile::exists(leftover));
+    prompter.shown.clear();
+    Options changed = app.options();
+    changed.idleMinutes = 9;
+    app.applyOptions(changed);
+    QCOMPARE(prompter.shown.size(), 1);
+    QVERIFY2(prompter.shown[0].text.startsWith("Vantrel could not save " +
+                                               Options::filePath(paths.preferencesFolder)),
+             qPrintable(prompter.shown[0].text));
+    QVERIFY2(!prompter.shown[0].text.contains("unknown error"), qPrintable(prompter.shown[0].text));
+    QCOMPARE(app.options().idleMinutes, 9); // it holds until the program ends
 }
 
 QTEST_MAIN(UiTest)

@@ -133,8 +133,8 @@ void App::Event_Open()
         QDir().mkpath(m_paths.preferencesFolder);
         // Saves that a crash or a kill interrupted in an earlier run left their temporary files.
         const QDir prefs(m_paths.preferencesFolder);
-        for (const QString &file :
-             {prefs.filePath(Settings::fileName()), m_paths.listFile(), prefs.filePath(Options::fileName())})
+        for (const QString &file : {prefs.filePath(Settings::fileName()), m_paths.listFile(),
+                                    prefs.filePath(Options::fileName()), Autostart::filePath(m_paths.preferencesFolder)})
             TextFile::removeStaleTemporaries(file, m_started);
     }
     Settings::LoadSettings(m_paths.preferencesFolder, m_state);
@@ -369,9 +369,9 @@ void App::keepPause(bool paused, const QDateTime &until)
 {
     m_options.paused = paused;
     m_options.pausedUntil = paused ? until : QDateTime();
-    if (!m_paths.preferencesFolder.isEmpty() && !m_options.save(m_paths.preferencesFolder))
-        m_prompter.notice(QStringLiteral("The pause could not be saved; it holds until Vantrel ends."),
-                          Prompter::Icon::Caution);
+    QString error;
+    if (!m_paths.preferencesFolder.isEmpty() && !m_options.save(m_paths.preferencesFolder, &error))
+        tellNotSaved(Options::filePath(m_paths.preferencesFolder), error, m_prompter);
 }
 
 void App::checkPauseEnd()
@@ -484,9 +484,9 @@ void App::applyOptions(const Options &options)
     m_options = options;
     m_options.paused = paused;
     m_options.pausedUntil = until;
-    if (!m_options.save(m_paths.preferencesFolder))
-        m_prompter.message(QStringLiteral("The options could not be saved; they hold until Vantrel ends."),
-                           Prompter::Icon::Caution);
+    QString error;
+    if (!m_options.save(m_paths.preferencesFolder, &error))
+        tellNotSaved(Options::filePath(m_paths.preferencesFolder), error, m_prompter);
     if (keyChanged)
         grabPauseKey();
     if (m_desktop)

@@ -21,7 +21,8 @@ public:
     SingleInstance(const QString &folder, const QString &key, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // The user's runtime folder and the display's key, as the program uses them.
+    // The user's runtime folder (XDG_RUNTIME_DIR, when it is a folder only this user can use), else
+    // "vantrel" in the user's cache folder, made private; "" when neither can be had.
     static QString standardFolder();
     static QString displayKey(const QByteArray &display);
 

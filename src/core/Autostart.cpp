@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace vantrel::Autostart {
 
@@ -15,15 +16,13 @@ QString filePath(const QString &configFolder)
 
 bool isOn(const QString &configFolder)
 {
-    QFile file(filePath(configFolder));
-    if (!file.open(QIODevice::ReadOnly))
+    // Read as our other files are: never waiting on a named pipe or a device in its place.
+    QStringList lines;
+    if (TextFile::readLines(filePath(configFolder), lines) != TextFile::ReadResult::Read)
         return false;
-    // Small by nature; a huge one is not ours to read whole.
-    const QByteArray text = file.read(64 * 1024);
-    return !QRegularExpression(QStringLiteral("^Hidden\\s*=\\s*true\\s*$"),
-                               QRegularExpression::MultilineOption)
-                .match(QString::fromUtf8(text))
-                .hasMatch();
+    static const QRegularExpression hidden(QStringLiteral("^Hidden\\s*=\\s*true\\s*$"));
+    return std::none_of(lines.begin(), lines.end(),
+                        [](const QString &line) { return hidden.match(line).hasMatch(); });
 }
 
 QString execArgument(const QString &program)
@@ -41,6 +40,8 @@ QString execArgument(const QString &program)
     }
     quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
     quoted.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    // A field code begins with %: a % of the path is written twice.
+    quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 

@@ -87,12 +87,16 @@ Options Options::load(const QString &preferencesFolder)
     return parse(lines);
 }
 
-bool Options::save(const QString &preferencesFolder) const
+QString Options::filePath(const QString &preferencesFolder)
+{
+    return QDir(preferencesFolder).filePath(fileName());
+}
+
+bool Options::save(const QString &preferencesFolder, QString *error) const
 {
     if (preferencesFolder.isEmpty())
         return false;
-    return TextFile::writeAtomically(QDir(preferencesFolder).filePath(fileName()),
-                                     TextFile::joinLines(formatLines()));
+    return TextFile::writeAtomically(filePath(preferencesFolder), TextFile::joinLines(formatLines()), error);
 }
 
 bool Options::operator==(const Options &o) const

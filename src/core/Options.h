@@ -26,7 +26,9 @@ struct Options
 
     // Defaults when the file is missing or unreadable.
     static Options load(const QString &preferencesFolder);
-    bool save(const QString &preferencesFolder) const;
+    // `error` gets the system's reason for a failure.
+    bool save(const QString &preferencesFolder, QString *error = nullptr) const;
+    static QString filePath(const QString &preferencesFolder);
 
     // Whether the user's pause holds at `now`.
     bool pausedAt(const QDateTime &now) const
