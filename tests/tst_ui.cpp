@@ -713,7 +713,10 @@ void UiTest::leftoversGoAndFailedSavesAreTold()
     test::writePicture(QDir(paths.picturesFolder()).filePath("a.png"));
     const QString leftover = Autostart::filePath(paths.preferencesFolder) + ".Ab3dE9";
     test::writeFile(leftover, "[Desktop Entry]\n");
-    QFile(leftover).setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+    QFile old(leftover);
+    QVERIFY(old.open(QIODevice::ReadWrite));
+    QVERIFY(old.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    old.close();
     // The options file's place is taken by a folder: no save can replace it.
     QVERIFY(QDir().mkpath(Options::filePath(paths.preferencesFolder)));
     test::RecordingPrompter prompter;

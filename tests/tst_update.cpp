@@ -46,7 +46,8 @@ private slots:
     void texts();
     void currentVersion();
     void newVersionOffered();
-    void goToWebsiteKeepsTheWindowOpen();
+    void goToWebsiteEndsTheCheck();
+    void noBrowserGivesTheAddress();
     void emptyBodyClosesSilently();
     void anyStatusIsReadAsTheDocument();
     void oversizedReplyIsAnError();
@@ -175,30 +176,47 @@ void UpdateTest::newVersionOffered()
     const Prompter::Question q = prompter.asked.first();
     QCOMPARE(q.title, QString("New version available!"));
     QCOMPARE(q.icon, Prompter::Icon::Question);
-    QCOMPARE(q.text, UpdateDocument::offerText("99.0", BuildInfo::ShortVersion(), true));
+    QCOMPARE(q.text, UpdateDocument::offerText("99.0", BuildInfo::LongVersion(), true));
+    QVERIFY2(q.text.contains("(You are using version " + BuildInfo::LongVersion() + ".)"),
+             qPrintable(q.text));
     QCOMPARE(q.explanation, QString("Faster flashes.\nFewer bugs."));
     QCOMPARE(q.buttons, QStringList({"OK", "Cancel", "Go to Website"}));
     QCOMPARE(q.defaultButton, 0);
     QCOMPARE(q.cancelButton, 1);
     QVERIFY(w.ProgressBar1()->isHidden());
-    // OK has no download address to hand on, and hands on nothing.
-    QVERIFY(prompter.opened.isEmpty());
+    // OK, the default, opens the maker's download page in the browser.
+    QCOMPARE(prompter.opened, QList<QUrl>{QUrl(BuildInfo::DownloadPage())});
+    QVERIFY(prompter.shown.isEmpty());
 }
 
-void UpdateTest::goToWebsiteKeepsTheWindowOpen()
+// Where no browser can be started, the user is given the address to copy.
+void UpdateTest::noBrowserGivesTheAddress()
+{
+    test::TinyHttpServer server;
+    server.body = "<CurrentVersion>99.0</CurrentVersion><Free>yes</Free>";
+    test::RecordingPrompter prompter;
+    prompter.browser = false;
+    prompter.choices = {0};
+    UpdateWindow w(QUrl(server.url()), prompter);
+    QVERIFY(runUntilClosed(w));
+    QCOMPARE(prompter.texts().size(), 1);
+    QVERIFY2(prompter.texts().first().contains(BuildInfo::DownloadPage()),
+             qPrintable(prompter.texts().first()));
+    QVERIFY2(prompter.texts().first().contains("web browser"), qPrintable(prompter.texts().first()));
+}
+
+// Go to Website opens the maker's site, and the check, over, closes its window rather than go on
+// saying it is checking.
+void UpdateTest::goToWebsiteEndsTheCheck()
 {
     test::TinyHttpServer server;
     server.body = "<CurrentVersion>0.1.0</CurrentVersion><Free>No</Free>";
     test::RecordingPrompter prompter;
     prompter.choices = {2};
     UpdateWindow w(QUrl(server.url()), prompter);
-    QVERIFY(!runUntilClosed(w, 1500));
+    QVERIFY(runUntilClosed(w, 5000));
     QCOMPARE(prompter.opened, QList<QUrl>{QUrl(BuildInfo::WebSite())});
-    QCOMPARE(w.StaticText1()->text(), QString("Checking for updates..."));
-    QVERIFY(w.ProgressBar1()->isHidden());
     QVERIFY(prompter.asked.first().text.contains("This is a paid upgrade. "));
-    w.PushButton1()->click();
-    QVERIFY(!w.isVisible());
 }
 
 void UpdateTest::emptyBodyClosesSilently()

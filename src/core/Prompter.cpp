@@ -61,9 +61,21 @@ bool Prompter::choosePrinter(QPrinter &printer, QWidget *parent)
     return dialog.exec() == QDialog::Accepted;
 }
 
-void Prompter::openUrl(const QUrl &url)
+bool Prompter::openUrl(const QUrl &url)
 {
-    QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(url);
+}
+
+void openOrTell(Prompter &prompter, const QUrl &url, QWidget *parent)
+{
+    if (prompter.openUrl(url))
+        return;
+    const bool mail = url.scheme() == QLatin1String("mailto");
+    prompter.message(QStringLiteral("Vantrel could not open %1 (is xdg-open installed?). Copy this address "
+                                    "into it:\n\n%2")
+                         .arg(mail ? QStringLiteral("your mail program") : QStringLiteral("your web browser"),
+                              mail ? url.path() : url.toString()),
+                     Prompter::Icon::Caution, parent);
 }
 
 void Prompter::beep()

@@ -53,11 +53,15 @@ public:
     // The print dialog: false when the person cancels.
     virtual bool choosePrinter(QPrinter &printer, QWidget *parent = nullptr);
 
-    // Hands an address to the desktop: a web page to the browser, mailto: to the mail program.
-    virtual void openUrl(const QUrl &url);
+    // Hands an address to the desktop: a web page to the browser, mailto: to the mail program. False
+    // when no program could be started for it (no xdg-open, say).
+    virtual bool openUrl(const QUrl &url);
 
     virtual void beep();
 };
+
+// Hands `url` to the desktop, or, when that cannot be done, tells the user the address to copy.
+void openOrTell(Prompter &prompter, const QUrl &url, QWidget *parent = nullptr);
 
 // An http or https address with a host: the only kind handed to the browser.
 bool isWebAddress(const QUrl &url);

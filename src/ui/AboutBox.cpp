@@ -69,14 +69,14 @@ void AboutBox::PushButton1_Action()
     QUrl mail;
     mail.setScheme(QStringLiteral("mailto"));
     mail.setPath(BuildInfo::AuthorEmail());
-    m_prompter.openUrl(mail);
+    openOrTell(m_prompter, mail, this);
 }
 
 void AboutBox::PushButton2_Action()
 {
     const QUrl site(BuildInfo::WebSite());
     if (isWebAddress(site))
-        m_prompter.openUrl(site);
+        openOrTell(m_prompter, site, this);
 }
 
 } // namespace vantrel

@@ -140,7 +140,7 @@ void UpdateWindow::hp_PageReceived(const QString &body)
         accept();
         return;
     }
-    askUpgrade(version, description, QString(), free);
+    askUpgrade(version, description, BuildInfo::DownloadPage(), free);
 }
 
 void UpdateWindow::askUpgrade(const QString &newVersion, const QString &description,
@@ -149,25 +149,27 @@ void UpdateWindow::askUpgrade(const QString &newVersion, const QString &descript
     Prompter::Question q;
     q.icon = Prompter::Icon::Question;
     q.title = QStringLiteral("New version available!");
-    q.text = UpdateDocument::offerText(newVersion, BuildInfo::ShortVersion(), free);
+    // The version as the About box spells it.
+    q.text = UpdateDocument::offerText(newVersion, BuildInfo::LongVersion(), free);
     q.explanation = UpdateDocument::shortened(description);
     q.buttons = {QStringLiteral("OK"), QStringLiteral("Cancel"), QStringLiteral("Go to Website")};
     q.defaultButton = 0;
     q.cancelButton = 1;
     switch (m_prompter.ask(q, this)) {
     case 0: {
-        // The document carries no download address; an empty or odd one is never handed on.
+        // The maker's download page, set when the program is built; an empty or odd one is never handed on.
         const QUrl url(downloadAddress);
         if (isWebAddress(url))
-            m_prompter.openUrl(url);
+            openOrTell(m_prompter, url, this);
         accept();
         break;
     }
     case 2: {
+        // The check is over either way: the window does not stay saying it is still checking.
         const QUrl site(BuildInfo::WebSite());
         if (isWebAddress(site))
-            m_prompter.openUrl(site);
-        m_label->setText(QStringLiteral("Checking for updates..."));
+            openOrTell(m_prompter, site, this);
+        accept();
         break;
     }
     default:

@@ -52,7 +52,12 @@ public:
         return true;
     }
 
-    void openUrl(const QUrl &url) override { opened.append(url); }
+    bool openUrl(const QUrl &url) override
+    {
+        opened.append(url);
+        return browser;
+    }
+    bool browser = true; // whether the desktop can open addresses
     void beep() override { ++beeps; }
 
     QStringList texts() const
