@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that are missing, for building (`deps.sh build`) or for building and
-# running every test (`deps.sh test`). As root it runs apt; otherwise it prints the exact line to run.
+# Installs the Debian packages that are missing, for building (`deps.sh build`), for making the
+# Debian package (`deps.sh package`) or for building and running every test (`deps.sh test`). As root
+# it runs apt; otherwise it prints one line that installs them with sudo (or su).
 set -euo pipefail
 
 build=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-image-formats-plugins libxcb1-dev libxcb-xfixes0-dev libxcb-screensaver0-dev libxcb-randr0-dev libpng-dev
@@ -17,10 +18,14 @@ test=(xvfb xauth openbox xcompmgr hsetroot x11-utils x11-xserver-utils xdotool i
       picom xsecurelock xtrlock suckless-tools xscreensaver
       sway foot wtype grim swaylock xwayland python3 mutter)
 
+# Making the Debian package: the distribution's build flags, dpkg-shlibdeps, and what CPack asks of a file.
+package=(dpkg-dev file)
+
 case "${1:-build}" in
   build) wanted=("${build[@]}") ;;
-  test) wanted=("${build[@]}" "${test[@]}") ;;
-  *) echo "usage: deps.sh [build|test]" >&2; exit 2 ;;
+  package) wanted=("${build[@]}" "${package[@]}") ;;
+  test) wanted=("${build[@]}" "${package[@]}" "${test[@]}") ;;
+  *) echo "usage: deps.sh [build|package|test]" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -29,10 +34,16 @@ for p in "${wanted[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-line="apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${missing[*]}"
 if [ "$(id -u)" -ne 0 ]; then
-  echo "Missing Debian packages. Run as root:" >&2
-  echo "  $line" >&2
+  # One line that works whole with sudo in front, or as root through su.
+  line="apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${missing[*]}"
+  echo "Missing Debian packages. Install them with:" >&2
+  if command -v sudo >/dev/null 2>&1; then
+    echo "  sudo sh -c '$line'" >&2
+  else
+    echo "  su -c '$line'" >&2
+  fi
+  echo "then run this again." >&2
   exit 1
 fi
 echo "Installing: ${missing[*]}"

@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QTimer>
 #include <cstdio>
 
@@ -59,6 +61,16 @@ int main(int argc, char *argv[])
         break;
     }
 
+    // A relative XDG_CONFIG_HOME counts as unset (the XDG rule), for Qt's own lookups too.
+    if (!qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME") &&
+        !QDir::isAbsolutePath(qEnvironmentVariable("XDG_CONFIG_HOME")))
+        qunsetenv("XDG_CONFIG_HOME");
+    // The lock's folder, found before Qt starts: where the session gives no runtime folder of ours, the
+    // private one found instead is given to Qt as well, which would otherwise warn and fall back to
+    // a name in /tmp.
+    const QString runtime = SingleInstance::standardFolder();
+    if (!runtime.isEmpty() && qEnvironmentVariable("XDG_RUNTIME_DIR") != runtime)
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     if (const QString problem = applyPlatformChoice(); !problem.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(problem));
         return 1;
@@ -71,7 +83,7 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     // A second start brings the first forward and ends before it touches any file.
-    SingleInstance instance(SingleInstance::standardFolder(), SingleInstance::displayKey(qgetenv("DISPLAY")));
+    SingleInstance instance(runtime, SingleInstance::displayKey(qgetenv("DISPLAY")));
     if (!instance.claim()) {
         if (instance.askFirstToShow())
             return 0;

@@ -3,6 +3,7 @@
 #include "app/Platform.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
+#include "core/Paths.h"
 #include "core/Settings.h"
 #include "flash/Window1.h"
 #include "library/Maintenance.h"
@@ -66,6 +67,7 @@ class StartupTest : public QObject
     Q_OBJECT
 private slots:
     void runtimeFolderIsPrivate();
+    void relativeConfigHomeIsIgnored();
     void socketGivesNothingAway();
     void commandLine_data();
     void commandLine();
@@ -472,6 +474,17 @@ void StartupTest::commandLine_data()
         << QStringList{"vantrel", "photo.jpg"} << int(A::Error) << "Unexpected argument 'photo.jpg'.";
     QTest::newRow("a value where none is taken")
         << QStringList{"vantrel", "--version=2"} << int(A::Error) << "Unexpected value after '--version'.";
+    // Qt's own options are Qt's to read.
+    QTest::newRow("-style fusion") << QStringList{"vantrel", "-style", "fusion"} << int(A::Run) << "";
+    QTest::newRow("--style=fusion") << QStringList{"vantrel", "--style=fusion"} << int(A::Run) << "";
+    QTest::newRow("-platform and -reverse")
+        << QStringList{"vantrel", "-platform", "xcb", "-reverse"} << int(A::Run) << "";
+    QTest::newRow("Qt's and ours") << QStringList{"vantrel", "-reverse", "--version"} << int(A::Version)
+                                   << "";
+    QTest::newRow("a Qt option's value is no argument of ours")
+        << QStringList{"vantrel", "-qwindowtitle", "--help"} << int(A::Run) << "";
+    QTest::newRow("unknown after Qt's")
+        << QStringList{"vantrel", "-style", "fusion", "--fill"} << int(A::Error) << "Unknown option 'fill'.";
 }
 
 void StartupTest::commandLine()
@@ -631,6 +644,18 @@ void StartupTest::socketGivesNothingAway()
     QVERIFY(!victim.askFirstToShow(1000));
     fake.kill();
     fake.waitForFinished();
+}
+
+// A relative XDG_CONFIG_HOME is ignored, as the XDG rule says: the files never follow the folder the
+// program happened to start in.
+void StartupTest::relativeConfigHomeIsIgnored()
+{
+    const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", before); });
+    qputenv("XDG_CONFIG_HOME", "relcfg");
+    QCOMPARE(Paths::standard().preferencesFolder, QDir::home().filePath(".config"));
+    qputenv("XDG_CONFIG_HOME", "/somewhere/cfg/");
+    QCOMPARE(Paths::standard().preferencesFolder, QString("/somewhere/cfg"));
 }
 
 QTEST_MAIN(StartupTest)

@@ -133,8 +133,9 @@ void App::Event_Open()
         QDir().mkpath(m_paths.preferencesFolder);
         // Saves that a crash or a kill interrupted in an earlier run left their temporary files.
         const QDir prefs(m_paths.preferencesFolder);
-        for (const QString &file : {prefs.filePath(Settings::fileName()), m_paths.listFile(),
-                                    prefs.filePath(Options::fileName()), Autostart::filePath(m_paths.preferencesFolder)})
+        for (const QString &file :
+             {prefs.filePath(Settings::fileName()), m_paths.listFile(), prefs.filePath(Options::fileName()),
+              Autostart::filePath(m_paths.preferencesFolder)})
             TextFile::removeStaleTemporaries(file, m_started);
     }
     Settings::LoadSettings(m_paths.preferencesFolder, m_state);

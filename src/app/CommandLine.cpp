@@ -37,10 +37,49 @@ struct Options
     }
 };
 
+// The options Qt's application object takes for itself, and whether each is followed by a value.
+struct QtOption
+{
+    const char *name;
+    bool value;
+};
+constexpr QtOption kQtOptions[] = {
+    {"style", true},         {"stylesheet", true}, {"platform", true},        {"platformpluginpath", true},
+    {"platformtheme", true}, {"plugin", true},     {"qwindowgeometry", true}, {"qwindowicon", true},
+    {"qwindowtitle", true},  {"session", true},    {"display", true},         {"geometry", true},
+    {"name", true},          {"reverse", false},   {"widgetcount", false},    {"nograb", false},
+    {"dograb", false},       {"sync", false},
+};
+
+// The arguments without Qt's own options (which Qt reads from them itself), as -name or --name,
+// with their value apart or after '='.
+QStringList withoutQtOptions(const QStringList &arguments)
+{
+    QStringList ours;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString &arg = arguments.at(i);
+        const QString bare = arg.startsWith(QLatin1String("--")) ? arg.mid(2) : arg.mid(1);
+        const QtOption *qt = nullptr;
+        if (i > 0 && arg.startsWith(QLatin1Char('-')))
+            for (const QtOption &option : kQtOptions)
+                if (bare == QLatin1String(option.name) ||
+                    (option.value && bare.startsWith(QLatin1String(option.name) + QLatin1Char('='))))
+                    qt = &option;
+        if (!qt) {
+            ours << arg;
+            continue;
+        }
+        if (qt->value && !bare.contains(QLatin1Char('=')))
+            ++i; // its value
+    }
+    return ours;
+}
+
 } // namespace
 
-CommandLine CommandLine::parse(const QStringList &arguments)
+CommandLine CommandLine::parse(const QStringList &given)
 {
+    const QStringList arguments = withoutQtOptions(given);
     Options o;
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -86,6 +125,20 @@ QString CommandLine::helpText()
         text +=
             QStringLiteral("  %1%2\n").arg(names.join(QStringLiteral(", ")), -28).arg(option->description());
     }
+    // Qt's, wrapped as the lines above.
+    text += QStringLiteral("\nQt's own options are passed on to Qt:\n ");
+    int column = 1;
+    for (const QtOption &option : kQtOptions) {
+        const QString name = QStringLiteral(" -") + QLatin1String(option.name) +
+                             (option.value ? QStringLiteral(" <value>") : QString());
+        if (column + name.size() > 98) {
+            text += QStringLiteral("\n ");
+            column = 1;
+        }
+        text += name;
+        column += int(name.size());
+    }
+    text += QLatin1Char('\n');
     text += QStringLiteral("\nWithout options it starts, or brings forward the control panel of the copy "
                            "already running on this display.\n");
     return text;

@@ -18,7 +18,12 @@ QString Paths::listFile() const
 Paths Paths::standard()
 {
     Paths paths;
-    paths.preferencesFolder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    // The XDG rule: a relative XDG_CONFIG_HOME is ignored, never taken from wherever the program
+    // was started.
+    const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    paths.preferencesFolder = QDir::isAbsolutePath(configHome)
+                                  ? QDir::cleanPath(configHome)
+                                  : QDir::home().filePath(QStringLiteral(".config"));
     paths.documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return paths;
 }

@@ -164,3 +164,21 @@ timeout 20 tail --pid="$fifth" -f /dev/null || fail "did not end after the empty
 wait "$fifth" || status=$?
 [ "$status" -eq 1 ] || fail "an empty pictures folder ended with $status"
 echo "empty folder: the message, then status 1"
+
+# --- Without XDG_RUNTIME_DIR: no warning of Qt's, the lock in a folder of the user's own; a relative
+# XDG_CONFIG_HOME is no folder at all.
+printf 'red.png\t1\n' >"$home/.config/vantrellist.txt"
+/usr/bin/convert -size 64x48 xc:red "$home/Papers/QivPictures/red.png"
+mkdir -p "$home/elsewhere"
+(cd "$home/elsewhere" && env -i "${san[@]}" PATH=/usr/bin:/bin HOME="$home" DISPLAY="$DISPLAY" XDG_CONFIG_HOME=relcfg \
+  "$vantrel" 2>"$home/stderr-sixth") &
+sixth=$!
+pids+=("$sixth")
+sleep_until '[ -e "$home/.cache/vantrel/vantrel-${DISPLAY//:/_}.lock" ]' || fail "no lock in ~/.cache/vantrel: $(ls -la "$home/.cache" 2>&1)"
+[ "$(stat -c %a "$home/.cache/vantrel")" = 700 ] || fail "the lock's folder is open to others"
+kill -TERM "$(pgrep -P "$sixth" || echo "$sixth")" 2>/dev/null || true
+kill -TERM "$sixth" 2>/dev/null || true
+for _ in $(seq 200); do pgrep -f "^$vantrel$" >/dev/null || break; sleep 0.05; done
+! grep -q QStandardPaths "$home/stderr-sixth" || fail "Qt warned: $(cat "$home/stderr-sixth")"
+[ ! -e "$home/elsewhere/relcfg" ] || fail "a relative XDG_CONFIG_HOME was used"
+echo "no runtime folder: the lock in ~/.cache/vantrel (0700), no warning; a relative XDG_CONFIG_HOME ignored"

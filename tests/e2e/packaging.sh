@@ -59,7 +59,9 @@ dpkg-deb -x "$deb" "$work/unpacked"
 file "$work/unpacked/usr/bin/vantrel" | grep -q ', stripped' || fail "the packaged program is not stripped"
 # lintian refuses nothing for running as root; what it says is shown, an error fails.
 status=0
-lintian --fail-on error "$deb" >"$work/lintian" 2>&1 || status=$?
+lintian --fail-on error --display-info "$deb" >"$work/lintian" 2>&1 || status=$?
 grep -v 'root privileges' "$work/lintian" || true
 [ "$status" -eq 0 ] || fail "lintian found errors"
-echo "lintian: no error"
+# Built with the distribution's hardening and stripped as its own packages are.
+! grep -E 'hardening-no-|binary-has-unneeded-section' "$work/lintian" || fail "lintian: not hardened or not stripped"
+echo "lintian: no error, hardened, stripped"
