@@ -270,11 +270,18 @@ void LibraryTest::scanOfEmptyOrMissingFolderEnds()
     ImageLibrary library(paths, flash, prompter, control);
     QVERIFY(!library.ScanPicturesFolder());
     QVERIFY(QFileInfo(paths.picturesFolder()).isDir());
-    QCOMPARE(prompter.texts(), QStringList{FolderSync::noValidFilesMessage()});
+    QCOMPARE(prompter.texts(), QStringList{FolderSync::noValidFilesMessage(paths.picturesFolder())});
+    // Here: the folder's real path, and how to begin with the samples.
     QVERIFY(prompter.texts().first().startsWith(
-        "There are no valid image files in the Users/~/Documents/QivPictures folder.  You must add valid "
+        "There are no valid image files in the " + paths.picturesFolder() +
+        " folder.  You must add valid "
         "(jpg, tif, tiff, png or gif) image files to this folder before you can use this application."));
     QVERIFY2(prompter.texts().first().contains(".jpeg, .jpe"), qPrintable(prompter.texts().first()));
+    QVERIFY(prompter.texts().first().endsWith("run: vantrel --add-samples"));
+    // On a Mac, the words it always had.
+    const QString mac = FolderSync::noValidFilesMessage(paths.picturesFolder(), KeyPlatform::Mac);
+    QVERIFY(mac.startsWith("There are no valid image files in the Users/~/Documents/QivPictures folder."));
+    QVERIFY(!mac.contains("--add-samples"));
     QCOMPARE(control.quit, 1);
     QCOMPARE(control.quitStatus, 1);
 }

@@ -146,7 +146,8 @@ void MaintenanceTest::layoutFollowsTheHeight()
     QCOMPARE(w.windowTitle(), QString("Image Maintenance"));
     QCOMPARE(w.size(), QSize(622, 422));
     QCOMPARE(w.minimumSize(), QSize(622, 422));
-    QCOMPARE(w.maximumSize(), QSize(622, 32000));
+    QCOMPARE(w.maximumWidth(), 622);
+    QVERIFY(w.maximumHeight() >= 32000);
     QCOMPARE(w.Sample()->geometry(), QRect(340, 21, 262, 209));
     QVERIFY(w.MyImages()->x() >= w.width());
     QCOMPARE(w.TotalImages()->text(), QString("4"));

@@ -145,8 +145,7 @@ void UiTest::helpWindowHoldsTheGuide()
     for (const char *quoted :
          {"Vantrel helps you explore the idea of subliminal images.   Does it work?  You decide.",
           "Images are flashed on the center of the screen on top of everything.", "takes place immediately",
-          "(1 ms [1/1000 of a second] to 50 ms)", "(5 to 60 seconds)",
-          "DO NOT use the Hide Vantrel menu pick", "Auto Minimize Upon Launch",
+          "(1 ms [1/1000 of a second] to 50 ms)", "(5 to 60 seconds)", "Auto Minimize Upon Launch",
           "\nImages flash as you work on other applications.\n",
           "may be jpg, tif, tiff, png or gif formatted files", "\nImage Maintenance:\n",
           "\nThe Image Maintenance window (accessed from the menu bar) helps you manage images. \n",
@@ -161,6 +160,15 @@ void UiTest::helpWindowHoldsTheGuide()
     for (const char *mac : {"Command", "Control-click", "On keyboards without"})
         QVERIFY2(!guide.contains(QLatin1String(mac)), mac);
     QVERIFY(guide.contains("Right-click an image name for the same two choices."));
+    // A Mac's desktop words become this desktop's; on a Mac they stay.
+    const QString mac = helpText(KeyPlatform::Mac);
+    for (const char *word : {"Hide Vantrel menu pick", "Dock", "Qiv menu bar", "aliases",
+                             "deletes the image from the folder", "its file from the folder"}) {
+        QVERIFY2(!guide.contains(QLatin1String(word)), word);
+        QVERIFY2(mac.contains(QLatin1String(word)), word);
+    }
+    for (const char *word : {"goes to the taskbar", "system tray", "symbolic link", "to the trash"})
+        QVERIFY2(guide.contains(QLatin1String(word)), word);
 }
 
 // The Mac's words stay as they are there; elsewhere the same keys get the keyboard's names.
@@ -272,7 +280,9 @@ void UiTest::menuBar1()
                             {"FilePause30Minutes", "Pause for 30 &Minutes", "", false, plain},
                             {"FilePause1Hour", "Pause for 1 &Hour", "", false, plain},
                             {"FilePauseUntilTomorrow", "Pause until &Tomorrow", "", false, plain},
-                            {"FileOptions", "&Options...", "", false, QAction::PreferencesRole}}},
+                            {"FileOptions", "&Options...", "", false, QAction::PreferencesRole},
+                            {"FileSeparator2", "", "", true, plain},
+                            {"FileQuit", "&Quit", "Ctrl+Q", false, QAction::QuitRole}}},
                           {"&Edit",
                            {{"EditUndo", "&Undo", "Ctrl+Z", false, plain},
                             {"UntitledMenu1", "", "", true, plain},
@@ -289,6 +299,8 @@ void UiTest::menuBar1()
                           {"Qiv &Help", {{"HelpShow", "&Show Qiv Help", "", false, plain}}},
                       });
     QCOMPARE(bar.menu("CheckforUpdateMenu")->menuAction()->menuRole(), QAction::ApplicationSpecificRole);
+    // Nothing on the control panel can be edited.
+    QVERIFY(!bar.menu("EditMenu")->menuAction()->isVisible());
 }
 
 void UiTest::menuBar2()
@@ -402,7 +414,10 @@ void UiTest::printHelpFromEitherWindow()
     QCOMPARE(r.prompter.printDialogs, 2);
     QVERIFY(!r.app.openHelp());
     QCOMPARE(r.flashMode(), ModeTimer::Mode::Multiple);
-    QVERIFY(pdfPages(r.prompter.pdf).join(' ').contains("Vantrel helps you explore"));
+    const QString printed = pdfPages(r.prompter.pdf).join(' ');
+    QVERIFY(printed.contains("Vantrel helps you explore"));
+    for (const char *word : {"Dock", "alias", "Hide Vantrel"})
+        QVERIFY2(!printed.contains(QLatin1String(word)), word);
 
     // Windows without a menu bar print with the same shortcut.
     r.app.showImages();

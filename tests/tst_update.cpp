@@ -142,8 +142,12 @@ void UpdateTest::texts()
         QString(
             "Version 2.0 is now available. (You are using version 1.4.) This is a paid upgrade. Would you "
             "like to automatically download the trial version (using your web browser)?"));
+    // In words where the code has some, and the code after them.
     QCOMPARE(UpdateDocument::communicationError(-3),
              QString("There was a communication error with the website. Please try again later. (Code: -3)"));
+    QCOMPARE(UpdateDocument::communicationError(3),
+             QString("There was a communication error with the website: the server's name was not found (is "
+                     "the computer online?). Please try again later. (Code: 3)"));
     QVERIFY(UpdateDocument::isFree("YES") && UpdateDocument::isFree("yes") && !UpdateDocument::isFree("No") &&
             !UpdateDocument::isFree(""));
 }
@@ -265,7 +269,8 @@ void UpdateTest::refusedConnection()
     QCOMPARE(prompter.beeps, 1);
     QCOMPARE(
         prompter.texts(),
-        QStringList{"There was a communication error with the website. Please try again later. (Code: 1)"});
+        QStringList{"There was a communication error with the website: the server refused the connection. "
+                    "Please try again later. (Code: 1)"});
 }
 
 // Whatever status came first, a reply that broke on its way is an error, never an offer; and the

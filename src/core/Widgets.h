@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFont>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QWidget>
 
 namespace vantrel {
@@ -12,6 +14,14 @@ template <typename W> W *makeBold(W *widget)
     f.setBold(true);
     widget->setFont(f);
     return widget;
+}
+
+// Escape closes `window` as it closes a dialog (through its close event, so what closing does is done).
+inline void closeOnEscape(QWidget *window)
+{
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+    escape->setContext(Qt::WindowShortcut);
+    QObject::connect(escape, &QShortcut::activated, window, &QWidget::close);
 }
 
 } // namespace vantrel

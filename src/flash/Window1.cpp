@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/FlashList.h"
 #include "core/Widgets.h"
+#include "ui/FitLayout.h"
 #include "ui/MenuBars.h"
 
 #include <QCheckBox>
@@ -24,26 +25,26 @@ namespace {
 constexpr int kContentWidth = 345;
 constexpr int kContentHeight = 332;
 
-QLabel *label(QWidget *parent, const QRect &geometry, const QString &text, bool bold = false)
+QLabel *label(FitLayout *layout, const QRect &geometry, const QString &text, bool bold = false)
 {
-    auto *l = new QLabel(text, parent);
-    l->setGeometry(geometry);
+    auto *l = new QLabel(text);
     l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     if (bold)
         makeBold(l);
+    layout->add(l, geometry);
     return l;
 }
 
-QSlider *slider(QWidget *parent, const QRect &geometry, int minimum, int value, int maximum, int pageStep)
+QSlider *slider(FitLayout *layout, const QRect &geometry, int minimum, int value, int maximum, int pageStep)
 {
-    auto *s = new QSlider(Qt::Horizontal, parent);
-    s->setGeometry(geometry);
+    auto *s = new QSlider(Qt::Horizontal);
     s->setRange(minimum, maximum);
     s->setValue(value);
     s->setSingleStep(1);
     s->setPageStep(pageStep);
     s->setTracking(true);
     s->setTickPosition(QSlider::NoTicks);
+    layout->add(s, geometry, FitLayout::FixedSize);
     return s;
 }
 
@@ -71,68 +72,72 @@ Window1::Window1(AppState &state, FlashList &flashList, MenuBar *menuBar, QWidge
 
 void Window1::createControls()
 {
+    // The places of the design, at the font it was made for; a larger font grows the window.
     auto *content = new QWidget(this);
-    content->setFixedSize(kContentWidth, kContentHeight);
+    auto *fit = new FitLayout(content, QSize(kContentWidth, kContentHeight));
     setCentralWidget(content);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    m_slider1 = slider(content, {24, 158, 291, 16}, 1, 25, 50, 5);
-    connect(m_slider1, &QSlider::valueChanged, this, &Window1::Slider1_ValueChanged);
-    label(content, {14, 135, 40, 20}, QStringLiteral("1 ms"));
-    label(content, {147, 135, 40, 20}, QStringLiteral("25 ms"));
-    label(content, {285, 135, 40, 20}, QStringLiteral("50 ms"));
-    label(content, {83, 115, 119, 20}, QStringLiteral("On-Screen Time"), true);
-    m_time = label(content, {204, 115, 60, 20}, QStringLiteral("25 ms"), true);
+    m_autoMin = makeBold(new QCheckBox(QStringLiteral("Auto Minimize Upon Launch")));
+    fit->add(m_autoMin, {20, 14, 210, 20});
+    m_myFillScreen = makeBold(new QCheckBox(QStringLiteral("Fill Screen")));
+    fit->add(m_myFillScreen, {236, 14, 89, 20});
+    connect(m_myFillScreen, &QCheckBox::clicked, this, &Window1::MyFillScreen_Action);
 
-    m_slider2 = slider(content, {21, 227, 291, 16}, 5000, 20000, 60000, 20);
-    connect(m_slider2, &QSlider::valueChanged, this, &Window1::Slider2_ValueChanged);
-    label(content, {47, 184, 184, 20}, QStringLiteral("Period Between Flashes"), true);
-    label(content, {83, 204, 50, 20}, QStringLiteral("20 sec"));
-    label(content, {7, 204, 50, 20}, QStringLiteral("5 sec"));
-    label(content, {277, 204, 50, 20}, QStringLiteral("60 sec"));
-    auto *separator = new QFrame(content);
+    m_groupBox1 = makeBold(new QGroupBox(QString(18, QLatin1Char(' ')) + QStringLiteral("Images Chosen By")));
+    fit->add(m_groupBox1, {20, 40, 305, 53});
+    // The buttons' places are given in window coordinates; the group box holds them.
+    m_listOrderButton = makeBold(new QRadioButton(QStringLiteral("List Order"), m_groupBox1));
+    fit->add(m_listOrderButton, {34, 65, 100, 20}, FitLayout::Plain, m_groupBox1);
+    connect(m_listOrderButton, &QRadioButton::clicked, this, &Window1::ListOrderButton_Action);
+    m_randomButton = makeBold(new QRadioButton(QStringLiteral("Random"), m_groupBox1));
+    fit->add(m_randomButton, {220, 65, 84, 20}, FitLayout::Plain, m_groupBox1);
+    connect(m_randomButton, &QRadioButton::clicked, this, &Window1::RandomButton_Action);
+
+    auto *separator = new QFrame;
     separator->setFrameShape(QFrame::HLine);
     separator->setFrameShadow(QFrame::Sunken);
-    separator->setGeometry(20, 103, 305, 7);
-    m_time1 = label(content, {228, 184, 60, 20}, QStringLiteral("10 sec"), true);
+    fit->add(separator, {20, 103, 305, 7}, FitLayout::FixedSize);
 
-    m_slider3 = slider(content, {21, 296, 291, 16}, 0, 255, 255, 20);
+    label(fit, {83, 115, 119, 20}, QStringLiteral("On-Screen Time"), true);
+    m_time = label(fit, {204, 115, 60, 20}, QStringLiteral("25 ms"), true);
+    label(fit, {14, 135, 40, 20}, QStringLiteral("1 ms"));
+    label(fit, {147, 135, 40, 20}, QStringLiteral("25 ms"));
+    label(fit, {285, 135, 40, 20}, QStringLiteral("50 ms"));
+    m_slider1 = slider(fit, {24, 158, 291, 16}, 1, 25, 50, 5);
+    connect(m_slider1, &QSlider::valueChanged, this, &Window1::Slider1_ValueChanged);
+
+    label(fit, {47, 184, 184, 20}, QStringLiteral("Period Between Flashes"), true);
+    m_time1 = label(fit, {228, 184, 60, 20}, QStringLiteral("10 sec"), true);
+    label(fit, {7, 204, 50, 20}, QStringLiteral("5 sec"));
+    label(fit, {83, 204, 50, 20}, QStringLiteral("20 sec"));
+    label(fit, {182, 204, 50, 20}, QStringLiteral("40 sec"));
+    label(fit, {277, 204, 50, 20}, QStringLiteral("60 sec"));
+    m_slider2 = slider(fit, {21, 227, 291, 16}, 5000, 20000, 60000, 20);
+    connect(m_slider2, &QSlider::valueChanged, this, &Window1::Slider2_ValueChanged);
+
+    label(fit, {101, 253, 75, 20}, QStringLiteral("Darkness"), true);
+    m_darkPercent = label(fit, {186, 253, 46, 20}, QStringLiteral("100%"), true);
+    label(fit, {7, 273, 50, 20}, QStringLiteral("Lighter"));
+    label(fit, {277, 273, 50, 20}, QStringLiteral("Darker"));
+    m_slider3 = slider(fit, {21, 296, 291, 16}, 0, 255, 255, 20);
     connect(m_slider3, &QSlider::valueChanged, this, &Window1::Slider3_ValueChanged);
-    label(content, {101, 253, 75, 20}, QStringLiteral("Darkness"), true);
-    label(content, {277, 273, 50, 20}, QStringLiteral("Darker"));
-    label(content, {7, 273, 50, 20}, QStringLiteral("Lighter"));
-    label(content, {182, 204, 50, 20}, QStringLiteral("40 sec"));
-    m_darkPercent = label(content, {186, 253, 46, 20}, QStringLiteral("100%"), true);
 
-    // Its left edge lies beyond the window's width: it holds the flash list but is never seen.
+    // Its left edge lies beyond the window's width: it holds the flash list but is never seen, nor
+    // reached with Tab.
     m_images = new QListView(content);
     m_images->setGeometry(369, 34, 208, 241);
     m_images->setModel(&m_flashList);
     m_images->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_images->setFocusPolicy(Qt::NoFocus);
+    m_images->hide();
 
-    m_autoMin = new QCheckBox(QStringLiteral("Auto Minimize Upon Launch"), content);
-    m_autoMin->setGeometry(20, 14, 210, 20);
-    makeBold(m_autoMin);
-
-    m_groupBox1 = new QGroupBox(QString(18, QLatin1Char(' ')) + QStringLiteral("Images Chosen By"), content);
-    m_groupBox1->setGeometry(20, 40, 305, 53);
-    makeBold(m_groupBox1);
-    // The buttons' places are given in window coordinates; the group box holds them relative to itself.
-    m_listOrderButton = new QRadioButton(QStringLiteral("List Order"), m_groupBox1);
-    m_listOrderButton->setGeometry(34 - 20, 65 - 40, 100, 20);
-    makeBold(m_listOrderButton);
-    connect(m_listOrderButton, &QRadioButton::clicked, this, &Window1::ListOrderButton_Action);
-    m_randomButton = new QRadioButton(QStringLiteral("Random"), m_groupBox1);
-    m_randomButton->setGeometry(220 - 20, 65 - 40, 84, 20);
-    makeBold(m_randomButton);
-    connect(m_randomButton, &QRadioButton::clicked, this, &Window1::RandomButton_Action);
-
-    m_myFillScreen = new QCheckBox(QStringLiteral("Fill Screen"), content);
-    makeBold(m_myFillScreen);
-    // Bold text in this desktop's font can be wider than the place given; use the free room to the right.
-    m_myFillScreen->setGeometry(236, 14,
-                                std::clamp(m_myFillScreen->sizeHint().width(), 89, kContentWidth - 236), 20);
-    connect(m_myFillScreen, &QCheckBox::clicked, this, &Window1::MyFillScreen_Action);
+    // Wide enough for every menu's title, which would otherwise go into the menu bar's overflow.
+    if (m_menuBar)
+        content->setMinimumWidth(m_menuBar->sizeHint().width());
+    // Sized now, as a window of fixed places was, not only once shown.
+    layout()->activate();
+    fit->activate();
 }
 
 void Window1::Event_Open()

@@ -5,6 +5,7 @@
 #include "core/AppState.h"
 #include "core/Prompter.h"
 #include "core/Widgets.h"
+#include "ui/FitLayout.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,22 +21,28 @@ ChangeImageName::ChangeImageName(AppState &state, ImageLibrary &library, Prompte
       m_library(library), m_prompter(prompter)
 {
     setWindowTitle(QStringLiteral("Change Image Name"));
-    setFixedSize(272, 163);
     setModal(true);
 
-    makeBold(new QLabel(QStringLiteral("Old Name:"), this))->setGeometry(20, 20, 73, 20);
-    makeBold(new QLabel(QStringLiteral("New Name:"), this))->setGeometry(20, 52, 79, 20);
-    m_oldName = new QLineEdit(this);
-    m_oldName->setGeometry(105, 19, 147, 22);
+    // The places of the design, at the font it was made for; a larger font grows the dialog.
+    auto *fit = new FitLayout(this, QSize(272, 163));
+    fit->setSizeConstraint(QLayout::SetFixedSize);
+    auto *oldLabel = makeBold(new QLabel(QStringLiteral("&Old Name:")));
+    fit->add(oldLabel, {20, 20, 73, 20});
+    auto *newLabel = makeBold(new QLabel(QStringLiteral("&New Name:")));
+    fit->add(newLabel, {20, 52, 79, 20});
+    m_oldName = new QLineEdit;
+    fit->add(m_oldName, {105, 19, 147, 22}, FitLayout::FixedWidth);
     m_oldName->setReadOnly(true);
-    m_newName = new QLineEdit(this);
-    m_newName->setGeometry(105, 50, 147, 22);
-    m_myChangeName = makeBold(new QPushButton(QStringLiteral("Change Name"), this));
-    m_myChangeName->setGeometry(20, 93, 110, 20);
-    m_myCancel = makeBold(new QPushButton(QStringLiteral("Cancel"), this));
-    m_myCancel->setGeometry(142, 93, 110, 20);
-    m_deleteFile = makeBold(new QPushButton(QStringLiteral("Delete File"), this));
-    m_deleteFile->setGeometry(81, 125, 110, 20);
+    oldLabel->setBuddy(m_oldName);
+    m_newName = new QLineEdit;
+    fit->add(m_newName, {105, 50, 147, 22}, FitLayout::FixedWidth);
+    newLabel->setBuddy(m_newName);
+    m_myChangeName = makeBold(new QPushButton(QStringLiteral("&Change Name")));
+    fit->add(m_myChangeName, {20, 93, 110, 20});
+    m_myCancel = makeBold(new QPushButton(QStringLiteral("Cancel")));
+    fit->add(m_myCancel, {142, 93, 110, 20});
+    m_deleteFile = makeBold(new QPushButton(QStringLiteral("&Delete File")));
+    fit->add(m_deleteFile, {81, 125, 110, 20});
     for (QPushButton *b : {m_myChangeName, m_myCancel, m_deleteFile})
         b->setAutoDefault(false);
     m_myCancel->setDefault(true);

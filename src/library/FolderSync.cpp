@@ -1,5 +1,6 @@
 #include "FolderSync.h"
 
+#include <QDir>
 #include <QHash>
 #include <QImageReader>
 #include <QSet>
@@ -109,16 +110,20 @@ void RemoveMissingPictures(ImageList &rows, const QStringList &folderNames)
                rows.end());
 }
 
-QString noValidFilesMessage()
+QString noValidFilesMessage(const QString &folder, KeyPlatform platform)
 {
-    return QStringLiteral(
-               "There are no valid image files in the Users/~/Documents/QivPictures folder.  You must "
-               "add valid (jpg, tif, tiff, png or gif) image files to this folder before you can use "
-               "this application.") +
-           (otherPictureEndings().isEmpty()
-                ? QString()
-                : QStringLiteral(" Files ending in %1 are pictures too.")
-                      .arg(QStringLiteral(".") + otherPictureEndings().join(QStringLiteral(", ."))));
+    const QString where = platform == KeyPlatform::Mac ? QStringLiteral("Users/~/Documents/QivPictures")
+                                                       : QDir::toNativeSeparators(folder);
+    QString text = QStringLiteral("There are no valid image files in the %1 folder.  You must "
+                                  "add valid (jpg, tif, tiff, png or gif) image files to this folder before "
+                                  "you can use this application.")
+                       .arg(where);
+    if (!otherPictureEndings().isEmpty())
+        text += QStringLiteral(" Files ending in %1 are pictures too.")
+                    .arg(QStringLiteral(".") + otherPictureEndings().join(QStringLiteral(", .")));
+    if (platform != KeyPlatform::Mac)
+        text += QStringLiteral("\n\nTo begin with the sample pictures, run: vantrel --add-samples");
+    return text;
 }
 
 QString unkeepableMessage(const QStringList &names)

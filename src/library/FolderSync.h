@@ -2,6 +2,7 @@
 
 #include "FolderListing.h"
 #include "ImageRow.h"
+#include "core/KeyNames.h"
 
 namespace vantrel {
 
@@ -30,7 +31,9 @@ void AddNewPictures(ImageList &rows, const QStringList &folderNames);
 // Drops every row not starting with "*" whose name is not among `folderNames`.
 void RemoveMissingPictures(ImageList &rows, const QStringList &folderNames);
 
-QString noValidFilesMessage();
+// What is said when `folder` holds no picture: on macOS in the words it always had, elsewhere with the
+// folder's real path and how to begin with the sample pictures.
+QString noValidFilesMessage(const QString &folder, KeyPlatform platform = currentKeyPlatform());
 
 // Names the pictures left out of the list because the list file cannot hold their names.
 QString unkeepableMessage(const QStringList &names);

@@ -134,7 +134,7 @@ bool ImageLibrary::ScanPicturesFolder()
     names += FolderSync::pictureNames(m_pictureFileList);
     m_myImages.setStringList(names);
     if (names.isEmpty()) {
-        m_prompter.message(FolderSync::noValidFilesMessage(), Prompter::Icon::Stop);
+        m_prompter.message(FolderSync::noValidFilesMessage(folder), Prompter::Icon::Stop);
         // Nothing to show is no success: the program ends as it does when it cannot work.
         m_control.quitApplication(1);
         return false;

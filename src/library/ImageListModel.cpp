@@ -42,6 +42,11 @@ QVariant ImageListModel::data(const QModelIndex &index, int role) const
         if (index.column() == NameColumn && row.tag == QLatin1String("1"))
             return QColor(79, 255, 20);
         return {};
+    case Qt::ForegroundRole:
+        // Dark text on the bright green whatever the palette: a dark theme's light text would not read.
+        if (index.column() == NameColumn && row.tag == QLatin1String("1"))
+            return QColor(Qt::black);
+        return {};
     default:
         return {};
     }

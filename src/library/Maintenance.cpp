@@ -9,6 +9,7 @@
 #include "core/Prompter.h"
 #include "core/Widgets.h"
 #include "picture/PictureDecoder.h"
+#include "ui/FitLayout.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -34,21 +35,21 @@ namespace {
 constexpr int kWidth = 622;
 constexpr int kHeight = 422;
 
-QLabel *label(QWidget *parent, const QRect &geometry, const QString &text,
-              Qt::Alignment align = Qt::AlignLeft)
+QLabel *label(FitLayout *layout, const QRect &geometry, const QString &text,
+              Qt::Alignment align = Qt::AlignLeft, int flags = FitLayout::Plain)
 {
-    auto *l = makeBold(new QLabel(text, parent));
-    l->setGeometry(geometry);
+    auto *l = makeBold(new QLabel(text));
     l->setAlignment(align | Qt::AlignVCenter);
     l->setTextFormat(Qt::PlainText);
+    layout->add(l, geometry, flags);
     return l;
 }
 
-QPushButton *button(QWidget *parent, const QRect &geometry, const QString &text)
+QPushButton *button(FitLayout *layout, const QRect &geometry, const QString &text)
 {
-    auto *b = makeBold(new QPushButton(text, parent));
-    b->setGeometry(geometry);
+    auto *b = makeBold(new QPushButton(text));
     b->setAutoDefault(false);
+    layout->add(b, geometry);
     return b;
 }
 
@@ -62,9 +63,7 @@ Maintenance::Maintenance(AppState &state, const Paths &paths, FlashList &flashLi
 {
     setWindowTitle(QStringLiteral("Image Maintenance"));
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(kWidth, kHeight);
-    setMinimumSize(kWidth, kHeight);
-    setMaximumSize(kWidth, 32000);
+    closeOnEscape(this);
     createControls();
     connect(&m_library, &ImageLibrary::countsChanged, this, &Maintenance::showCounts);
     connect(&m_library, &ImageLibrary::checkedCountChanged, this,
@@ -74,8 +73,12 @@ Maintenance::Maintenance(AppState &state, const Paths &paths, FlashList &flashLi
 
 void Maintenance::createControls()
 {
-    m_wordwell = new WordwellView(this);
-    m_wordwell->setGeometry(20, 20, 282, 210);
+    // The places of the design, at the font it was made for: a larger font widens the window, and
+    // the list takes the height the window is given.
+    auto *fit = new FitLayout(this, QSize(kWidth, kHeight));
+    fit->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    m_wordwell = new WordwellView;
+    fit->add(m_wordwell, {20, 20, 282, 210}, FitLayout::FixedWidth | FitLayout::Stretch);
     m_wordwell->setModel(&m_library.wordwell());
     m_wordwell->horizontalHeader()->hide();
     m_wordwell->verticalHeader()->hide();
@@ -86,6 +89,8 @@ void Maintenance::createControls()
     m_wordwell->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_wordwell->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_wordwell->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab goes on to the buttons; the arrows move between rows.
+    m_wordwell->setTabKeyNavigation(false);
     const int inner =
         282 - 2 * m_wordwell->frameWidth() - m_wordwell->verticalScrollBar()->sizeHint().width();
     m_wordwell->setColumnWidth(0, inner / 10);
@@ -106,26 +111,21 @@ void Maintenance::createControls()
         }
     });
 
-    const auto anchored = [this](QWidget *w) {
-        m_bottomAnchored.append({w, w->y()});
-        return w;
-    };
-    anchored(label(this, {18, 236, 192, 20}, QStringLiteral("Number of Checked Images:")));
-    m_checkedImages = static_cast<QLabel *>(anchored(label(this, {228, 236, 72, 20}, {}, Qt::AlignHCenter)));
-    anchored(label(this, {18, 261, 134, 20}, QStringLiteral("Number of Images:")));
-    m_totalImages = static_cast<QLabel *>(anchored(label(this, {228, 261, 72, 20}, {}, Qt::AlignHCenter)));
-    anchored(label(this, {20, 286, 156, 20}, QStringLiteral("Number of Categories:")));
-    m_numCategories = static_cast<QLabel *>(anchored(label(this, {228, 286, 72, 20}, {}, Qt::AlignHCenter)));
-    anchored(label(this, {18, 317, 282, 20}, QStringLiteral("New Category"), Qt::AlignHCenter));
+    label(fit, {18, 236, 192, 20}, QStringLiteral("Number of Checked Images:"));
+    m_checkedImages = label(fit, {228, 236, 72, 20}, {}, Qt::AlignHCenter);
+    label(fit, {18, 261, 134, 20}, QStringLiteral("Number of Images:"));
+    m_totalImages = label(fit, {228, 261, 72, 20}, {}, Qt::AlignHCenter);
+    label(fit, {20, 286, 156, 20}, QStringLiteral("Number of Categories:"));
+    m_numCategories = label(fit, {228, 286, 72, 20}, {}, Qt::AlignHCenter);
+    QLabel *newCategory = label(fit, {18, 317, 282, 20}, QStringLiteral("New &Category"), Qt::AlignHCenter);
+    newCategory->setTextFormat(Qt::AutoText);
 
-    m_newWord = new QLineEdit(this);
-    m_newWord->setGeometry(20, 339, 282, 22);
-    anchored(m_newWord);
+    m_newWord = new QLineEdit;
+    fit->add(m_newWord, {20, 339, 282, 22}, FitLayout::FixedWidth);
+    newCategory->setBuddy(m_newWord);
     connect(m_newWord, &QLineEdit::textChanged, this, &Maintenance::NewWord_TextChange);
-    m_addWord = static_cast<QPushButton *>(
-        anchored(button(this, {18, 382, 125, 20}, QStringLiteral("Add Category"))));
-    m_deleteWord = static_cast<QPushButton *>(
-        anchored(button(this, {175, 382, 125, 20}, QStringLiteral("Delete Category"))));
+    m_addWord = button(fit, {18, 382, 125, 20}, QStringLiteral("&Add Category"));
+    m_deleteWord = button(fit, {175, 382, 125, 20}, QStringLiteral("De&lete Category"));
     connect(m_addWord, &QPushButton::clicked, this, &Maintenance::AddWord_Action);
     connect(m_deleteWord, &QPushButton::clicked, this, &Maintenance::DeleteWord_Action);
 
@@ -133,17 +133,17 @@ void Maintenance::createControls()
     setTabOrder(m_deleteWord, m_addWord);
     setTabOrder(m_addWord, m_newWord);
 
-    m_line1 = new QFrame(this);
+    m_line1 = new QFrame;
     m_line1->setFrameShape(QFrame::VLine);
     m_line1->setStyleSheet(QStringLiteral("color: black"));
-    m_line1->setGeometry(320, 20, 1, kHeight - 40);
+    fit->add(m_line1, {320, 20, 1, kHeight - 40}, FitLayout::FullHeight | FitLayout::FixedSize);
 
-    m_sample = new QLabel(this);
-    m_sample->setGeometry(340, 21, PreviewPlacement::kWidth, PreviewPlacement::kHeight);
+    m_sample = new QLabel;
+    fit->add(m_sample, {340, 21, PreviewPlacement::kWidth, PreviewPlacement::kHeight}, FitLayout::FixedSize);
     m_sample->setFocusPolicy(Qt::NoFocus);
     m_sample->setAttribute(Qt::WA_TranslucentBackground);
-    m_imageName = label(this, {340, 230, 262, 20}, {}, Qt::AlignHCenter);
-    QLabel *help = label(this, {340, 248, 262, 161},
+    m_imageName = label(fit, {340, 230, 262, 20}, {}, Qt::AlignHCenter, FitLayout::FixedWidth);
+    QLabel *help = label(fit, {340, 248, 262, 161},
                          withNativeKeyNames(QStringLiteral(
                              "To reorder, click and drag a row.\n"
                              "Control-click an image to see it.\n"
@@ -154,20 +154,14 @@ void Maintenance::createControls()
     help->setWordWrap(true);
     help->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
-    // Beyond the window's width: never seen.
+    // Beyond the window's width: it holds the names, but is never seen nor reached with Tab.
     m_myImages = new QListView(this);
     m_myImages->setGeometry(645, 20, 229, 115);
     m_myImages->setModel(&m_library.myImages());
-}
-
-void Maintenance::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    const int grow = height() - kHeight;
-    m_wordwell->resize(282, 210 + grow);
-    for (const auto &[widget, baseTop] : std::as_const(m_bottomAnchored))
-        widget->move(widget->x(), baseTop + grow);
-    m_line1->resize(1, height() - 20 - 20);
+    m_myImages->setFocusPolicy(Qt::NoFocus);
+    m_myImages->hide();
+    fit->activate();
+    resize(fit->sizeHint());
 }
 
 void Maintenance::keyPressEvent(QKeyEvent *event)

@@ -77,7 +77,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -117,7 +116,6 @@ private:
     QPushButton *m_deleteWord = nullptr;
     QPushButton *m_default = nullptr;
     QFrame *m_line1 = nullptr;
-    QList<QPair<QWidget *, int>> m_bottomAnchored; // widget and its top at the least height
 };
 
 } // namespace vantrel

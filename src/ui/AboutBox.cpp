@@ -2,6 +2,8 @@
 
 #include "core/BuildInfo.h"
 #include "core/Prompter.h"
+#include "core/Widgets.h"
+#include "ui/FitLayout.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -27,36 +29,37 @@ AboutBox::AboutBox(Prompter &prompter, QWidget *parent)
       m_prompter(prompter)
 {
     setWindowTitle(QStringLiteral("About..."));
-    setFixedSize(346, 258);
+    auto *fit = new FitLayout(this, QSize(346, 258));
+    fit->setSizeConstraint(QLayout::SetFixedSize);
     setAttribute(Qt::WA_DeleteOnClose);
+    closeOnEscape(this);
     QFont boldSystem = this->font();
     boldSystem.setBold(true);
 
-    m_email = new QPushButton(QStringLiteral("Email Author"), this);
-    m_email->setGeometry(110, 180, 120, 21);
+    m_email = new QPushButton(QStringLiteral("&Email Author"));
+    fit->add(m_email, {110, 180, 120, 21});
     m_email->setFont(boldSystem);
-    m_site = new QPushButton(QStringLiteral("Visit Web Site"), this);
-    m_site->setGeometry(110, 217, 120, 21);
+    m_site = new QPushButton(QStringLiteral("&Visit Web Site"));
+    fit->add(m_site, {110, 217, 120, 21});
     m_site->setFont(boldSystem);
     for (QPushButton *b : {m_email, m_site})
         b->setAutoDefault(false);
 
     m_credits = new QLabel(QStringLiteral("Developed by\n") + BuildInfo::Developer() +
-                               QStringLiteral("\n\nSr. Beta Tester\n") + BuildInfo::BetaTester(),
-                           this);
-    m_credits->setGeometry(121, 88, 104, 87);
+                           QStringLiteral("\n\nSr. Beta Tester\n") + BuildInfo::BetaTester());
+    fit->add(m_credits, {121, 88, 104, 87});
     m_credits->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_credits->setTextFormat(Qt::PlainText);
     m_credits->setWordWrap(true);
-    m_name = new QLabel(QStringLiteral("Vantrel"), this);
-    m_name->setGeometry(20, 20, 306, 45);
+    m_name = new QLabel(QStringLiteral("Vantrel"));
+    fit->add(m_name, {20, 20, 306, 45});
     m_name->setFont(styled(QStringLiteral("Arial"), 30, true));
     m_name->setAlignment(Qt::AlignCenter);
-    auto *caption = new QLabel(QStringLiteral("Version:"), this);
-    caption->setGeometry(119, 63, 56, 20);
+    auto *caption = new QLabel(QStringLiteral("Version:"));
+    fit->add(caption, {119, 63, 56, 20});
     caption->setFont(styled(QStringLiteral("Arial"), 12, true));
-    m_version = new QLabel(BuildInfo::LongVersion(), this);
-    m_version->setGeometry(172, 63, 56, 20);
+    m_version = new QLabel(BuildInfo::LongVersion());
+    fit->add(m_version, {172, 63, 56, 20});
     m_version->setFont(styled(QStringLiteral("Arial"), 12, true));
     m_version->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 

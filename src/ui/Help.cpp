@@ -3,6 +3,8 @@
 #include "HelpText.h"
 #include "core/AppControl.h"
 #include "core/Prompter.h"
+#include "core/Widgets.h"
+#include "ui/FitLayout.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -64,11 +66,15 @@ Help::Help(AppControl &control, QWidget *parent) : QMainWindow(parent), m_contro
     setWindowTitle(QStringLiteral("Vantrel Help"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
+    closeOnEscape(this);
     auto *content = new QWidget(this);
-    content->setFixedSize(350, 348);
+    auto *fit = new FitLayout(content, QSize(350, 348));
     setCentralWidget(content);
-    m_text = new QPlainTextEdit(content);
-    m_text->setGeometry(20, 19, 310, 309);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    m_text = new QPlainTextEdit;
+    fit->add(m_text, {20, 19, 310, 309}, FitLayout::FixedSize);
+    layout()->activate();
+    fit->activate();
     m_text->setReadOnly(true);
     m_text->setTabChangesFocus(true);
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -105,6 +105,9 @@ void MenuBar1::Untitled0()
     addItem(file, QStringLiteral("FilePause1Hour"), QStringLiteral("Pause for 1 &Hour"));
     addItem(file, QStringLiteral("FilePauseUntilTomorrow"), QStringLiteral("Pause until &Tomorrow"));
     addItem(file, QStringLiteral("FileOptions"), QStringLiteral("&Options..."), {}, QAction::PreferencesRole);
+    addItem(file, QStringLiteral("FileSeparator2"), QStringLiteral("-"));
+    addItem(file, QStringLiteral("FileQuit"), QStringLiteral("&Quit"), QKeySequence(QStringLiteral("Ctrl+Q")),
+            QAction::QuitRole);
 }
 
 void MenuBar::addEditMenu(const QString &firstSeparator, const QString &secondSeparator)
@@ -127,6 +130,10 @@ void MenuBar::addEditMenu(const QString &firstSeparator, const QString &secondSe
 void MenuBar1::Untitled1()
 {
     addEditMenu(QStringLiteral("UntitledMenu1"), QStringLiteral("UntitledMenu0"));
+#ifndef Q_OS_MACOS
+    // The control panel has no text to edit; only a menu bar shared by every window needs this one.
+    menu(QStringLiteral("EditMenu"))->menuAction()->setVisible(false);
+#endif
 }
 
 void MenuBar1::Untitled2()

@@ -2,6 +2,7 @@
 
 #include "UpdateWindow.h"
 #include "core/BuildInfo.h"
+#include "ui/FitLayout.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -13,21 +14,22 @@ SelfTest::SelfTest(const QUrl &updateServer, Prompter &prompter, QWidget *parent
       m_server(updateServer), m_prompter(prompter)
 {
     setWindowTitle(QStringLiteral("Self Test"));
-    setFixedSize(231, 99);
+    auto *fit = new FitLayout(this, QSize(231, 99));
+    fit->setSizeConstraint(QLayout::SetFixedSize);
     setAttribute(Qt::WA_DeleteOnClose);
     // Sizes in pixels: the layout is measured in points at 72 per inch, where a point is a pixel.
     QFont arialBold(QStringLiteral("Arial"));
     arialBold.setPixelSize(12);
     arialBold.setBold(true);
-    auto *caption = new QLabel(QStringLiteral("Version:"), this);
-    caption->setGeometry(53, 19, 54, 20);
+    auto *caption = new QLabel(QStringLiteral("Version:"));
+    fit->add(caption, {53, 19, 54, 20});
     caption->setFont(arialBold);
     caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_version = new QLabel(this);
-    m_version->setGeometry(115, 18, 82, 20);
+    m_version = new QLabel;
+    fit->add(m_version, {115, 18, 82, 20});
     m_version->setText(BuildInfo::LongVersion());
-    m_check = new QPushButton(QStringLiteral("Check for Updates"), this);
-    m_check->setGeometry(45, 51, 140, 21);
+    m_check = new QPushButton(QStringLiteral("&Check for Updates"));
+    fit->add(m_check, {45, 51, 140, 21});
     m_check->setFont(arialBold);
     m_check->setDefault(true);
     connect(m_check, &QPushButton::clicked, this, &SelfTest::PushButton1_Action);

@@ -2,6 +2,8 @@
 
 #include "core/Numbers.h"
 
+#include <QNetworkReply>
+
 namespace vantrel::UpdateDocument {
 
 QString startTag(const QString &name)
@@ -96,11 +98,42 @@ QString shortened(const QString &text, int maxChars, int maxLines)
     return broken;
 }
 
+QString communicationReason(int code)
+{
+    switch (code) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("the server refused the connection");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("the server closed the connection");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("the server's name was not found (is the computer online?)");
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("the server did not answer in time");
+    case QNetworkReply::OperationCanceledError:
+        return QStringLiteral("the check was stopped");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("no secure connection could be made");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return QStringLiteral("the network is not available");
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+        return QStringLiteral("the server sent the check elsewhere");
+    case QNetworkReply::UnknownContentError:
+        return QStringLiteral("the answer was not an update notice");
+    case QNetworkReply::ProtocolFailure:
+        return QStringLiteral("the answer was broken off");
+    default:
+        return {};
+    }
+}
+
 QString communicationError(int code)
 {
-    return QStringLiteral("There was a communication error ") +
-           QStringLiteral("with the website. Please try ") + QStringLiteral("again later. (Code: ") +
-           QString::number(code) + QStringLiteral(")");
+    const QString reason = communicationReason(code);
+    return QStringLiteral("There was a communication error ") + QStringLiteral("with the website") +
+           (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason) + QStringLiteral(". Please try ") +
+           QStringLiteral("again later. (Code: ") + QString::number(code) + QStringLiteral(")");
 }
 
 } // namespace vantrel::UpdateDocument

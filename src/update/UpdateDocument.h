@@ -24,6 +24,8 @@ bool isCurrent(const QString &currentVersion, int major, int minor, int bug);
 bool isFree(const QString &freeValue);
 
 QString offerText(const QString &newVersion, const QString &runningShortVersion, bool free);
+// What went wrong with the check in words, when `code` (a network error of Qt's) has some, and the code.
+QString communicationReason(int code);
 QString communicationError(int code);
 
 // Whether a reply that ended with `networkError` (a QNetworkReply::NetworkError) is a whole answer of the

@@ -3,6 +3,7 @@
 #include "UpdateDocument.h"
 #include "core/BuildInfo.h"
 #include "core/Prompter.h"
+#include "ui/FitLayout.h"
 
 #include <QLabel>
 #include <QNetworkAccessManager>
@@ -20,21 +21,22 @@ UpdateWindow::UpdateWindow(const QUrl &server, Prompter &prompter, QWidget *pare
       m_server(server), m_prompter(prompter)
 {
     setWindowTitle(QStringLiteral("Update"));
-    setFixedSize(300, 120);
+    auto *fit = new FitLayout(this, QSize(300, 120));
+    fit->setSizeConstraint(QLayout::SetFixedSize);
     setModal(true);
-    m_label = new QLabel(QStringLiteral("Checking for updates..."), this);
-    m_label->setGeometry(20, 19, 266, 20);
+    m_label = new QLabel(QStringLiteral("Checking for updates..."));
+    fit->add(m_label, {20, 19, 266, 20});
     QFont arial(QStringLiteral("Arial"));
     arial.setPixelSize(12); // the layout counts points at 72 per inch, where a point is a pixel
     m_label->setFont(arial);
     m_label->setTextFormat(Qt::PlainText);
-    m_progress = new QProgressBar(this);
-    m_progress->setGeometry(20, 46, 260, 12);
+    m_progress = new QProgressBar;
+    fit->add(m_progress, {20, 46, 260, 12}, FitLayout::FixedSize);
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_progress->setTextVisible(false);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_cancel->setGeometry(208, 80, 72, 20);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"));
+    fit->add(m_cancel, {208, 80, 72, 20});
     m_cancel->setDefault(true);
     connect(m_cancel, &QPushButton::clicked, this, &UpdateWindow::PushButton1_Action);
 

@@ -141,7 +141,12 @@ fourth=$!
 pids+=("$fourth")
 wait_panel "$fourth" >/dev/null || fail "a folder of .jpeg and .webp pictures did not start"
 sleep_until '[ -s "$home/.config/vantrellist.txt" ] || grep -q . "$home/flash.log" 2>/dev/null' || true
-for _ in $(seq 300); do grep -q ' camera.JPEG$' "$home/flash.log" 2>/dev/null && break; sleep 0.05; done
+# The order is random: up to twelve flashes (one chance in 4096 of never drawing it) or four minutes.
+for _ in $(seq 4800); do
+  grep -q ' camera.JPEG$' "$home/flash.log" 2>/dev/null && break
+  [ "$(grep -c . "$home/flash.log" 2>/dev/null)" -ge 12 ] && break
+  sleep 0.05
+done
 grep -q ' camera.JPEG$' "$home/flash.log" || fail "the .JPEG picture was not flashed: $(cat "$home/flash.log" 2>/dev/null)"
 kill -TERM "$fourth"
 timeout 20 tail --pid="$fourth" -f /dev/null || fail "did not end after SIGTERM"

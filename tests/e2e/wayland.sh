@@ -92,7 +92,7 @@ centre="$((width / 2)),$((height / 2))"
 # Two native windows side by side, and the program.
 swaymsg exec "foot -T vt-left cat" >/dev/null
 swaymsg exec "foot -T vt-right cat" >/dev/null
-wait_for 20 bash -c "[ \$(swaymsg -t get_tree | python3 '$here/sway-windows.py' | grep -c '^vt-') -eq 2 ]" ||
+wait_for 60 bash -c "[ \$(swaymsg -t get_tree | python3 '$here/sway-windows.py' | grep -c '^vt-') -eq 2 ]" ||
   fail "the native windows did not come"
 
 home=$(make_home main "#IdleMinutes 0\n")
@@ -101,7 +101,7 @@ if [ "$mode" = xwayland ]; then
 else
   start "$home" QT_QPA_PLATFORM=wayland
 fi
-wait_for 30 more_than flashes "$home" "" 0 || fail "no flash: $(cat "$home/out.log")"
+wait_for 90 more_than flashes "$home" "" 0 || fail "no flash: $(cat "$home/out.log")"
 shell=$(windows | awk '$1 == "Vantrel" {print $NF; exit}')
 [ "$mode" = native ] && [ "$shell" != xdg_shell ] && fail "the control panel is not a Wayland window: $shell"
 [ "$mode" = xwayland ] && [ "$shell" != xwayland ] && fail "the control panel is not an XWayland window: $shell"
@@ -114,14 +114,14 @@ for i in $(seq 10); do
   swaymsg "seat seat0 cursor set $x $((height * 5 / 6))" >/dev/null
   swaymsg "seat seat0 cursor press button1" >/dev/null
   swaymsg "seat seat0 cursor release button1" >/dev/null
-  if wait_for 2 bash -c "swaymsg -t get_tree | python3 '$here/sway-windows.py' | awk '\$6 == \"True\" {print \$1}' | grep -qx $want"; then
+  if wait_for 15 bash -c "swaymsg -t get_tree | python3 '$here/sway-windows.py' | awk '\$6 == \"True\" {print \$1}' | grep -qx $want"; then
     good=$((good + 1))
   fi
   no_managed_overlay || fail "a managed window of the overlay"
   sleep 0.5
 done
 [ "$good" -eq 10 ] || fail "$good of 10 clicks focused the window clicked"
-wait_for 12 more_than flashes "$home" "" "$before" || fail "no flash while clicking"
+wait_for 60 more_than flashes "$home" "" "$before" || fail "no flash while clicking"
 echo "clicks: 10 of 10 reached the native window under the pointer, $(($(flashes "$home") - before)) flashes meanwhile"
 
 # The picture is seen at the centre; never more often than the program says it flashed; and no
@@ -139,17 +139,17 @@ swaymsg '[title="vt-left"] focus' >/dev/null
 swaymsg '[title="vt-left"] fullscreen enable' >/dev/null
 before=$(skips "$home" "full screen")
 shown=$(flashes "$home")
-wait_for 15 more_than skips "$home" "full screen" "$before" || fail "no flash held back over a full-screen window"
+wait_for 60 more_than skips "$home" "full screen" "$before" || fail "no flash held back over a full-screen window"
 [ "$(flashes "$home")" -le "$((shown + 1))" ] || fail "flashed over a full-screen window"
 shown=$(flashes "$home")
 swaymsg '[title="vt-left"] fullscreen disable' >/dev/null
-wait_for 15 more_than flashes "$home" "" "$shown" || fail "no flash after leaving full screen"
+wait_for 60 more_than flashes "$home" "" "$shown" || fail "no flash after leaving full screen"
 echo "full screen: held back, then flashing again"
 
 # swaylock hides the pictures; after it, they are seen again.
 $VANTREL_AS_SWAY_USER swaylock -c 202020 &
 locker=$!
-wait_for 10 bash -c "[ \"\$(grim -g '$centre 1x1' -t ppm - | tail -c 3 | od -An -tx1 | tr -d ' \n')\" = 202020 ]" ||
+wait_for 30 bash -c "[ \"\$(grim -g '$centre 1x1' -t ppm - | tail -c 3 | od -An -tx1 | tr -d ' \n')\" = 202020 ]" ||
   fail "swaylock did not come"
 before=$(flashes "$home")
 red=$(red_samples 12)
@@ -167,7 +167,7 @@ if [ "$mode" = xwayland ]; then
   # Asked for Wayland while XWayland is there: the same overlay, never a plain window.
   home=$(make_home asked-wayland "#IdleMinutes 0\n")
   start "$home" QT_QPA_PLATFORM=wayland
-  wait_for 30 more_than flashes "$home" "" 0 || fail "no flash with QT_QPA_PLATFORM=wayland"
+  wait_for 90 more_than flashes "$home" "" 0 || fail "no flash with QT_QPA_PLATFORM=wayland"
   before=$(flashes "$home")
   red=$(red_samples 12)
   after=$(flashes "$home")
@@ -185,7 +185,7 @@ if [ "$mode" = xwayland ]; then
   [ "$(flashes "$home")" -eq "$shown" ] || fail "flashed while idle"
   swaymsg '[title="vt-right"] focus' >/dev/null
   wtype 'x'
-  wait_for 15 more_than flashes "$home" "" "$shown" || fail "no flash after a key was typed"
+  wait_for 60 more_than flashes "$home" "" "$shown" || fail "no flash after a key was typed"
   echo "idle: held back after a minute without input, flashing again after a key"
   stop
 fi

@@ -1,0 +1,397 @@
+#include "core/AppControl.h"
+#include "core/AppState.h"
+#include "core/Fit.h"
+#include "core/FlashList.h"
+#include "core/Paths.h"
+#include "flash/Window1.h"
+#include "library/ChangeImageName.h"
+#include "library/ImageListModel.h"
+#include "library/Maintenance.h"
+#include "library/WordwellView.h"
+#include "support/RecordingPrompter.h"
+#include "support/TestFiles.h"
+#include "ui/AboutBox.h"
+#include "ui/Help.h"
+#include "ui/MenuBars.h"
+#include "ui/OptionsDialog.h"
+#include "update/SelfTest.h"
+#include "update/UpdateWindow.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPalette>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <cmath>
+#include <functional>
+#include <memory>
+
+using namespace vantrel;
+
+namespace {
+
+struct Control : AppControl
+{
+    void resumeFlashing(Pause) override {}
+    void pauseFlashing(Pause) override {}
+    void closeControlPanel() override {}
+    void quitApplication(int) override {}
+};
+
+// Every window of the program, made at the application's font of the moment.
+struct Windows
+{
+    QTemporaryDir home;
+    Paths paths{home.filePath(".config"), home.filePath("Documents")};
+    AppState state;
+    FlashList flash;
+    test::RecordingPrompter prompter;
+    Control control;
+    std::unique_ptr<Maintenance> list;
+
+    Windows()
+    {
+        QDir().mkpath(paths.preferencesFolder);
+        QDir().mkpath(paths.picturesFolder());
+        test::writeFile(paths.listFile(), "*Animals\t2\nlandscape.png\t1\n");
+        test::writePicture(QDir(paths.picturesFolder()).filePath("landscape.png"), 40, 30);
+    }
+
+    std::unique_ptr<QWidget> make(const QString &name)
+    {
+        if (name == "control panel")
+            return std::make_unique<Window1>(state, flash, new MenuBar1);
+        if (name == "picture list")
+            return std::make_unique<Maintenance>(state, paths, flash, prompter, control);
+        if (name == "rename") {
+            list = std::make_unique<Maintenance>(state, paths, flash, prompter, control);
+            state.OldImageName = QStringLiteral("landscape.png");
+            return std::make_unique<ChangeImageName>(state, list->library(), prompter);
+        }
+        if (name == "about")
+            return std::make_unique<AboutBox>(prompter);
+        if (name == "help")
+            return std::make_unique<Help>(control);
+        if (name == "self test")
+            return std::make_unique<SelfTest>(QUrl("http://127.0.0.1:9/"), prompter);
+        if (name == "update")
+            return std::make_unique<UpdateWindow>(QUrl("http://127.0.0.1:9/"), prompter);
+        if (name == "options")
+            return std::make_unique<OptionsDialog>(Options{});
+        return {};
+    }
+};
+
+FitItem item(const QRect &design, const QSize &needed)
+{
+    FitItem i;
+    i.design = design;
+    i.needed = needed;
+    return i;
+}
+
+const QStringList kWindows = {"control panel", "picture list", "rename", "about",
+                              "help",          "self test",    "update", "options"};
+
+QRect inWindow(QWidget *w)
+{
+    return QRect(w->mapTo(w->window(), QPoint()), w->size());
+}
+
+// Why the text of `w` does not fit it, or nothing.
+QString cut(QWidget *w)
+{
+    const QFontMetrics fm = w->fontMetrics();
+    QSize text;
+    QRect room = w->rect();
+    if (auto *label = qobject_cast<QLabel *>(w)) {
+        if (label->text().isEmpty() || label->pixmap().cacheKey())
+            return {};
+        room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(),
+                                              -label->margin());
+        if (label->wordWrap())
+            text = QSize(room.width(), label->heightForWidth(label->width()) - 2 * label->margin());
+        else
+            text = fm.size(Qt::TextShowMnemonic, label->text());
+    } else if (auto *button = qobject_cast<QPushButton *>(w)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        if (button->autoDefault())
+            option.features |= QStyleOptionButton::AutoDefaultButton;
+        room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        text = fm.size(Qt::TextShowMnemonic, button->text());
+    } else if (qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w)) {
+        // The indicator, the gap and the text, as the style measures them.
+        text = w->sizeHint();
+    } else if (auto *box = qobject_cast<QGroupBox *>(w)) {
+        text = QSize(fm.horizontalAdvance(box->title()), fm.height());
+    } else if (qobject_cast<QLineEdit *>(w)) {
+        text = QSize(0, fm.height() + 2 * w->style()->pixelMetric(QStyle::PM_DefaultFrameWidth));
+    } else {
+        return {};
+    }
+    if (text.width() <= room.width() && text.height() <= room.height())
+        return {};
+    return QStringLiteral("%1 \"%2\" needs %3x%4, has %5x%6")
+        .arg(QString::fromLatin1(w->metaObject()->className()),
+             w->property("text").toString() + w->property("title").toString())
+        .arg(text.width())
+        .arg(text.height())
+        .arg(room.width())
+        .arg(room.height());
+}
+
+} // namespace
+
+class LayoutTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void fitMovesOnlyWhatMust_data();
+    void fitMovesOnlyWhatMust();
+    void everyWindowHoldsItsText_data();
+    void everyWindowHoldsItsText();
+    void designGeometryAtTheDesignFont();
+    void rowsReadOnEitherPalette();
+    void escapeCloses_data();
+    void escapeCloses();
+    void tabReachesOnlyWhatIsSeen();
+};
+
+void LayoutTest::fitMovesOnlyWhatMust_data()
+{
+    QTest::addColumn<QList<FitItem>>("items");
+    QTest::addColumn<QList<QRect>>("rects");
+    QTest::addColumn<QSize>("size");
+    const QSize design(200, 100);
+    QTest::newRow("as designed") << QList<FitItem>{item({10, 10, 80, 20}, {60, 16}),
+                                                   item({100, 10, 80, 20}, {80, 20})}
+                                 << QList<QRect>{{10, 10, 80, 20}, {100, 10, 80, 20}} << design;
+    // A little wider than designed: into the margin, down to the least one; the window stays.
+    QTest::newRow("into the margin") << QList<FitItem>{item({10, 10, 80, 20}, {60, 16}),
+                                                       item({100, 10, 80, 20}, {90, 20})}
+                                     << QList<QRect>{{10, 10, 80, 20}, {100, 10, 90, 20}} << design;
+    // The right one moves by what the left one grew; the window grows, keeping the least margin.
+    QTest::newRow("grows right") << QList<FitItem>{item({10, 10, 80, 20}, {110, 16}),
+                                                   item({100, 10, 80, 20}, {80, 20})}
+                                 << QList<QRect>{{10, 10, 110, 20}, {124, 10, 80, 20}} << QSize(214, 100);
+    // Below, in the same column, moves down; what is beside it in another column stays.
+    QTest::newRow("grows down") << QList<FitItem>{item({10, 10, 80, 20}, {80, 30}),
+                                                  item({10, 40, 80, 20}, {80, 20}),
+                                                  item({100, 40, 80, 20}, {80, 20})}
+                                << QList<QRect>{{10, 10, 80, 30}, {10, 44, 80, 20}, {100, 40, 80, 20}}
+                                << QSize(200, 100);
+    // A container grows around what it holds, which keeps its place inside it.
+    FitItem box = item({10, 10, 180, 50}, {100, 20});
+    box.contains = {1};
+    QTest::newRow("container") << QList<FitItem>{box, item({120, 30, 60, 20}, {90, 20}),
+                                                 item({10, 70, 80, 20}, {80, 20})}
+                               << QList<QRect>{{10, 10, 210, 50}, {120, 30, 90, 20}, {10, 70, 80, 20}}
+                               << QSize(230, 100);
+    // Beyond the window by design: neither seen nor counted.
+    QTest::newRow("beyond") << QList<FitItem>{item({10, 10, 80, 20}, {80, 20}),
+                                              item({250, 10, 80, 20}, {300, 20})}
+                            << QList<QRect>{{10, 10, 80, 20}, {250, 10, 300, 20}} << design;
+}
+
+void LayoutTest::fitMovesOnlyWhatMust()
+{
+    QFETCH(QList<FitItem>, items);
+    QFETCH(QList<QRect>, rects);
+    QFETCH(QSize, size);
+    const FitResult result = fit(items, QSize(200, 100));
+    QCOMPARE(result.rects, rects);
+    QCOMPARE(result.size, size);
+
+    // Height given beyond the natural one goes to the stretching item and moves what lies below it.
+    QList<FitItem> tall = {item({10, 10, 80, 50}, {80, 20}), item({10, 70, 80, 20}, {80, 20}),
+                           item({100, 10, 80, 20}, {80, 20})};
+    tall[0].stretch = true;
+    FitItem line = item({95, 10, 1, 80}, {1, 80});
+    line.fullHeight = true;
+    tall.append(line);
+    const FitResult stretched = fit(tall, QSize(200, 100), 160);
+    QCOMPARE(stretched.size, QSize(200, 160));
+    QCOMPARE(stretched.rects,
+             (QList<QRect>{{10, 10, 80, 110}, {10, 130, 80, 20}, {100, 10, 80, 20}, {95, 10, 1, 140}}));
+}
+
+void LayoutTest::everyWindowHoldsItsText_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<int>("points");
+    for (const QString &window : kWindows)
+        for (const int points : {9, 10, 11, 12, 14})
+            QTest::addRow("%s, %d pt", qPrintable(window), points) << window << points;
+}
+
+// At the desktop fonts people have, under the scale factor of the run: each text whole, no two controls
+// over each other, every menu on the bar, the window on a 1366x768 screen.
+void LayoutTest::everyWindowHoldsItsText()
+{
+    QFETCH(QString, window);
+    QFETCH(int, points);
+    const QFont original = QApplication::font();
+    QFont font = original;
+    font.setPointSize(points);
+    QApplication::setFont(font);
+    const auto restore = qScopeGuard([&] { QApplication::setFont(original); });
+
+    Windows windows;
+    std::unique_ptr<QWidget> w = windows.make(window);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+
+    QVERIFY2(w->width() <= 1366 && w->height() <= 768,
+             qPrintable(QStringLiteral("%1x%2").arg(w->width()).arg(w->height())));
+    QList<QWidget *> seen;
+    for (QWidget *child : w->findChildren<QWidget *>()) {
+        if (!child->isVisibleTo(w.get()) || child->isWindow())
+            continue;
+        const QString problem = cut(child);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        const QRect r = inWindow(child);
+        QVERIFY2(w->rect().contains(r), qPrintable(child->metaObject()->className()));
+        seen.append(child);
+    }
+    // Controls of the same parent, side by side: none over another.
+    for (QWidget *a : std::as_const(seen))
+        for (QWidget *b : std::as_const(seen))
+            if (a < b && a->parentWidget() == b->parentWidget() &&
+                !qobject_cast<QMenuBar *>(a->parentWidget()) &&
+                (qobject_cast<QAbstractButton *>(a) || qobject_cast<QLabel *>(a) ||
+                 qobject_cast<QLineEdit *>(a) || qobject_cast<QGroupBox *>(a)))
+                QVERIFY2(!a->geometry().intersects(b->geometry()),
+                         qPrintable(QStringLiteral("%1 \"%2\" over %3 \"%4\"")
+                                        .arg(a->metaObject()->className(), a->property("text").toString(),
+                                             b->metaObject()->className(), b->property("text").toString())));
+    if (auto *bar = w->findChild<QMenuBar *>()) {
+        // Qt's overflow button appears when a menu title no longer fits the bar.
+        for (QToolButton *more : bar->findChildren<QToolButton *>())
+            QVERIFY2(!more->isVisible(), "a menu is in the menu bar's overflow");
+    }
+}
+
+// At the font the design was made for, the windows keep its sizes.
+void LayoutTest::designGeometryAtTheDesignFont()
+{
+    Windows windows;
+    const QList<QPair<QString, QSize>> sizes = {{"picture list", {622, 422}},
+                                                {"rename", {272, 163}},
+                                                {"about", {346, 258}},
+                                                {"self test", {231, 99}},
+                                                {"update", {300, 120}}};
+    for (const auto &[name, size] : sizes) {
+        std::unique_ptr<QWidget> w = windows.make(name);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QVERIFY2(w->size() == size,
+                 qPrintable(QStringLiteral("%1: %2x%3").arg(name).arg(w->width()).arg(w->height())));
+    }
+}
+
+// The contrast of two colours, as accessibility guidelines measure it (1 to 21).
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Category rows and picture rows keep text readable (4.5:1 at least) under a light and a dark palette.
+void LayoutTest::rowsReadOnEitherPalette()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+    dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::Text, QColor(0xf0, 0xf0, 0xf0));
+    dark.setColor(QPalette::WindowText, QColor(0xf0, 0xf0, 0xf0));
+    for (const QPalette &palette : {QApplication::style()->standardPalette(), dark}) {
+        Windows windows;
+        std::unique_ptr<QWidget> w = windows.make("picture list");
+        auto *list = static_cast<Maintenance *>(w.get());
+        list->Wordwell()->setPalette(palette);
+        const QAbstractItemModel *model = list->Wordwell()->model();
+        QCOMPARE(model->rowCount(), 2);
+        QVERIFY(model->index(0, 1).data(Qt::BackgroundRole).isValid()); // the category row
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex name = model->index(row, 1);
+            const QVariant fg = name.data(Qt::ForegroundRole), bg = name.data(Qt::BackgroundRole);
+            const QColor text =
+                fg.isValid() ? fg.value<QColor>() : list->Wordwell()->palette().color(QPalette::Text);
+            const QColor base =
+                bg.isValid() ? bg.value<QColor>() : list->Wordwell()->palette().color(QPalette::Base);
+            QVERIFY2(
+                contrast(text, base) >= 4.5,
+                qPrintable(
+                    QStringLiteral("%1 on %2: %3").arg(text.name(), base.name()).arg(contrast(text, base))));
+        }
+    }
+}
+
+void LayoutTest::escapeCloses_data()
+{
+    QTest::addColumn<QString>("window");
+    for (const char *w : {"about", "help", "picture list", "rename", "options"})
+        QTest::newRow(w) << QString(w);
+}
+
+void LayoutTest::escapeCloses()
+{
+    QFETCH(QString, window);
+    Windows windows;
+    std::unique_ptr<QWidget> w = windows.make(window);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : w.get();
+    QTest::keyClick(focus, Qt::Key_Escape);
+    QTRY_VERIFY(!w->isVisible());
+}
+
+// Tab goes round what can be seen and used, and nothing else.
+void LayoutTest::tabReachesOnlyWhatIsSeen()
+{
+    Windows windows;
+    for (const QString &name : {QStringLiteral("control panel"), QStringLiteral("picture list")}) {
+        std::unique_ptr<QWidget> w = windows.make(name);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QSet<QWidget *> stops;
+        for (int i = 0; i < 40; ++i) {
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            QVERIFY2(focus->isVisible() && w->rect().contains(inWindow(focus)),
+                     qPrintable(name + ": " + focus->metaObject()->className()));
+            stops.insert(focus);
+            QTest::keyClick(focus, Qt::Key_Tab);
+        }
+        QVERIFY(stops.size() > 2);
+    }
+}
+
+QTEST_MAIN(LayoutTest)
+#include "tst_layout.moc"
