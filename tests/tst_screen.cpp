@@ -287,7 +287,7 @@ void ScreenTest::monitorsComeAndGo()
     // Right after a flash, then a moment before the next one, with its picture made ready for the old
     // layout.
     const auto justBeforeNext = [&](int x, int y) {
-        const auto first = m_probe.watch(x, y, kBackground, 1, 16000, false);
+        const auto first = m_probe.watch(x, y, kBackground, 1, 45000, false);
         if (first.isEmpty())
             return false;
         while (m_probe.nowMs() < first[0].onMs + 4400)
@@ -299,8 +299,9 @@ void ScreenTest::monitorsComeAndGo()
     QVERIFY(xrandr({"--setmonitor", "left", "1200/317x800/211+0+0", "screen"}));
     QVERIFY(xrandr({"--setmonitor", "*right", "1200/317x800/211+1200+0", "none"}));
     // Centred on the right monitor now: left 1200 + 450, top 300.
-    auto flashes = m_probe.watch(1800, 400, kBackground, 1, 16000);
-    QCOMPARE(flashes.size(), 1);
+    // A busy machine may starve the probe through a flash or two: it waits for one it sees whole.
+    auto flashes = m_probe.watch(1800, 400, kBackground, 1, 45000);
+    QVERIFY2(flashes.size() == 1, qPrintable(program.flashEvents().join(" | ")));
     auto row = runOf(flashes[0].row, kRed);
     QVERIFY2(row.start == 1650 && row.end == 1949, qPrintable(describe(flashes[0].row)));
     QVERIFY2(runOf(flashes[0].column, kRed).start == 300, qPrintable(describe(flashes[0].column)));
@@ -309,8 +310,8 @@ void ScreenTest::monitorsComeAndGo()
     QVERIFY(justBeforeNext(1800, 400));
     QVERIFY(xrandr({"--delmonitor", "left"}));
     QVERIFY(xrandr({"--delmonitor", "right"}));
-    flashes = m_probe.watch(1200, 400, kBackground, 1, 16000);
-    QCOMPARE(flashes.size(), 1);
+    flashes = m_probe.watch(1200, 400, kBackground, 1, 45000);
+    QVERIFY2(flashes.size() == 1, qPrintable(program.flashEvents().join(" | ")));
     row = runOf(flashes[0].row, kRed);
     QVERIFY2(row.start == 1050 && row.end == 1349, qPrintable(describe(flashes[0].row)));
 }
