@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -31,6 +32,7 @@
 #include <QScopeGuard>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -188,6 +190,10 @@ void LayoutTest::fitMovesOnlyWhatMust_data()
     QTest::newRow("grows right") << QList<FitItem>{item({10, 10, 80, 20}, {110, 16}),
                                                    item({100, 10, 80, 20}, {80, 20})}
                                  << QList<QRect>{{10, 10, 110, 20}, {124, 10, 80, 20}} << QSize(214, 100);
+    // Drawn nearly touching the next: text that outgrows its box still keeps a space before it.
+    QTest::newRow("drawn close") << QList<FitItem>{item({10, 10, 80, 20}, {82, 16}),
+                                                   item({91, 10, 80, 20}, {80, 20})}
+                                 << QList<QRect>{{10, 10, 82, 20}, {96, 10, 80, 20}} << QSize(200, 100);
     // Below, in the same column, moves down; what is beside it in another column stays.
     QTest::newRow("grows down") << QList<FitItem>{item({10, 10, 80, 20}, {80, 30}),
                                                   item({10, 40, 80, 20}, {80, 20}),
@@ -279,6 +285,13 @@ void LayoutTest::everyWindowHoldsItsText()
                          qPrintable(QStringLiteral("%1 \"%2\" over %3 \"%4\"")
                                         .arg(a->metaObject()->className(), a->property("text").toString(),
                                              b->metaObject()->className(), b->property("text").toString())));
+    // Every column of a list whole in its view: a chosen row never scrolls the check boxes away.
+    for (QTableView *table : w->findChildren<QTableView *>())
+        if (table->isVisibleTo(w.get()))
+            QVERIFY2(table->horizontalHeader()->length() <= table->viewport()->width(),
+                     qPrintable(QStringLiteral("columns %1 wide in a view of %2")
+                                    .arg(table->horizontalHeader()->length())
+                                    .arg(table->viewport()->width())));
     if (auto *bar = w->findChild<QMenuBar *>()) {
         // Qt's overflow button appears when a menu title no longer fits the bar.
         for (QToolButton *more : bar->findChildren<QToolButton *>())

@@ -9,6 +9,8 @@ namespace {
 
 // The least room kept between two controls that moved towards each other.
 constexpr int kLeastGap = 4;
+// The least room after text that outgrew its box.
+constexpr int kTextGap = 4;
 // The least margin kept at the window's edge: text a little wider than designed takes some of the
 // margin before the window grows.
 constexpr int kLeastMargin = 10;
@@ -48,9 +50,12 @@ FitResult fit(const QList<FitItem> &items, QSize designSize, int height)
     // Where `i` may start on one axis after `j`, which comes before it on that axis: past what `j`
     // holds (its content, or its design up to where `i` was drawn), with the design's gap up to the
     // least one. Design boxes may overlap where their texts do not.
+    // Content that outgrew its box keeps a word's space from the next: a box drawn close to the next
+    // one may have held its text with room to spare.
     const auto after = [&](int jStart, int jNeeded, int eStart, int eLength, int dStart) {
+        const int held = std::min(eLength, dStart - eStart);
         const int gap = std::clamp(dStart - (eStart + eLength), 0, kLeastGap);
-        return jStart + std::max(jNeeded, std::min(eLength, dStart - eStart)) + gap;
+        return std::max(jStart + held + gap, jStart + jNeeded + (jNeeded > held ? kTextGap : gap));
     };
 
     // A container's size follows what it holds, which follows where it lies: a few rounds settle it.
@@ -72,6 +77,23 @@ FitResult fit(const QList<FitItem> &items, QSize designSize, int height)
                 left = std::max(left, out[c].left() + (d.left() - items[c].design.left()));
             out[i].setLeft(left);
             out[i].setWidth(size[i].width());
+            // Drawn on one left edge (a column of figures), they stay on one: the edge moves as far
+            // as the furthest moved of them. Those before it in the order are done, so it is now.
+            for (const int k : order) {
+                if (k == i)
+                    break;
+                if (items[k].design.left() == d.left() && containerOf[k] == containerOf[i] &&
+                    out[k].left() != left) {
+                    const int edge = std::max(out[k].left(), left);
+                    for (const int m : order) {
+                        if (items[m].design.left() == d.left() && containerOf[m] == containerOf[i])
+                            out[m].moveLeft(edge);
+                        if (m == i)
+                            break;
+                    }
+                    left = edge;
+                }
+            }
         }
         // A box wider than its content ends where the next one in its band starts.
         for (const int i : order)

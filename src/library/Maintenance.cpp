@@ -95,6 +95,9 @@ void Maintenance::createControls()
         282 - 2 * m_wordwell->frameWidth() - m_wordwell->verticalScrollBar()->sizeHint().width();
     m_wordwell->setColumnWidth(0, inner / 10);
     m_wordwell->setColumnWidth(1, inner - inner / 10);
+    // The names take what the view has beside the boxes: wider than that, a chosen row would scroll
+    // the boxes half out of sight.
+    m_wordwell->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     m_wordwell->setColumnHidden(2, true);
     m_wordwell->cellClick = [this](int row, int column, int x, int y, Qt::KeyboardModifiers modifiers) {
         return Wordwell_CellClick(row, column, x, y, modifiers);
