@@ -189,6 +189,24 @@ void FilesTest::staleTemporariesRemovedAtStart()
     for (const QString &name : kept)
         QVERIFY2(QFile::exists(dir.filePath(name)), qPrintable(name));
     QCOMPARE(test::readFile(path), QByteArray("a.jpg\t1\n"));
+
+    // The list a symbolic link into a dotfiles folder: saves land, and leave their temporaries, beside
+    // the link's target; those are the ones that go.
+    QVERIFY(QDir(dir.path()).mkpath("dotfiles"));
+    QVERIFY(QDir(dir.path()).mkpath("config"));
+    const QString target = dir.filePath("dotfiles/vantrellist.txt"), link = dir.filePath("config/vantrellist.txt");
+    test::writeFile(target, "a.jpg\t1\n");
+    QCOMPARE(::symlink("../dotfiles/vantrellist.txt", QFile::encodeName(link).constData()), 0);
+    const QString leftBeside = dir.filePath("dotfiles/vantrellist.txt.Qw3rty");
+    test::writeFile(leftBeside, "x");
+    QFile old(leftBeside);
+    QVERIFY(old.open(QIODevice::ReadWrite));
+    QVERIFY(old.setFileTime(earlier, QFileDevice::FileModificationTime));
+    old.close();
+    QCOMPARE(TextFile::removeStaleTemporaries(link, started), 1);
+    QVERIFY(!QFile::exists(leftBeside));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(test::readFile(link), QByteArray("a.jpg\t1\n"));
 }
 
 // A child saves two different lists over and over and is killed at arbitrary moments: the file on

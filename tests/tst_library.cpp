@@ -190,6 +190,9 @@ void LibraryTest::sync_data()
     QTest::newRow("exact name first, then a file no row names")
         << QByteArray("A.JPG\t0\na.jpg\t0\n") << QStringList{"a.jpg", "A.jpg"}
         << QStringList{"A.jpg", "a.jpg"} << QStringList{"A.jpg|0|box|off|", "a.jpg|0|box|off|"};
+    QTest::newRow("never the spelling a later row names exactly")
+        << QByteArray("a.JPG\t0\nA.jpg\t1\n") << QStringList{"a.jpg", "A.jpg"}
+        << QStringList{"A.jpg", "a.jpg"} << QStringList{"a.jpg|0|box|off|", "A.jpg|1|box|on|"};
     QTest::newRow("a second row of one picture keeps it")
         << QByteArray("beach.jpg\t1\nBeach.JPG\t0\n") << QStringList{"beach.jpg"} << QStringList{"beach.jpg"}
         << QStringList{"beach.jpg|1|box|on|", "beach.jpg|0|box|off|"};

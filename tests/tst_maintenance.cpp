@@ -22,6 +22,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QPointer>
 #include <QTimer>
 #include <memory>
 
@@ -97,6 +98,13 @@ std::unique_ptr<QTimer> whenDialogOpens(std::function<void(ChangeImageName *)> a
         w->stop();
         if (opened)
             *opened = true;
+        // A check that fails inside the answer returns from it early: the dialog still goes, so the
+        // test fails at once rather than waiting on it until its time runs out.
+        const QPointer<ChangeImageName> dialog(d);
+        const auto closeAnyway = qScopeGuard([dialog] {
+            if (dialog && dialog->isVisible())
+                dialog->reject();
+        });
         answer(d);
     });
     watch->start(5);
@@ -134,6 +142,8 @@ private slots:
     void keysOnTheSelectedRow();
     void deleteFile_data();
     void deleteFile();
+    void trashRefusedAsksAgain_data();
+    void trashRefusedAsksAgain();
     void deletingTheLastPictureEnds();
     void splitNames_data();
     void splitNames();
@@ -685,6 +695,44 @@ void MaintenanceTest::keysOnTheSelectedRow()
     QTest::keyClick(view, Qt::Key_Delete);
     QCOMPARE(rig.prompter.texts(), QStringList{"Press OK to delete *People"});
     QCOMPARE(rig.names().at(4), QString("*People:2"));
+}
+
+void MaintenanceTest::trashRefusedAsksAgain_data()
+{
+    QTest::addColumn<bool>("erase");
+    QTest::newRow("kept") << false;
+    QTest::newRow("erased") << true;
+}
+
+// A trash that cannot take the picture (its folder is a file): erased for good only when a second
+// question says so.
+void MaintenanceTest::trashRefusedAsksAgain()
+{
+    QFETCH(bool, erase);
+    Rig rig(kList, kPictures);
+    const QByteArray homeBefore = qgetenv("HOME"), dataHomeBefore = qgetenv("XDG_DATA_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", homeBefore);
+        qputenv("XDG_DATA_HOME", dataHomeBefore);
+    });
+    qputenv("HOME", QFile::encodeName(rig.home.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(rig.home.filePath("data")));
+    QVERIFY(QDir().mkpath(rig.home.filePath("data")));
+    test::writeFile(rig.home.filePath("data/Trash"), "not a folder");
+    rig.window->show();
+    rig.prompter.answers = {true, erase};
+    const auto answering = whenDialogOpens([](ChangeImageName *d) {
+        d->DeleteFile()->click();
+        if (d->isVisible())
+            d->MyCancel()->click();
+    });
+    rig.click(2, Qt::ControlModifier);
+    QTRY_VERIFY(!rig.window->previewing());
+    QCOMPARE(rig.prompter.texts(),
+             QStringList({"Are you sure that you want to move image file Best.png to the trash?",
+                          "Best.png could not be moved to the trash. Delete it for good?"}));
+    QCOMPARE(QFile::exists(rig.picture("Best.png")), !erase);
+    QCOMPARE(rig.names().contains("Best.png:0"), !erase);
 }
 
 void MaintenanceTest::deleteFile_data()

@@ -306,6 +306,7 @@ private slots:
     void noFlashInsideAFlash();
     void answerAskedAheadIsTakenBackByALock();
     void preciseCountdownsNeverEndEarly();
+    void repeatingCountdownKeepsToItsGrid();
     void onscreenTimeCountsFromThePresentation();
 };
 
@@ -671,6 +672,14 @@ void OverlayTest::screenMapAtOddScales()
     const ScreenMap exact =
         ScreenMap::fromDevice(QRect(0, 0, 1366, 768), QRect(0, 0, 1366, 768), 1.5, QRect(0, 0, 1366, 768));
     QCOMPARE(exact.availableSize(), QSize(1366, 768));
+    // Only what lies over a screen is drawn, in window coordinates: a photo far larger than the screen,
+    // one hanging off the right edge, one beside a second screen, and one off every screen.
+    const ScreenMap panelBelow =
+        ScreenMap::fromDevice(QRect(0, 0, 1440, 900), QRect(0, 30, 1440, 870), 1.0, QRect(0, 0, 2880, 900));
+    QCOMPARE(panelBelow.visiblePart(QRect(-3610, -2448, 8660, 5774)), QRect(3610, 2418, 2880, 900));
+    QCOMPARE(panelBelow.visiblePart(QRect(2800, 100, 200, 100)), QRect(0, 0, 80, 100));
+    QCOMPARE(panelBelow.visiblePart(QRect(1300, 0, 300, 100)), QRect(0, 0, 300, 100));
+    QVERIFY(panelBelow.visiblePart(QRect(3000, 0, 300, 100)).isEmpty());
     QCOMPARE(ScreenMap::fromDevice(QRect(1920, 0, 2560, 1440), QRect(0, 30, 4480, 1410), 1.75, QRect())
                  .availableLocal,
              QRect(0, 30, 2560, 1410));
@@ -1168,7 +1177,9 @@ void OverlayTest::deepPhotoFlashesLikeItsEightBitTwin()
         QCOMPARE(QRect(rig.overlay.Left(), rig.overlay.Top(), rig.overlay.Width(), rig.overlay.Height()),
                  window);
         const QImage shown = rig.shown().convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(shown.size(), ScreenMap::primary().visiblePart(window).size());
+        // Only what the screen shows was decoded: the screen's own size, both ways.
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        QCOMPARE(shown.size(), screen->geometry().size() * screen->devicePixelRatio());
         for (const QPoint at : {QPoint(0, 0), QPoint(shown.width() / 2, shown.height() / 2),
                                 QPoint(shown.width() - 1, shown.height() - 1)})
             QCOMPARE(shown.pixel(at), qRgb(0x80, 0x40, 0xff));
@@ -1341,6 +1352,46 @@ void OverlayTest::answerAskedAheadIsTakenBackByALock()
     QVERIFY(!rig.overlay.showingPicture());
 }
 
+// A repeating countdown that ends late keeps to its grid: the next deadline is one period after the
+// last deadline, not after the late end. Read from the timer itself, so only a stall of a whole period
+// could blur it.
+void OverlayTest::repeatingCountdownKeepsToItsGrid()
+{
+    constexpr qint64 kPeriodNs = 200'000'000, kLateNs = 60'000'000;
+    QElapsedTimer clock;
+    ModeTimer repeating(int(kPeriodNs / 1'000'000), nullptr, Qt::PreciseTimer);
+    QVector<qint64> ends, nextDeadlines;
+    connect(&repeating, &ModeTimer::action, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        ends << now;
+        nextDeadlines << now + repeating.nsecsLeft();
+    });
+    clock.start();
+    repeating.setMode(ModeTimer::Mode::Multiple);
+    // The event loop busy past the first deadline, so that the first end is late.
+    QTimer::singleShot(int(kPeriodNs / 1'000'000) - 50, [&] {
+        while (clock.nsecsElapsed() < kPeriodNs + kLateNs) {
+        }
+    });
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (ends.size() >= 2)
+            loop.quit();
+    });
+    check.start(5);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QVERIFY(ends.size() >= 2);
+    QVERIFY2(ends[0] >= kPeriodNs + kLateNs, qPrintable(QString::number(ends[0])));
+    // Unless the machine stalled for a whole period, the next deadline stayed on the grid.
+    if (ends[0] < 2 * kPeriodNs - 10'000'000) {
+        QVERIFY2(std::abs(nextDeadlines[0] - 2 * kPeriodNs) < 5'000'000,
+                 qPrintable(QString::number(nextDeadlines[0])));
+        QVERIFY2(ends[1] >= 2 * kPeriodNs, qPrintable(QString::number(ends[1])));
+    }
+}
+
 void OverlayTest::preciseCountdownsNeverEndEarly()
 {
     // The event loop's timer is armed ahead of the deadline; what is left must be waited out, never
@@ -1372,6 +1423,8 @@ void OverlayTest::preciseCountdownsNeverEndEarly()
     stopped.setMode(ModeTimer::Mode::Off);
     shortened.setMode(ModeTimer::Mode::Single);
     shortened.setPeriod(90);
+    // The countdown restarted with the new period, not left on the old deadline.
+    QVERIFY2(shortened.nsecsLeft() <= 90'000'000, qPrintable(QString::number(shortened.nsecsLeft())));
     warned.setMode(ModeTimer::Mode::Multiple);
     const auto times = [&](const QString &name) {
         QVector<qint64> t;
@@ -1416,7 +1469,8 @@ void OverlayTest::preciseCountdownsNeverEndEarly()
     for (int i = 0; i < ends.size(); ++i) {
         QVERIFY2(warnings[i] < ends[i] && (i == 0 || warnings[i] > ends[i - 1]),
                  qPrintable(QString::number(i)));
-        QVERIFY2(warnings[i] >= (i + 1) * 60'000'000 - 20'000'000, qPrintable(QString::number(i)));
+        // The event loop's timer counts whole milliseconds: a forewarning may come up to one early.
+        QVERIFY2(warnings[i] >= (i + 1) * 60'000'000 - 21'000'000, qPrintable(QString::number(i)));
         QVERIFY2(ends[i] >= (i + 1) * 60'000'000, qPrintable(QString::number(i)));
     }
     // What ends soonest comes first.

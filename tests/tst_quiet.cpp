@@ -588,6 +588,15 @@ void QuietTest::flashesOnlyWhereAllowed()
     QCOMPARE(flashesWithin(kQuietMs), 0);
     run("xdotool", {"key", "ctrl+alt+p"});
     QVERIFY(nextFlash());
+    // With NumLock (or CapsLock) on, the key is the same key.
+    for (const char *lock : {"Num_Lock", "Caps_Lock"}) {
+        run("xdotool", {"key", lock});
+        run("xdotool", {"key", "ctrl+alt+p"});
+        QTRY_VERIFY_WITH_TIMEOUT(m_probe.windowsNamed("Vantrel (paused)", true) == 1, 5000);
+        run("xdotool", {"key", "ctrl+alt+p"});
+        QTRY_VERIFY_WITH_TIMEOUT(m_probe.windowsNamed("Vantrel", true) == 1, 5000);
+        run("xdotool", {"key", lock});
+    }
     const QString panel =
         run("xdotool", {"search", "--onlyvisible", "--name", "^Vantrel$"}).section('\n', 0, 0);
     QVERIFY(!panel.isEmpty());

@@ -505,12 +505,16 @@ void StartupTest::samplesOnlyIntoAFolderWithoutPictures()
     test::writePicture(samples + "/one.png");
     test::writePicture(samples + "/two.jpg");
     test::writeFile(samples + "/README", "not a picture");
+    // Installed samples are read-only; the user's copies are not (as root everything is writable:
+    // the permission bits are what counts).
+    for (const char *name : {"/one.png", "/two.jpg"})
+        QVERIFY(QFile::setPermissions(samples + name, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     bool ok = false;
     QCOMPARE(addSamplePictures(samples, pictures, ok), "Put 2 sample pictures into " + pictures + ".");
     QVERIFY(ok);
     QCOMPARE(QDir(pictures).entryList(QDir::Files), QStringList({"one.png", "two.jpg"}));
-    // Installed samples are read-only; the user's copies are not.
-    QVERIFY(QFileInfo(pictures + "/one.png").isWritable());
+    for (const char *name : {"/one.png", "/two.jpg"})
+        QVERIFY(QFile::permissions(pictures + name) & QFile::WriteOwner);
 
     // A folder that holds a picture of the user's own gets nothing.
     QFile::remove(pictures + "/two.jpg");

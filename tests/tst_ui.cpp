@@ -25,7 +25,10 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
+#include <functional>
 #include <atomic>
 #include <memory>
 #include <sys/stat.h>
@@ -100,6 +103,23 @@ void compareMenu(MenuBar *bar, const QList<QPair<QString, QList<Item>>> &menus)
 }
 
 } // namespace
+
+// Answers the modal dialog that opens next. A check that fails inside the answer returns from it
+// early: the dialog is closed all the same, so the test fails at once instead of waiting on it.
+template <typename Dialog>
+void whenModal(std::function<void(Dialog *)> answer)
+{
+    QTimer::singleShot(0, [answer] {
+        const QPointer<QWidget> modal(QApplication::activeModalWidget());
+        const auto closeAnyway = qScopeGuard([modal] {
+            if (modal && modal->isVisible())
+                modal->close();
+        });
+        auto *dialog = qobject_cast<Dialog *>(modal.data());
+        QVERIFY(dialog);
+        answer(dialog);
+    });
+}
 
 class UiTest : public QObject
 {
@@ -552,9 +572,7 @@ void UiTest::optionsDialogSavesAndApplies()
 {
     Running r;
     QCOMPARE(r.app.options(), Options()); // no file: the defaults
-    QTimer::singleShot(0, [] {
-        auto *dialog = qobject_cast<OptionsDialog *>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
+    whenModal<OptionsDialog>([](OptionsDialog *dialog) {
         QVERIFY(dialog->PauseOnFullScreen()->isChecked());
         QCOMPARE(dialog->IdleMinutes()->value(), 5);
         dialog->PauseOnFullScreen()->setChecked(false);
@@ -573,9 +591,7 @@ void UiTest::optionsDialogSavesAndApplies()
     QVERIFY(!QFile::exists(QDir(r.paths.preferencesFolder).filePath("vantrel.txt")));
 
     // Cancel changes nothing.
-    QTimer::singleShot(0, [] {
-        auto *dialog = qobject_cast<OptionsDialog *>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
+    whenModal<OptionsDialog>([](OptionsDialog *dialog) {
         dialog->PauseOnFullScreen()->setChecked(true);
         dialog->reject();
     });
@@ -590,9 +606,7 @@ void UiTest::startAtLogin()
     Running r;
     const QString entry = QDir(r.paths.preferencesFolder).filePath("autostart/vantrel.desktop");
     const auto answer = [](bool expected, bool wanted) {
-        QTimer::singleShot(0, [=] {
-            auto *dialog = qobject_cast<OptionsDialog *>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
+        whenModal<OptionsDialog>([=](OptionsDialog *dialog) {
             QCOMPARE(dialog->StartAtLogin()->isChecked(), expected);
             dialog->StartAtLogin()->setChecked(wanted);
             dialog->accept();

@@ -10,7 +10,7 @@ vantrel=$(readlink -f "$1")
 rounds=${2:-20}
 home=$(mktemp -d)
 pid=
-trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$home"' EXIT
+trap '[ -z "$pid" ] || kill -9 "$pid" 2>/dev/null || true; rm -rf "$home"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 prefs=$home/.config
 pictures=$home/Documents/QivPictures
@@ -78,14 +78,22 @@ for ((round = 1; round <= rounds; round++)); do
 done
 echo "kill soak: $rounds kills, list old $old times, new $new times, never torn"
 
-# The next start removes what the kills left, and only that.
+# The next start removes what the kills left, and only that; left to finish, it saves the list for
+# the folder as it is now (a program that never saved would have passed every round above).
 : >"$prefs/keep.txt.notour"
+if [ -e "$pictures/toggle.jpg" ]; then rm "$pictures/toggle.jpg"; else : >"$pictures/toggle.jpg"; fi
+expected_list "$list" >"$home/new-list"
 run
 for _ in $(seq 200); do
   ls "$prefs" | grep -Eq '^vantrel(list)?\.txt\.[A-Za-z0-9]{6}$' || break
   sleep 0.05
 done
+for _ in $(seq 1200); do
+  cmp -s "$list" "$home/new-list" && break
+  sleep 0.05
+done
 stop
+cmp -s "$list" "$home/new-list" || fail "a start left to finish did not save the list for the folder as it is"
 left=$(ls "$prefs" | grep -E '^vantrel(list|options)?\.txt\.[A-Za-z0-9]{6}$' || true)
 [ -z "$left" ] || fail "temporary files left after a clean start: $left"
 [ -e "$prefs/keep.txt.notour" ] || fail "a file that is not ours was removed"
@@ -111,8 +119,8 @@ unshare -m bash -euo pipefail -c '
     [ "$mode" = readonly ] && { rm -f "$prefs/filler"; mount -o remount,ro "$prefs"; }
     : >"$home/stderr"
     env -u XDG_CONFIG_HOME HOME="$home" XDG_RUNTIME_DIR="$home" "$vantrel" 2>"$home/stderr" & p=$!
-    timeout 30 xdotool search --sync --all --pid "$p" --name "^Vantrel" >/dev/null || { kill -9 $p; echo "FAIL: no control panel ($mode)" >&2; exit 1; }
-    kill -TERM $p; wait $p || true
+    timeout 30 xdotool search --sync --all --pid "$p" --name "^Vantrel" >/dev/null || { kill -9 $p 2>/dev/null || true; echo "FAIL: no control panel ($mode)" >&2; exit 1; }
+    kill -TERM $p 2>/dev/null || true; wait $p || true
     cmp -s "$prefs/vantrellist.txt" "$home/before-list" || { echo "FAIL: list changed on a $mode folder" >&2; exit 1; }
     cmp -s "$prefs/vantrel.txt" "$home/before-settings" || { echo "FAIL: settings changed on a $mode folder" >&2; exit 1; }
     want="No space left on device"; [ "$mode" = readonly ] && want="Read-only file system"
