@@ -156,6 +156,11 @@ void GateTest::optionsRoundTripKeepsOtherLines()
              QByteArray("#PauseOnFullScreen False\n#IdleMinutes 3\n#PauseKey Ctrl+Alt+F9\n#Paused False\n"
                         "#StartAtLogin True\n"));
     QVERIFY(Options::load(dir.path()) == o);
+    // No pause key: the line stays, with no space after its name.
+    o.pauseKey.clear();
+    QVERIFY(o.save(dir.path()));
+    QVERIFY(test::readFile(dir.filePath(Options::fileName())).contains("\n#PauseKey\n#Paused False\n"));
+    QVERIFY(Options::load(dir.path()) == o);
     // The settings file is not touched.
     QVERIFY(!QFile::exists(dir.filePath("vantrel.txt")));
 }

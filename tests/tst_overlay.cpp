@@ -298,6 +298,7 @@ private slots:
     void onlyTheSeenPartIsDecoded();
     void preparedPictureServesTheFlashUnlessItsStateChanged_data();
     void preparedPictureServesTheFlashUnlessItsStateChanged();
+    void everyInputOfAPictureCounts();
     void fileGoneAfterPreparingIsDamagedAtTheFlash();
     void deepPhotoFlashesLikeItsEightBitTwin();
     void sameOrderWithAndWithoutPreparing();
@@ -1065,6 +1066,40 @@ void OverlayTest::onlyTheSeenPartIsDecoded()
         }
 }
 
+// A picture made ready for one layout of the screens, folder or list is not the one for another; the
+// placement's scale changes no pixel and does not count.
+void OverlayTest::everyInputOfAPictureCounts()
+{
+    FlashInputs base;
+    base.names = {"a.png"};
+    base.screenWidth = 1440;
+    base.screenHeight = 878;
+    base.map = ScreenMap::fromDevice(QRect(0, 0, 1440, 900), QRect(0, 22, 1440, 878), 1.0, QRect(0, 0, 1440, 900));
+    base.picturesFolder = "/home/u/Documents/QivPictures";
+    const QList<std::function<void(FlashInputs &)>> changes = {
+        [](FlashInputs &i) { i.names << "b.png"; },
+        [](FlashInputs &i) { i.listPosition = 0; },
+        [](FlashInputs &i) { i.random = true; },
+        [](FlashInputs &i) { i.fill = true; },
+        [](FlashInputs &i) { i.darkness = 10; },
+        [](FlashInputs &i) { i.maskLevel = 0.5; },
+        [](FlashInputs &i) { i.screenWidth = 1200; },
+        [](FlashInputs &i) { i.screenHeight = 800; },
+        [](FlashInputs &i) { i.map.screenOrigin = QPoint(1200, 0); },
+        [](FlashInputs &i) { i.map.desktop = QRect(0, 0, 2400, 900); },
+        [](FlashInputs &i) { i.map.ratio = 2; },
+        [](FlashInputs &i) { i.picturesFolder = "/elsewhere"; },
+    };
+    for (int c = 0; c < changes.size(); ++c) {
+        FlashInputs changed = base;
+        changes[c](changed);
+        QVERIFY2(changed != base, qPrintable(QString::number(c)));
+    }
+    FlashInputs scaled = base;
+    scaled.pictureScale = 0.5;
+    QVERIFY(scaled == base);
+}
+
 void OverlayTest::preparedPictureServesTheFlashUnlessItsStateChanged_data()
 {
     QTest::addColumn<QString>("change");
@@ -1349,6 +1384,20 @@ void OverlayTest::answerAskedAheadIsTakenBackByALock()
     emit period.action();
     QCOMPARE(asked, 3);
     QCOMPARE(rig.scheduler.lastVerdict(), FlashVerdict::Locked);
+    QVERIFY(!rig.overlay.showingPicture());
+
+    // An answer from long before the flash (a forewarning of a deadline that moved) is no answer for
+    // it: asked again at the flash.
+    desktop = FlashVerdict::Flash;
+    emit period.aboutToFire();
+    QCOMPARE(asked, 4);
+    desktop = FlashVerdict::Locked;
+    QElapsedTimer aged;
+    aged.start();
+    while (aged.elapsed() < 250)
+        QTest::qWait(20);
+    emit period.action();
+    QCOMPARE(asked, 5);
     QVERIFY(!rig.overlay.showingPicture());
 }
 

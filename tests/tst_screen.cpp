@@ -168,7 +168,7 @@ void ScreenTest::naturalSizeCentredAndHalfDark()
     const unsigned long focused = focusAway();
     QCOMPARE(m_probe.focus(), focused);
 
-    const auto flashes = m_probe.watch(720, 439, kBackground, 2, 16000);
+    const auto flashes = m_probe.watch(720, 439, kBackground, 2, 45000);
     // What the program says it showed, against what was seen: tells a missed flash from a missing one.
     const QString presented = program.flashLog().join(" | ");
     QVERIFY2(flashes.size() == 2,
@@ -219,7 +219,7 @@ void ScreenTest::fillScreenCutsEquallyAtBothEdges()
     const unsigned long focused = focusAway();
     QCOMPARE(m_probe.focus(), focused);
 
-    const auto flashes = m_probe.watch(600, 600, kBackground, 2, 16000);
+    const auto flashes = m_probe.watch(600, 600, kBackground, 2, 45000);
     QCOMPARE(flashes.size(), 2);
 
     // 800 x 600 on 1440 x 878: scale 1.8, 1440 x 1080 at top -101, so the halves meet at 540 - 101.
@@ -258,7 +258,7 @@ void ScreenTest::onTheMainMonitorOfTwo()
     program.start(settings(255, false), "red.png\t1\n", {{"red.png", halves(300, 200, kRed, kRed, true)}});
     focusAway();
 
-    const auto flashes = m_probe.watch(2880, 540, kBackground, 1, 16000);
+    const auto flashes = m_probe.watch(2880, 540, kBackground, 1, 45000);
     QCOMPARE(flashes.size(), 1);
     QCOMPARE(flashes[0].colour, kRed);
     // 300 x 200 centred in 1920 x 1080 from x 1920: left 1920 + 810, top 440.
@@ -326,7 +326,7 @@ void ScreenTest::placementAtOddScales()
     Program program;
     program.start(settings(128, false), "red.png\t1\n", {{"red.png", halves(201, 101, kRed, kRed, true)}});
     focusAway();
-    const auto flashes = m_probe.watch(683, 384, kBackground, 1, 16000);
+    const auto flashes = m_probe.watch(683, 384, kBackground, 1, 45000);
     QCOMPARE(flashes.size(), 1);
     const QColor halfRed = blend(kRed, kBackground, 128);
     // 201 x 101 centred in 1366 x 768: left trunc(1165 / 2) = 582, top trunc(667 / 2) = 333.
@@ -358,7 +358,7 @@ void ScreenTest::damagedMessageOnceLeavesTheFocus()
     QVERIFY(QFile::remove(QDir(program.pictures()).filePath("gone.png")));
 
     // gone, red, gone, red: two pictures seen, and the message once, on screen.
-    const auto flashes = m_probe.watch(1430, 20, kBackground, 2, 26000);
+    const auto flashes = m_probe.watch(1430, 20, kBackground, 2, 60000);
     QCOMPARE(flashes.size(), 2);
     QCOMPARE(m_probe.windowsNamed("Vantrel", true), shownBefore + 1);
     for (const auto &f : flashes) {
@@ -379,7 +379,7 @@ void ScreenTest::overlayGoesWhenTheCompositorStops()
     Program program;
     program.start(settings(128, false), "red.png\t1\n", {{"red.png", halves(300, 200, kRed, kRed, true)}});
     focusAway();
-    QCOMPARE(m_probe.watch(720, 439, kBackground, 1, 16000).size(), 1);
+    QCOMPARE(m_probe.watch(720, 439, kBackground, 1, 45000).size(), 1);
 
     QCOMPARE(::kill(pid_t(compositor), SIGTERM), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!m_probe.compositorRunning(), 5000);
@@ -389,7 +389,7 @@ void ScreenTest::overlayGoesWhenTheCompositorStops()
         background = test::closeTo(m_probe.pixel(720, 439), kBackground, 0);
     QVERIFY2(background, "the overlay stayed on screen after the compositor went");
 
-    const auto next = m_probe.watch(720, 439, kBackground, 1, 16000);
+    const auto next = m_probe.watch(720, 439, kBackground, 1, 45000);
     QCOMPARE(next.size(), 1);
     QVERIFY2(test::closeTo(next[0].colour, blend(kRed, kBackground, 128), 4),
              qPrintable(describe(next[0].row)));

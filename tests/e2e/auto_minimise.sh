@@ -7,30 +7,43 @@ vantrel=$1
 launches=${2:-10}
 home=$(mktemp -d)
 pid=
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$home"' EXIT
+trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true; rm -rf "$home"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 mkdir -p "$home/.config" "$home/Documents/QivPictures"
 /usr/bin/convert -size 40x30 xc:red "$home/Documents/QivPictures/a.png"
 
-# The panel's WM_STATE once the window manager has settled it: sampled until it has read the same
-# for 40 samples in a row after the program's start-up has had its say (bounded).
+# The panel's WM_STATE once the window manager has settled it: the same for two seconds by the clock,
+# read by one process that the X server tells of every change (so a busy machine only makes it
+# slower, never different); within 30 seconds a launch.
 settled_state() {
-  local window state last= same=0
-  for _ in $(seq 600); do
+  local window= end=$((SECONDS + 30)) state= line value
+  while [ -z "$window" ] && [ $SECONDS -lt $end ]; do
     window=$(xdotool search --all --pid "$pid" --name '^Vantrel$' 2>/dev/null | head -n1) || true
-    state=
-    [ -n "$window" ] && state=$(xprop -id "$window" WM_STATE 2>/dev/null | sed -n 's/.*window state: //p')
-    if [ -n "$state" ] && [ "$state" = "$last" ]; then
-      same=$((same + 1))
-      [ "$same" -ge 40 ] && { echo "$state"; return; }
-    else
-      same=0
-    fi
-    last=$state
-    sleep 0.025
+    [ -n "$window" ] || sleep 0.1
   done
-  echo "${last:-none}"
+  [ -n "$window" ] || { echo none; return; }
+  coproc SPY { exec xprop -spy -id "$window" WM_STATE 2>/dev/null; }
+  local spy=$SPY_PID
+  while [ $SECONDS -lt $end ]; do
+    if IFS= read -r -t 2 line <&"${SPY[0]}"; then
+      value=${line##*window state: }
+      [ "$value" != "$line" ] && state=$value
+    elif [ $? -gt 128 ] && [ -n "$state" ]; then
+      break # two seconds without a change
+    elif [ -z "$state" ]; then
+      sleep 0.1 # not managed yet; xprop may have ended on a window without the property
+      kill "$spy" 2>/dev/null || true
+      wait "$spy" 2>/dev/null || true
+      coproc SPY { exec xprop -spy -id "$window" WM_STATE 2>/dev/null; }
+      spy=$SPY_PID
+    else
+      break # the window went
+    fi
+  done
+  kill "$spy" 2>/dev/null || true
+  wait "$spy" 2>/dev/null || true
+  echo "${state:-none}"
 }
 
 run() { # autoMin expected launches
@@ -41,7 +54,7 @@ run() { # autoMin expected launches
     env -u XDG_CONFIG_HOME HOME="$home" XDG_RUNTIME_DIR="$home" "$vantrel" 2>/dev/null &
     pid=$!
     seen+=("$(settled_state)")
-    kill -TERM "$pid"
+    kill -TERM "$pid" 2>/dev/null || true
     wait "$pid" || true
     pid=
   done

@@ -81,11 +81,14 @@ echo "kill soak: $rounds kills, list old $old times, new $new times, never torn"
 # The next start removes what the kills left, and only that; left to finish, it saves the list for
 # the folder as it is now (a program that never saved would have passed every round above).
 : >"$prefs/keep.txt.notour"
+# An options save interrupted in an earlier run leaves its temporary too.
+: >"$prefs/vantreloptions.txt.Ab3xYz"
+touch -d '1 hour ago' "$prefs/vantreloptions.txt.Ab3xYz"
 if [ -e "$pictures/toggle.jpg" ]; then rm "$pictures/toggle.jpg"; else : >"$pictures/toggle.jpg"; fi
 expected_list "$list" >"$home/new-list"
 run
 for _ in $(seq 200); do
-  ls "$prefs" | grep -Eq '^vantrel(list)?\.txt\.[A-Za-z0-9]{6}$' || break
+  ls "$prefs" | grep -Eq '^vantrel(list|options)?\.txt\.[A-Za-z0-9]{6}$' || break
   sleep 0.05
 done
 for _ in $(seq 1200); do
