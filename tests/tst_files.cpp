@@ -194,7 +194,8 @@ void FilesTest::staleTemporariesRemovedAtStart()
     // the link's target; those are the ones that go.
     QVERIFY(QDir(dir.path()).mkpath("dotfiles"));
     QVERIFY(QDir(dir.path()).mkpath("config"));
-    const QString target = dir.filePath("dotfiles/vantrellist.txt"), link = dir.filePath("config/vantrellist.txt");
+    const QString target = dir.filePath("dotfiles/vantrellist.txt"),
+                  link = dir.filePath("config/vantrellist.txt");
     test::writeFile(target, "a.jpg\t1\n");
     QCOMPARE(::symlink("../dotfiles/vantrellist.txt", QFile::encodeName(link).constData()), 0);
     const QString leftBeside = dir.filePath("dotfiles/vantrellist.txt.Qw3rty");

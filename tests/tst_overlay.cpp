@@ -1074,7 +1074,8 @@ void OverlayTest::everyInputOfAPictureCounts()
     base.names = {"a.png"};
     base.screenWidth = 1440;
     base.screenHeight = 878;
-    base.map = ScreenMap::fromDevice(QRect(0, 0, 1440, 900), QRect(0, 22, 1440, 878), 1.0, QRect(0, 0, 1440, 900));
+    base.map =
+        ScreenMap::fromDevice(QRect(0, 0, 1440, 900), QRect(0, 22, 1440, 878), 1.0, QRect(0, 0, 1440, 900));
     base.picturesFolder = "/home/u/Documents/QivPictures";
     const QList<std::function<void(FlashInputs &)>> changes = {
         [](FlashInputs &i) { i.names << "b.png"; },

@@ -508,7 +508,8 @@ void StartupTest::samplesOnlyIntoAFolderWithoutPictures()
     // Installed samples are read-only; the user's copies are not (as root everything is writable:
     // the permission bits are what counts).
     for (const char *name : {"/one.png", "/two.jpg"})
-        QVERIFY(QFile::setPermissions(samples + name, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        QVERIFY(
+            QFile::setPermissions(samples + name, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     bool ok = false;
     QCOMPARE(addSamplePictures(samples, pictures, ok), "Put 2 sample pictures into " + pictures + ".");
     QVERIFY(ok);

@@ -20,16 +20,16 @@
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QPointer>
-#include <QScopeGuard>
 #include <QTimer>
-#include <functional>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <thread>
@@ -106,8 +106,7 @@ void compareMenu(MenuBar *bar, const QList<QPair<QString, QList<Item>>> &menus)
 
 // Answers the modal dialog that opens next. A check that fails inside the answer returns from it
 // early: the dialog is closed all the same, so the test fails at once instead of waiting on it.
-template <typename Dialog>
-void whenModal(std::function<void(Dialog *)> answer)
+template <typename Dialog> void whenModal(std::function<void(Dialog *)> answer)
 {
     QTimer::singleShot(0, [answer] {
         const QPointer<QWidget> modal(QApplication::activeModalWidget());
