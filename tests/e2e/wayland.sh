@@ -82,6 +82,16 @@ red_samples() {
   echo "$red"
 }
 
+# Whether a picture is seen at the centre within SECONDS, ending at the first: a busy machine slows
+# grim, and a 50 ms picture may fall between two captures of several flashes in a row.
+seen_red() {
+  local end=$((SECONDS + $1))
+  while [ "$SECONDS" -lt "$end" ]; do
+    [ "$(grim -g "$centre 1x1" -t ppm - | tail -c 3 | od -An -tx1 | tr -d ' \n')" = ff0000 ] && return 0
+  done
+  return 1
+}
+
 no_managed_overlay() {
   ! windows | grep -q '^Vantrel overlay '
 }
@@ -130,7 +140,7 @@ before=$(flashes "$home")
 red=$(red_samples 16)
 after=$(flashes "$home")
 no_managed_overlay || fail "a managed window of the overlay"
-[ "$red" -ge 1 ] || fail "no picture seen in $((after - before)) flashes"
+[ "$red" -ge 1 ] || seen_red 90 || fail "no picture seen in $((after - before)) flashes, nor in 90 s more"
 [ "$red" -le $((3 * (after - before))) ] || fail "$red red samples for $((after - before)) flashes"
 echo "seen: $red red samples at the centre in $((after - before)) flashes"
 
@@ -159,8 +169,7 @@ wait "$locker" 2>/dev/null || true
 locker=
 [ "$red" -eq 0 ] || fail "$red red samples over swaylock"
 echo "swaylock: no picture seen while the program flashed $((after - before)) times"
-red=$(red_samples 16)
-[ "$red" -ge 1 ] || fail "no picture seen after swaylock"
+seen_red 90 || fail "no picture seen after swaylock"
 stop
 
 if [ "$mode" = xwayland ]; then
@@ -169,11 +178,10 @@ if [ "$mode" = xwayland ]; then
   start "$home" QT_QPA_PLATFORM=wayland
   wait_for 90 more_than flashes "$home" "" 0 || fail "no flash with QT_QPA_PLATFORM=wayland"
   before=$(flashes "$home")
-  red=$(red_samples 12)
+  seen_red 90 || fail "no picture seen with QT_QPA_PLATFORM=wayland in $(($(flashes "$home") - before)) flashes"
   after=$(flashes "$home")
   no_managed_overlay || fail "a managed window of the overlay with QT_QPA_PLATFORM=wayland"
-  [ "$red" -ge 1 ] || fail "no picture seen with QT_QPA_PLATFORM=wayland in $((after - before)) flashes"
-  echo "QT_QPA_PLATFORM=wayland: $red red samples in $((after - before)) flashes, no managed window"
+  echo "QT_QPA_PLATFORM=wayland: a picture seen within $((after - before + 1)) flashes, no managed window"
   stop
 
   # Nobody touches anything for the idle time: no flash; a key typed into a native window: flashes.
