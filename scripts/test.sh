@@ -29,12 +29,14 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTREL_WERROR=
   -DVANTREL_BUILD_BENCH=OFF >/dev/null
 cmake --build build-sanitize -j "$jobs"
 echo "== tests under the sanitizers"
+# Every test but the pixel-by-pixel placement ones (label "placement"), which ran above: what they
+# measure is where and when pictures land, and the paths they drive run here in the other flashing tests.
 # intercept_tls_get_addr=0: walking the dynamic TLS blocks it had tracked, this compiler's leak checker
 # crashed at exit ("Tracer caught signal 11") after every test had passed, depending on which libraries
 # were loaded. Static TLS stays a root and leaks are still found.
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions="$root/tests/lsan.supp":print_suppressions=0 \
-  ctest --output-on-failure -j "$jobs")
+  ctest --output-on-failure -j "$jobs" -LE placement)
 
 echo "== fuzzing each reader of outside input for a short while"
 scripts/fuzz.sh "${VANTREL_FUZZ_SECONDS:-30}"

@@ -5,6 +5,7 @@
 #include "core/FlashList.h"
 #include "library/Maintenance.h"
 #include "library/WordwellView.h"
+#include "support/ProgramParts.h"
 #include "support/RecordingPrompter.h"
 #include "support/TestFiles.h"
 
@@ -13,18 +14,6 @@
 #include <QTest>
 
 using namespace vantrel;
-
-namespace {
-
-struct NoControl : AppControl
-{
-    void resumeFlashing(Pause) override {}
-    void pauseFlashing(Pause) override {}
-    void closeControlPanel() override {}
-    void quitApplication(int) override {}
-};
-
-} // namespace
 
 class DragTest : public QObject
 {
@@ -41,7 +30,7 @@ void DragTest::dragCarriesTheWholeRow()
     AppState state;
     FlashList flash;
     test::RecordingPrompter prompter;
-    NoControl control;
+    test::RecordingControl control;
     Maintenance window(state, paths, flash, prompter, control);
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.move(100, 100);

@@ -8,6 +8,7 @@
 #include "library/ImageListModel.h"
 #include "library/Maintenance.h"
 #include "library/WordwellView.h"
+#include "support/ProgramParts.h"
 #include "support/RecordingPrompter.h"
 #include "support/TestFiles.h"
 #include "ui/AboutBox.h"
@@ -44,31 +45,14 @@ using namespace vantrel;
 
 namespace {
 
-struct Control : AppControl
-{
-    void resumeFlashing(Pause) override {}
-    void pauseFlashing(Pause) override {}
-    void closeControlPanel() override {}
-    void quitApplication(int) override {}
-};
-
 // Every window of the program, made at the application's font of the moment.
-struct Windows
+struct Windows : test::ProgramParts
 {
-    QTemporaryDir home;
-    Paths paths{home.filePath(".config"), home.filePath("Documents")};
-    AppState state;
-    FlashList flash;
-    test::RecordingPrompter prompter;
-    Control control;
     std::unique_ptr<Maintenance> list;
 
-    Windows()
+    Windows() : ProgramParts("*Animals\t2\nlandscape.png\t1\n")
     {
-        QDir().mkpath(paths.preferencesFolder);
-        QDir().mkpath(paths.picturesFolder());
-        test::writeFile(paths.listFile(), "*Animals\t2\nlandscape.png\t1\n");
-        test::writePicture(QDir(paths.picturesFolder()).filePath("landscape.png"), 40, 30);
+        test::writePicture(picture("landscape.png"), 40, 30);
     }
 
     std::unique_ptr<QWidget> make(const QString &name)

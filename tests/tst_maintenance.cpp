@@ -8,6 +8,7 @@
 #include "library/PictureFiles.h"
 #include "library/Preview.h"
 #include "library/WordwellView.h"
+#include "support/ProgramParts.h"
 #include "support/RecordingPrompter.h"
 #include "support/TestFiles.h"
 #include "ui/Help.h"
@@ -30,41 +31,18 @@ using namespace vantrel;
 
 namespace {
 
-struct Control : AppControl
-{
-    void resumeFlashing(Pause) override { ++resumed; }
-    void pauseFlashing(Pause) override {}
-    void closeControlPanel() override { ++closed; }
-    void quitApplication(int status) override
-    {
-        ++quit;
-        quitStatus = status;
-    }
-    int resumed = 0, closed = 0, quit = 0, quitStatus = -1;
-};
-
 // A maintenance window over a real pictures folder and list file.
-struct Rig
+struct Rig : test::ProgramParts
 {
-    QTemporaryDir home;
-    Paths paths{home.filePath(".config"), home.filePath("Documents")};
-    AppState state;
-    FlashList flash;
-    test::RecordingPrompter prompter;
-    Control control;
     std::unique_ptr<Maintenance> window;
 
-    Rig(const QByteArray &list, const QStringList &pictures)
+    Rig(const QByteArray &list, const QStringList &pictures) : ProgramParts(list)
     {
-        QDir().mkpath(paths.preferencesFolder);
-        QDir().mkpath(paths.picturesFolder());
-        test::writeFile(paths.listFile(), list);
         for (const QString &p : pictures)
             test::writePicture(picture(p), 40, 30);
         window = std::make_unique<Maintenance>(state, paths, flash, prompter, control);
         window->setAttribute(Qt::WA_DeleteOnClose, false);
     }
-    QString picture(const QString &name) const { return QDir(paths.picturesFolder()).filePath(name); }
     QStringList names() const
     {
         QStringList out;

@@ -636,6 +636,11 @@ void OverlayTest::screenMap_data()
         << QRect(1920, 0, 960, 540) << QRect(1920, 20, 960, 520) << 2.0 << QRect(0, 0, 100, 100)
         << QSize(1920, 1040) << QRect(1920, 40, 100, 100) << QRect(1920, 20, 50, 50)
         << QRect(1920, 40, 100, 100);
+    // Told while monitors change: the work area of the monitor on the left only.
+    QTest::newRow("a work area that misses the screen is the whole screen")
+        << QRect(1200, 0, 1200, 800) << QRect(0, 0, 1200, 800) << 1.0 << QRect(450, 300, 300, 200)
+        << QSize(1200, 800) << QRect(1650, 300, 300, 200) << QRect(1650, 300, 300, 200)
+        << QRect(1650, 300, 300, 200);
     QTest::newRow("scale 1.5") << QRect(0, 0, 960, 600) << QRect(0, 0, 960, 600) << 1.5
                                << QRect(10, 10, 10, 10) << QSize(1440, 900) << QRect(10, 10, 10, 10)
                                << QRect(6, 6, 7, 7) << QRect(9, 9, 11, 11);
@@ -684,6 +689,9 @@ void OverlayTest::screenMapAtOddScales()
     QCOMPARE(ScreenMap::fromDevice(QRect(1920, 0, 2560, 1440), QRect(0, 30, 4480, 1410), 1.75, QRect())
                  .availableLocal,
              QRect(0, 30, 2560, 1410));
+    QCOMPARE(
+        ScreenMap::fromDevice(QRect(1200, 0, 1200, 800), QRect(0, 0, 1200, 800), 1.0, QRect()).availableLocal,
+        QRect(0, 0, 1200, 800));
 
     QRandomGenerator rng(7);
     for (const double ratio : {1.0, 1.25, 1.5, 1.75, 2.0}) {

@@ -115,6 +115,9 @@ FlashVerdict FlashScheduler::askGate()
 
 void FlashScheduler::forewarned()
 {
+    // The flash reads the screens from what is known; known as late as this.
+    if (ScreenMap::refresh())
+        m_overlay.inputsChanged();
     // A lock that comes after this takes the answer back (takeDownNow).
     m_earlyVerdict.reset();
     if (m_gate && !m_flashing) {
@@ -175,6 +178,8 @@ void FlashScheduler::mapAheadIfFlashing()
 {
     if (m_panel.PictureFlashTimer()->nsecsLeft() < 0)
         return;
+    if (ScreenMap::refresh())
+        m_overlay.inputsChanged();
     if (!m_gate || askGate() == FlashVerdict::Flash)
         m_overlay.readyAhead();
 }

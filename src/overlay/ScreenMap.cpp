@@ -78,6 +78,20 @@ struct Logical
     }
 };
 
+// What the X server said, and what Qt said when it was asked.
+struct Known
+{
+    Logical logical;
+    Native native;
+    bool valid = false;
+};
+
+Known &known()
+{
+    static Known k;
+    return k;
+}
+
 } // namespace
 
 QRect ScreenMap::toDevice(const QRect &logical) const
@@ -92,7 +106,10 @@ ScreenMap ScreenMap::fromLogical(QRect screenGeometry, QRect availableGeometry, 
     ScreenMap map;
     map.screenOrigin = screenGeometry.topLeft();
     map.ratio = ratio > 0 ? ratio : 1.0;
-    map.availableLocal = map.toDevice(availableGeometry).translated(-map.screenOrigin);
+    // A work area that misses the screen (told while monitors were changing) is no work area.
+    const QRect inside = availableGeometry & screenGeometry;
+    map.availableLocal =
+        map.toDevice(inside.isEmpty() ? screenGeometry : inside).translated(-map.screenOrigin);
     map.desktop = desktop;
     return map;
 }
@@ -102,7 +119,8 @@ ScreenMap ScreenMap::fromDevice(QRect screen, QRect available, double ratio, QRe
     ScreenMap map;
     map.screenOrigin = screen.topLeft();
     map.ratio = ratio > 0 ? ratio : 1.0;
-    map.availableLocal = (available.isEmpty() ? screen : available & screen).translated(-map.screenOrigin);
+    const QRect inside = available & screen;
+    map.availableLocal = (inside.isEmpty() ? screen : inside).translated(-map.screenOrigin);
     map.desktop = desktop;
     return map;
 }
@@ -120,20 +138,17 @@ ScreenMap ScreenMap::primary()
     logical.ratio = screen->devicePixelRatio();
     // Qt's logical sizes lose a pixel under a scale factor (1366 at 1.5 is 911, which is 1366.5):
     // the device pixels come from the X server, asked again only when Qt's view of the screens changes.
-    static Logical knownLogical;
-    static Native knownNative;
-    static bool known = false;
-    if (!known || !(knownLogical == logical)) {
-        knownLogical = logical;
-        knownNative = nativeScreens();
-        known = true;
+    Known &k = known();
+    if (!k.valid || !(k.logical == logical)) {
+        k.logical = logical;
+        k.native = nativeScreens();
+        k.valid = true;
     }
-    if (!knownNative.monitors.isEmpty() &&
-        knownNative.monitors.first().topLeft() == screen->geometry().topLeft()) {
+    if (!k.native.monitors.isEmpty() && k.native.monitors.first().topLeft() == screen->geometry().topLeft()) {
         QRect desktop;
-        for (const QRect &m : knownNative.monitors)
+        for (const QRect &m : k.native.monitors)
             desktop |= m;
-        return fromDevice(knownNative.monitors.first(), knownNative.available, logical.ratio, desktop);
+        return fromDevice(k.native.monitors.first(), k.native.available, logical.ratio, desktop);
     }
     QRect desktop;
     for (const QScreen *s : QGuiApplication::screens()) {
@@ -142,6 +157,13 @@ ScreenMap ScreenMap::primary()
                                             deviceSpan(g.height(), s->devicePixelRatio())));
     }
     return fromLogical(screen->geometry(), screen->availableGeometry(), screen->devicePixelRatio(), desktop);
+}
+
+bool ScreenMap::refresh()
+{
+    const ScreenMap before = primary();
+    known().valid = false;
+    return primary() != before;
 }
 
 QList<QRect> ScreenMap::monitors()

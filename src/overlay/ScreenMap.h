@@ -20,6 +20,9 @@ struct ScreenMap
 
     // The main screen as Qt sees it now; a map of ratio 1 at (0, 0) without a screen.
     static ScreenMap primary();
+    // Asks the X server again even though Qt's view has not changed (the window manager may change
+    // its work area after Qt has settled); whether the map changed.
+    static bool refresh();
     static ScreenMap fromLogical(QRect screenGeometry, QRect availableGeometry, double ratio, QRect desktop);
     // From the screens' own device pixels (as the X server has them), which Qt's logical ones only
     // approximate under a scale factor that does not divide them.
