@@ -3,6 +3,7 @@
 #include "library/FolderSync.h"
 #include "library/ImageLibrary.h"
 #include "library/ListFile.h"
+#include "support/ProgramParts.h"
 #include "support/RecordingPrompter.h"
 #include "support/TestFiles.h"
 
@@ -18,19 +19,6 @@
 using namespace vantrel;
 
 namespace {
-
-struct QuitRecorder : AppControl
-{
-    void resumeFlashing(Pause) override { ++resumed; }
-    void pauseFlashing(Pause) override {}
-    void closeControlPanel() override { ++closed; }
-    void quitApplication(int status) override
-    {
-        ++quit;
-        quitStatus = status;
-    }
-    int resumed = 0, closed = 0, quit = 0, quitStatus = -1;
-};
 
 // Rows as "name|code|box|checked|tag" so a whole list compares in one line.
 QStringList describe(const ImageList &rows)
@@ -229,7 +217,7 @@ void LibraryTest::sync()
 
     FlashList flash;
     test::RecordingPrompter prompter;
-    QuitRecorder control;
+    test::RecordingControl control;
     ImageLibrary library(paths, flash, prompter, control);
     library.LoadImageList();
     QVERIFY(library.ScanPicturesFolder());
@@ -269,7 +257,7 @@ void LibraryTest::scanOfEmptyOrMissingFolderEnds()
 
     FlashList flash;
     test::RecordingPrompter prompter;
-    QuitRecorder control;
+    test::RecordingControl control;
     ImageLibrary library(paths, flash, prompter, control);
     QVERIFY(!library.ScanPicturesFolder());
     QVERIFY(QFileInfo(paths.picturesFolder()).isDir());
@@ -311,7 +299,7 @@ void LibraryTest::namesTheListCannotHoldAreToldOnce()
 
     FlashList flash;
     test::RecordingPrompter prompter;
-    QuitRecorder control;
+    test::RecordingControl control;
     ImageLibrary library(paths, flash, prompter, control);
     library.LoadImageList();
     QVERIFY(library.ScanPicturesFolder());
@@ -346,7 +334,7 @@ void LibraryTest::saveFillsFlashListAndFile()
     test::writeFile(paths.listFile(), "*Travel\t2\nDSC01000.jpg\t1\nBest Friend.jpg\t0\n");
     FlashList flash;
     test::RecordingPrompter prompter;
-    QuitRecorder control;
+    test::RecordingControl control;
     ImageLibrary library(paths, flash, prompter, control);
     library.LoadImageList();
     QCOMPARE(library.shownCounts(), (ImageCounts{1, 2, 1}));
@@ -381,7 +369,7 @@ void LibraryTest::unreadableListFileIsNeverOverwritten()
 
     FlashList flash;
     test::RecordingPrompter prompter;
-    QuitRecorder control;
+    test::RecordingControl control;
     {
         ImageLibrary library(paths, flash, prompter, control);
         library.LoadImageList();
