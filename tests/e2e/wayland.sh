@@ -130,7 +130,8 @@ for i in $(seq 10); do
   no_managed_overlay || fail "a managed window of the overlay"
   sleep 0.5
 done
-[ "$good" -eq 10 ] || fail "$good of 10 clicks focused the window clicked"
+[ "$good" -eq 10 ] ||
+  fail "$good of 10 clicks focused the window clicked; the windows then: $(swaymsg -t get_tree | python3 "$here/sway-windows.py" | tr '\n' ';')"
 wait_for 60 more_than flashes "$home" "" "$before" || fail "no flash while clicking"
 echo "clicks: 10 of 10 reached the native window under the pointer, $(($(flashes "$home") - before)) flashes meanwhile"
 
