@@ -137,7 +137,8 @@ ScreenMap ScreenMap::primary()
     logical.available = screen->availableGeometry();
     logical.ratio = screen->devicePixelRatio();
     // Qt's logical sizes lose a pixel under a scale factor (1366 at 1.5 is 911, which is 1366.5):
-    // the device pixels come from the X server, asked again only when Qt's view of the screens changes.
+    // the device pixels come from the X server, asked again when Qt's view of the screens changes and
+    // whenever refresh() says.
     Known &k = known();
     if (!k.valid || !(k.logical == logical)) {
         k.logical = logical;
