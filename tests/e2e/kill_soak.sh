@@ -109,8 +109,10 @@ if [ "$(id -u)" -ne 0 ] || ! command -v unshare >/dev/null; then
 fi
 cp -a "$prefs" "$home/prefs-copy"
 size_kb=$(( $(du -sk "$prefs" | cut -f1) + 16 ))
-export home vantrel
+e2e=$(cd "$(dirname "$0")" && pwd)
+export home vantrel e2e
 unshare -m bash -euo pipefail -c '
+  source "$e2e/windows.sh"
   prefs=$home/.config
   mount -t tmpfs -o size=${0}k tmpfs "$prefs"
   cp -a "$home/prefs-copy/." "$prefs/"
@@ -122,7 +124,7 @@ unshare -m bash -euo pipefail -c '
     [ "$mode" = readonly ] && { rm -f "$prefs/filler"; mount -o remount,ro "$prefs"; }
     : >"$home/stderr"
     env -u XDG_CONFIG_HOME HOME="$home" XDG_RUNTIME_DIR="$home" "$vantrel" 2>"$home/stderr" & p=$!
-    timeout 30 xdotool search --sync --all --pid "$p" --name "^Vantrel" >/dev/null || { kill -9 $p 2>/dev/null || true; echo "FAIL: no control panel ($mode)" >&2; exit 1; }
+    wait_window 30 --all --pid "$p" --name "^Vantrel" >/dev/null || { kill -9 $p 2>/dev/null || true; echo "FAIL: no control panel ($mode)" >&2; exit 1; }
     kill -TERM $p 2>/dev/null || true; wait $p || true
     cmp -s "$prefs/vantrellist.txt" "$home/before-list" || { echo "FAIL: list changed on a $mode folder" >&2; exit 1; }
     cmp -s "$prefs/vantrel.txt" "$home/before-settings" || { echo "FAIL: settings changed on a $mode folder" >&2; exit 1; }

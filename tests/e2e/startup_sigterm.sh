@@ -3,6 +3,7 @@
 # its control panel without ever mapping the maintenance window, and on SIGTERM saves both files.
 #   startup_sigterm.sh path/to/vantrel      (DISPLAY must be set, see with-desktop.sh)
 set -euo pipefail
+source "$(dirname "$0")/windows.sh"
 vantrel=$1
 home=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null || true; rm -rf "$home"' EXIT
@@ -22,7 +23,7 @@ printf '#Window1Position 20,-300\n#OnscreenTime 25\n#PeriodBetweenFlashes 20000\
 # Watch for any map of the maintenance window while the program starts.
 env -u XDG_CONFIG_HOME HOME="$home" XDG_RUNTIME_DIR="$home" "$vantrel" 2>"$home/stderr" &
 pid=$!
-panel=$(timeout 30 xdotool search --sync --onlyvisible --name '^Vantrel$' | head -n1) || fail "no control panel"
+panel=$(wait_window 30 --onlyvisible --name '^Vantrel$') || fail "no control panel"
 if xdotool search --onlyvisible --name '^Image Maintenance$' >/dev/null 2>&1; then
   fail "the maintenance window is on screen"
 fi
