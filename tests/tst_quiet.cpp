@@ -211,8 +211,11 @@ private:
     bool waitForColour(QColor colour, double ms, bool equal = true);
     void startProgram(test::ProgramUnderTest &program, const QByteArray &options = "#PauseKey Ctrl+Alt+P\n");
     // Enters the situation, sees the program hold the next flash back for its reason with no picture
-    // on the screen meanwhile, leaves it and sees flashing come back.
-    void holdsBack(test::ProgramUnderTest &program, const Situation &s);
+    // on the screen meanwhile, leaves it and sees flashing come back. `afterFlash`: a flash has just
+    // ended (the one that showed flashing back after the situation before), so none is waited for.
+    void holdsBack(test::ProgramUnderTest &program, const Situation &s, bool afterFlash = false);
+    // Each situation in turn, the next entered as soon as flashing has come back from the one before.
+    void holdsBackEach(test::ProgramUnderTest &program, const QList<Situation> &situations);
     QString panelTitle();
 
     ScreenProbe m_probe;
@@ -275,9 +278,10 @@ QString QuietTest::panelTitle()
     return found.isEmpty() ? QString() : run("xdotool", {"getwindowname", found.section('\n', 0, 0)});
 }
 
-void QuietTest::holdsBack(test::ProgramUnderTest &program, const Situation &s)
+void QuietTest::holdsBack(test::ProgramUnderTest &program, const Situation &s, bool afterFlash)
 {
-    QVERIFY2(nextFlash(), qPrintable(s.name + ": no flash before" + logTail(program)));
+    if (!afterFlash)
+        QVERIFY2(nextFlash(), qPrintable(s.name + ": no flash before" + logTail(program)));
     const int skipsBefore = program.skips(s.reason);
     if (!s.enter()) {
         s.leave();
@@ -292,6 +296,15 @@ void QuietTest::holdsBack(test::ProgramUnderTest &program, const Situation &s)
              qPrintable(s.name + ": no flash held back for \"" + s.reason + "\"" + logTail(program)));
     QVERIFY2(flashes.isEmpty(), qPrintable(s.name + QString(": %1 pictures seen").arg(flashes.size())));
     QVERIFY2(nextFlash(), qPrintable(s.name + ": flashing did not come back" + logTail(program)));
+}
+
+void QuietTest::holdsBackEach(test::ProgramUnderTest &program, const QList<Situation> &situations)
+{
+    for (qsizetype i = 0; i < situations.size(); ++i) {
+        holdsBack(program, situations[i], i > 0);
+        if (QTest::currentTestFailed())
+            return;
+    }
 }
 
 // The watcher itself, in this process: each X source reads as the desktop shows it, and asking costs
@@ -497,11 +510,7 @@ void QuietTest::xLockersHideEveryFlash()
          },
          stop},
     };
-    for (const Situation &s : lockers) {
-        holdsBack(program, s);
-        if (QTest::currentTestFailed())
-            break;
-    }
+    holdsBackEach(program, lockers);
     QFile::remove(slock);
 }
 
@@ -543,11 +552,9 @@ void QuietTest::flashesOnlyWhereAllowed()
                            return waitForColour(QColor(0, 0, 255), 10000);
                        },
                        [&] { m_probe.destroyWindow(game); }});
-    for (const Situation &s : situations) {
-        holdsBack(program, s);
-        if (QTest::currentTestFailed())
-            return;
-    }
+    holdsBackEach(program, situations);
+    if (QTest::currentTestFailed())
+        return;
 
     // Maximised is no full screen.
     run("wmctrl", {"-r", "quietxterm", "-b", "add,maximized_vert,maximized_horz"});
