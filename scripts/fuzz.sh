@@ -3,8 +3,11 @@
 # each for SECONDS (default 30), starting from the seeds in fuzz/corpus/<target>. A crash fails the run
 # and leaves its input in build-fuzz/crashes/; turn it into a regression test.
 #   scripts/fuzz.sh [seconds] [target...]
+#   scripts/fuzz.sh --build-only         builds them and runs nothing
 set -euo pipefail
 cd "$(dirname "$0")/.."
+build_only=false
+[ "${1:-}" = --build-only ] && { build_only=true; shift; }
 seconds=${1:-30}
 shift || true
 targets=("$@")
@@ -13,6 +16,7 @@ targets=("$@")
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_FUZZ=ON \
   -DVANTREL_BUILD_TESTS=OFF -DVANTREL_BUILD_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j "$(nproc)" --target $(printf 'fuzz_%s ' "${targets[@]}")
+$build_only && exit 0
 
 mkdir -p build-fuzz/crashes
 # One target's run; its outcome in build-fuzz/fuzz_<target>.status.

@@ -21,13 +21,33 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_WERROR=
   -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 cmake --build build -j "$jobs"
-echo "== tests"
-(cd build && ctest --output-on-failure -j "$jobs")
 
-echo "== build with AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTREL_WERROR=ON -DVANTREL_SANITIZE=ON \
-  -DVANTREL_BUILD_BENCH=OFF >/dev/null
-cmake --build build-sanitize -j "$jobs"
+# The sanitizer and fuzzing builds go on beside the first tests, at the lowest priority: those tests
+# mostly wait for flashes, and the compilers take the time they leave. Their output is shown once the
+# tests are done.
+echo "== build with AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzzers, beside the tests"
+mkdir -p build-logs
+# A session of its own, so that an early end can stop every compiler in it.
+setsid bash -c '
+  set -euo pipefail
+  cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTREL_WERROR=ON -DVANTREL_SANITIZE=ON \
+    -DVANTREL_BUILD_BENCH=OFF >/dev/null
+  nice -n 19 cmake --build build-sanitize -j "$0"
+  nice -n 19 scripts/fuzz.sh --build-only
+' "$jobs" >build-logs/beside.log 2>&1 &
+beside=$!
+trap 'kill -- -$beside 2>/dev/null || true' EXIT
+
+echo "== tests"
+tests_status=0
+(cd build && ctest --output-on-failure -j "$jobs") || tests_status=$?
+beside_status=0
+wait "$beside" || beside_status=$?
+trap - EXIT
+cat build-logs/beside.log
+[ "$tests_status" -eq 0 ] || exit "$tests_status"
+[ "$beside_status" -eq 0 ] || { echo "the sanitizer or fuzzing build failed" >&2; exit "$beside_status"; }
+
 echo "== tests under the sanitizers"
 # Every test but the pixel-by-pixel placement ones (label "placement"), which ran above: what they
 # measure is where and when pictures land, and the paths they drive run here in the other flashing tests.

@@ -34,6 +34,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTableView>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -49,11 +50,16 @@ namespace {
 struct Windows : test::ProgramParts
 {
     std::unique_ptr<Maintenance> list;
+    // Takes the update windows' requests and never answers, so that neither closes itself on a
+    // refused connection before it has been looked at (which a busy machine made happen).
+    QTcpServer silent;
 
     Windows() : ProgramParts("*Animals\t2\nlandscape.png\t1\n")
     {
         test::writePicture(picture("landscape.png"), 40, 30);
+        silent.listen(QHostAddress::LocalHost);
     }
+    QUrl silentServer() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort())); }
 
     std::unique_ptr<QWidget> make(const QString &name)
     {
@@ -71,9 +77,9 @@ struct Windows : test::ProgramParts
         if (name == "help")
             return std::make_unique<Help>(control);
         if (name == "self test")
-            return std::make_unique<SelfTest>(QUrl("http://127.0.0.1:9/"), prompter);
+            return std::make_unique<SelfTest>(silentServer(), prompter);
         if (name == "update")
-            return std::make_unique<UpdateWindow>(QUrl("http://127.0.0.1:9/"), prompter);
+            return std::make_unique<UpdateWindow>(silentServer(), prompter);
         if (name == "options")
             return std::make_unique<OptionsDialog>(Options{});
         return {};

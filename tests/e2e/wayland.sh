@@ -100,10 +100,16 @@ read -r width height < <(swaymsg -t get_outputs | python3 -c 'import json,sys; r
 centre="$((width / 2)),$((height / 2))"
 
 # Two native windows side by side, and the program.
+# One after the other: sway tiles them in the order they map, and started together on a busy machine
+# the right one could map first and take the left half.
 swaymsg exec "foot -T vt-left cat" >/dev/null
+wait_for 60 bash -c "swaymsg -t get_tree | python3 '$here/sway-windows.py' | grep -q '^vt-left '" ||
+  fail "the left native window did not come"
 swaymsg exec "foot -T vt-right cat" >/dev/null
 wait_for 60 bash -c "[ \$(swaymsg -t get_tree | python3 '$here/sway-windows.py' | grep -c '^vt-') -eq 2 ]" ||
   fail "the native windows did not come"
+left_x=$(swaymsg -t get_tree | python3 "$here/sway-windows.py" | awk '$1 == "vt-left" {print $2}')
+[ "$left_x" -lt $((width / 2)) ] || fail "the left window is not on the left: x $left_x"
 
 home=$(make_home main "#IdleMinutes 0\n")
 if [ "$mode" = xwayland ]; then
