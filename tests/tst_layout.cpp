@@ -59,7 +59,10 @@ struct Windows : test::ProgramParts
         test::writePicture(picture("landscape.png"), 40, 30);
         silent.listen(QHostAddress::LocalHost);
     }
-    QUrl silentServer() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort())); }
+    QUrl silentServer() const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort()));
+    }
 
     std::unique_ptr<QWidget> make(const QString &name)
     {
