@@ -2,7 +2,9 @@
 #include "core/FlashGate.h"
 #include "core/KeyNames.h"
 #include "core/Options.h"
+#include "desktop/BusIdle.h"
 #include "desktop/DesktopRules.h"
+#include "support/FakeBus.h"
 #include "support/TestFiles.h"
 
 #include <QTemporaryDir>
@@ -30,6 +32,8 @@ private slots:
     void lockerCoversScreen();
     void fullScreenProgram_data();
     void fullScreenProgram();
+    void idleFromTheBus_data();
+    void idleFromTheBus();
 };
 
 void GateTest::decision_data()
@@ -264,6 +268,9 @@ void GateTest::lockerCoversScreen_data()
     QTest::newRow("a second monitor's screen")
         << QRect(1920, 0, 1920, 1080) << QRect(1920, 0, 1920, 1080) << true;
     QTest::newRow("no screen") << screen << QRect() << false;
+    // A small screen (a nested X server) still forgives a locker two pixels short.
+    QTest::newRow("two pixels short of a 160x120 screen")
+        << QRect(2, 2, 156, 116) << QRect(0, 0, 160, 120) << true;
 }
 
 void GateTest::lockerCoversScreen()
@@ -304,6 +311,47 @@ void GateTest::fullScreenProgram()
     QFETCH(bool, fullScreen);
     const QList<QRect> monitors{QRect(1920, 0, 1920, 1080), QRect(0, 0, 1920, 1080)};
     QCOMPARE(isFullScreen(client, monitors, marked, maximised), fullScreen);
+}
+
+// Idle time from the desktops' services on a private bus: the first that answers counts, even when
+// it answers that someone has just touched the keyboard.
+void GateTest::idleFromTheBus_data()
+{
+    QTest::addColumn<QVariant>("mutter"); // GNOME's answer, none when invalid
+    QTest::addColumn<QVariant>("kde");
+    QTest::addColumn<qint64>("idleMs");
+    QTest::addColumn<QString>("source");
+    const QString mutter = "org.gnome.Mutter.IdleMonitor.GetIdletime";
+    const QString kde = "org.freedesktop.ScreenSaver.GetSessionIdleTime";
+    QTest::newRow("GNOME first") << QVariant::fromValue(quint64(65000)) << QVariant::fromValue(uint(5000))
+                                 << qint64(65000) << mutter;
+    QTest::newRow("GNOME just touched")
+        << QVariant::fromValue(quint64(0)) << QVariant::fromValue(uint(5000)) << qint64(0) << mutter;
+    QTest::newRow("KDE alone") << QVariant() << QVariant::fromValue(uint(7000)) << qint64(7000) << kde;
+}
+
+void GateTest::idleFromTheBus()
+{
+    QFETCH(QVariant, mutter);
+    QFETCH(QVariant, kde);
+    QFETCH(qint64, idleMs);
+    QFETCH(QString, source);
+    test::PrivateBus services("idle-services");
+    QVERIFY2(services.start(), "no dbus-daemon");
+    if (mutter.isValid())
+        services
+            .serve("org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
+                   "org.gnome.Mutter.IdleMonitor")
+            .method("GetIdletime", [mutter](const QDBusMessage &) { return mutter; });
+    services
+        .serve("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver")
+        .method("GetSessionIdleTime", [kde](const QDBusMessage &) { return kde; });
+    {
+        BusIdle idle(QDBusConnection::connectToBus(services.address(), "idle-client"));
+        QTRY_COMPARE(idle.idleMs(), idleMs);
+        QCOMPARE(idle.source(), source);
+    }
+    QDBusConnection::disconnectFromBus("idle-client");
 }
 
 QTEST_GUILESS_MAIN(GateTest)

@@ -113,7 +113,11 @@ void LockRaceTest::lockAroundTheFlash()
     }
 
     // The program's word on each flash tried.
-    QTest::qWait(500);
+    // Once the program has logged something past the last trial's window (the flash after it), all it
+    // will say of the trials is in.
+    const qint64 lastWindowEnd = done.last().due + kPeriodMs / 2;
+    QTRY_VERIFY_WITH_TIMEOUT(!events(program).isEmpty() && events(program).last().ms > lastWindowEnd,
+                             int(3 * kPeriodMs));
     const QList<Event> log = events(program);
     QList<double> overs;
     int heldBack = 0, takenDown = 0;
@@ -124,11 +128,14 @@ void LockRaceTest::lockAroundTheFlash()
                     return e.ms;
             return -1;
         };
-        // The picture reached the X server within the flash's first moments, if it did.
-        const qint64 shownAt = find(" red.png", t.due - 5, t.due + 30);
+        // What the program logged for this trial's flash: anything before the next one is due. A busy
+        // machine can hold its event loop well past the picture's 50 ms, and the lock is then handled
+        // first and logged late.
+        const qint64 until = t.due + kPeriodMs / 2;
+        const qint64 shownAt = find(" red.png", t.due - 5, until);
         const bool shown = shownAt >= 0;
-        const bool skipped = find("\tskipped locked", t.due - 5, t.due + 30) >= 0;
-        const bool down = find("\ttaken down early", t.due - 5, t.due + kOnscreenMs + 30) >= 0;
+        const bool skipped = find("\tskipped locked", t.due - 5, until) >= 0;
+        const bool down = find("\ttaken down early", t.due - 5, until) >= 0;
         const QString what =
             QStringLiteral("lock at %1 ms from the flash: shown %2, skipped %3, taken down %4, "
                            "over the lock %5 ms")

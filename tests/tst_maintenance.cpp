@@ -546,6 +546,11 @@ void MaintenanceTest::rename_data()
         << refused(qPrintable(QString(252, 'n') + ".jpg"), "The name is too long for a file.") << false;
     QTest::newRow("255 bytes fit") << "DSC01000.jpg" << QString(251, 'n') << QStringList{}
                                    << QString(251, 'n') + ".jpg" << QStringList{} << true;
+    // Counted in the bytes the file system stores: 84 of these are 252 bytes, in 88 letters.
+    const QString kanji = QString(84, QChar(0x65E5));
+    QTest::newRow("256 bytes of wide letters refused")
+        << "DSC01000.jpg" << kanji << QStringList{} << "DSC01000.jpg"
+        << refused(qPrintable(kanji + ".jpg"), "The name is too long for a file.") << false;
     QTest::newRow("empty name refused") << "DSC01000.jpg"
                                         << "" << QStringList{} << "DSC01000.jpg"
                                         << refused(".jpg", "A picture's name cannot be empty.") << false;
