@@ -95,9 +95,7 @@ void LockRaceTest::lockAroundTheFlash()
         double overMs; // how long a picture stayed over the lock after its map, 0 if none
     };
     QList<Trial> done;
-    qint64 due = grid + ((QDateTime::currentMSecsSinceEpoch() - grid) / kPeriodMs + 1) * kPeriodMs;
-    for (int i = 0; i < trials; ++i, due += kPeriodMs) {
-        const qint64 offset = -60 + 120 * i / (trials - 1);
+    const auto tryLockAt = [&](qint64 due, qint64 offset) {
         waitUntil(due + offset);
         const unsigned long lock = probe.makeWindow(
             0, 0, 1024, 768, {true, false, false, false, kLock, QStringLiteral("test lock")});
@@ -110,32 +108,47 @@ void LockRaceTest::lockAroundTheFlash()
         for (const auto &f : seen)
             over = std::max(over, f.lastOnMs - mapped);
         done.append({due, offset, mapMs, over});
+    };
+    qint64 due = grid + ((QDateTime::currentMSecsSinceEpoch() - grid) / kPeriodMs + 1) * kPeriodMs;
+    for (int i = 0; i < trials; ++i, due += kPeriodMs)
+        tryLockAt(due, -60 + 120 * i / (trials - 1));
+    // What the program logged for a trial's flash: anything before the next one is due. A busy machine
+    // can hold its event loop well past the picture's 50 ms, and the lock is then handled first and
+    // logged late. Once the program has logged something past the last trial's window (the flash
+    // after it), all it will say of the trials is in.
+    const auto logged = [&](const QString &what, const Trial &t) -> qint64 {
+        for (const Event &e : events(program))
+            if (e.what == what && e.ms >= t.due - 5 && e.ms <= t.due + kPeriodMs / 2)
+                return e.ms;
+        return -1;
+    };
+    const auto waitForTheLog = [&] {
+        const qint64 end = done.last().due + kPeriodMs / 2;
+        return QTest::qWaitFor([&] { return !events(program).isEmpty() && events(program).last().ms > end; },
+                               int(3 * kPeriodMs));
+    };
+    QVERIFY(waitForTheLog());
+    // A lock that comes while the picture is up takes it down. On a busy machine the program may hear
+    // of it only after the picture's own end (the lock, mapped above, hid it meanwhile): then locks are
+    // tried a few milliseconds into more flashes until one is.
+    const auto anyTakenDown = [&] {
+        return std::any_of(done.begin(), done.end(),
+                           [&](const Trial &t) { return logged("\ttaken down early", t) >= 0; });
+    };
+    for (int more = 0; more < 10 && !anyTakenDown(); ++more) {
+        due = done.last().due + kPeriodMs;
+        tryLockAt(due, 5);
+        QVERIFY(waitForTheLog());
     }
 
     // The program's word on each flash tried.
-    // Once the program has logged something past the last trial's window (the flash after it), all it
-    // will say of the trials is in.
-    const qint64 lastWindowEnd = done.last().due + kPeriodMs / 2;
-    QTRY_VERIFY_WITH_TIMEOUT(!events(program).isEmpty() && events(program).last().ms > lastWindowEnd,
-                             int(3 * kPeriodMs));
-    const QList<Event> log = events(program);
     QList<double> overs;
     int heldBack = 0, takenDown = 0;
     for (const Trial &t : done) {
-        const auto find = [&](const QString &what, qint64 from, qint64 to) -> qint64 {
-            for (const Event &e : log)
-                if (e.what == what && e.ms >= from && e.ms <= to)
-                    return e.ms;
-            return -1;
-        };
-        // What the program logged for this trial's flash: anything before the next one is due. A busy
-        // machine can hold its event loop well past the picture's 50 ms, and the lock is then handled
-        // first and logged late.
-        const qint64 until = t.due + kPeriodMs / 2;
-        const qint64 shownAt = find(" red.png", t.due - 5, until);
+        const qint64 shownAt = logged(" red.png", t);
         const bool shown = shownAt >= 0;
-        const bool skipped = find("\tskipped locked", t.due - 5, until) >= 0;
-        const bool down = find("\ttaken down early", t.due - 5, until) >= 0;
+        const bool skipped = logged("\tskipped locked", t) >= 0;
+        const bool down = logged("\ttaken down early", t) >= 0;
         const QString what =
             QStringLiteral("lock at %1 ms from the flash: shown %2, skipped %3, taken down %4, "
                            "over the lock %5 ms")
@@ -150,10 +163,10 @@ void LockRaceTest::lockAroundTheFlash()
             QVERIFY2(skipped && !shown && t.overMs == 0, qPrintable(what));
             ++heldBack;
         }
-        // A picture with a few milliseconds of its time still to go when the lock came was taken down
-        // early; one seen over the lock is in the log too.
-        if (shown && t.mapMs < shownAt + kOnscreenMs - 5)
-            QVERIFY2(down, qPrintable(what));
+        // A picture seen over the lock for half its time or more (longer than a busy compositor takes
+        // to draw the lock above it) was one the program had to take down, and did.
+        if (t.overMs >= kOnscreenMs / 2)
+            QVERIFY2(shown && down, qPrintable(what));
         if (t.overMs > 0) {
             QVERIFY2(shown, qPrintable(what));
             overs.append(t.overMs);
@@ -166,6 +179,7 @@ void LockRaceTest::lockAroundTheFlash()
           int(done.size()), heldBack, takenDown, int(overs.size()),
           overs.isEmpty() ? 0.0 : overs[overs.size() / 2], overs.isEmpty() ? 0.0 : overs.last());
     QVERIFY(heldBack > 0);
+    QVERIFY2(takenDown > 0, "no lock during a picture took it down");
 }
 
 QTEST_MAIN(LockRaceTest)

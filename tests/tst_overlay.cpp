@@ -903,20 +903,36 @@ void OverlayTest::progressiveJpegs()
     QFETCH(int, height);
     QFETCH(bool, subsampled);
     QFETCH(bool, refused);
-    // A frame header as cameras write it, then enough bytes for the size rule.
-    QByteArray jpeg("\xff\xd8\xff\xc2\x00\x11\x08", 7);
-    jpeg += char(height >> 8);
-    jpeg += char(height & 0xff);
-    jpeg += char(width >> 8);
-    jpeg += char(width & 0xff);
-    jpeg += '\x03';
-    jpeg += QByteArray("\x01", 1) + char(subsampled ? 0x22 : 0x11) + '\x00';
-    jpeg += QByteArray("\x02\x11\x01", 3);
-    jpeg += QByteArray("\x03\x11\x01", 3);
+    // A real progressive JPEG, its frame header made to say the camera's size and sampling.
+    QByteArray jpeg;
+    {
+        QBuffer out(&jpeg);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QImageWriter writer(&out, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        QImage small(64, 48, QImage::Format_RGB32);
+        small.fill(Qt::darkCyan);
+        QVERIFY(writer.write(small));
+    }
+    const qsizetype frame = jpeg.indexOf(QByteArray("\xff\xc2", 2));
+    QVERIFY(frame > 0);
+    jpeg[frame + 5] = char(height >> 8);
+    jpeg[frame + 6] = char(height & 0xff);
+    jpeg[frame + 7] = char(width >> 8);
+    jpeg[frame + 8] = char(width & 0xff);
+    QCOMPARE(int(jpeg[frame + 9]), 3);
+    jpeg[frame + 11] = char(subsampled ? 0x22 : 0x11);
+    // Enough bytes after its end for such a size to be believed of the file.
     jpeg += QByteArray(16 * 1024, '\0');
     QBuffer buffer(&jpeg);
     QVERIFY(buffer.open(QIODevice::ReadOnly));
     QCOMPARE(PictureDecoder::progressiveJpegBytes(buffer) > PictureDecoder::kMostProgressiveBytes, refused);
+    // The loader keeps to the same line: a refused one has no size, an admitted one its header's.
+    QTemporaryDir headers;
+    const QString header = headers.filePath("header.jpg");
+    test::writeFile(header, jpeg);
+    QCOMPARE(PictureDecoder::load(header, [](QSize) { return QSize(); }).size,
+             refused ? QSize() : QSize(width, height));
 
     // A real progressive JPEG decodes; a baseline one costs nothing of the kind.
     QTemporaryDir dir;
@@ -1461,8 +1477,11 @@ void OverlayTest::preciseCountdownsNeverEndEarly()
     ModeTimer single(30, nullptr, Qt::PreciseTimer), backdated(200, nullptr, Qt::PreciseTimer),
         once(1000, nullptr, Qt::PreciseTimer), repeating(20, nullptr, Qt::PreciseTimer),
         stopped(10, nullptr, Qt::PreciseTimer), shortened(5000, nullptr, Qt::PreciseTimer),
-        warned(60, nullptr, Qt::PreciseTimer);
+        warned(60, nullptr, Qt::PreciseTimer), hurried(1000, nullptr, Qt::PreciseTimer);
     warned.setForewarning(20'000'000);
+    hurried.setForewarning(20'000'000);
+    connect(&hurried, &ModeTimer::aboutToFire, [&] { record("hurried warning"); });
+    connect(&hurried, &ModeTimer::action, [&] { record("hurried"); });
     connect(&warned, &ModeTimer::aboutToFire, [&] { record("warning"); });
     connect(&warned, &ModeTimer::action, [&] { record("warned"); });
     connect(&single, &ModeTimer::action, [&] { record("single"); });
@@ -1484,6 +1503,8 @@ void OverlayTest::preciseCountdownsNeverEndEarly()
     // The countdown restarted with the new period, not left on the old deadline.
     QVERIFY2(shortened.nsecsLeft() <= 90'000'000, qPrintable(QString::number(shortened.nsecsLeft())));
     warned.setMode(ModeTimer::Mode::Multiple);
+    // Less than half its lead left: no forewarning at all, rather than one that comes too late.
+    hurried.startIn(5'000'000);
     const auto times = [&](const QString &name) {
         QVector<qint64> t;
         for (const auto &[n, at] : fired)
@@ -1497,7 +1518,8 @@ void OverlayTest::preciseCountdownsNeverEndEarly()
     QTimer check;
     QObject::connect(&check, &QTimer::timeout, &loop, [&] {
         if (!times("single").isEmpty() && !times("backdated").isEmpty() && !times("once").isEmpty() &&
-            !times("shortened").isEmpty() && times("repeating").size() >= 4 && times("warned").size() >= 3)
+            !times("shortened").isEmpty() && times("repeating").size() >= 4 && times("warned").size() >= 3 &&
+            !times("hurried").isEmpty())
             loop.quit();
     });
     check.start(5);
@@ -1514,6 +1536,9 @@ void OverlayTest::preciseCountdownsNeverEndEarly()
     QCOMPARE(times("shortened").size(), 1);
     QVERIFY(times("shortened")[0] >= 90'000'000);
     QVERIFY(times("stopped").isEmpty());
+    QCOMPARE(times("hurried").size(), 1);
+    QVERIFY(times("hurried")[0] >= 5'000'000);
+    QVERIFY(times("hurried warning").isEmpty());
     // A repeating countdown keeps to its own deadlines: the n-th end is never before n periods.
     const QVector<qint64> r = times("repeating");
     QVERIFY(r.size() >= 4);
@@ -1534,7 +1559,7 @@ void OverlayTest::preciseCountdownsNeverEndEarly()
     // What ends soonest comes first.
     QStringList order;
     for (const auto &[n, at] : fired)
-        if (n != "repeating" && !n.startsWith("warn"))
+        if (n != "repeating" && !n.startsWith("warn") && !n.startsWith("hurried"))
             order << n;
     QCOMPARE(order, QStringList({"single", "backdated", "once", "shortened"}));
 }

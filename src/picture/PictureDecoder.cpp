@@ -29,7 +29,14 @@ QSize gifScreen(QFile &file)
 
 qint64 progressiveJpegBytes(QIODevice &file)
 {
+    // From the file's start wherever a reader has left it (reading the size moves it on), and left
+    // where it was.
+    const qint64 was = file.pos();
+    if (was != 0 && !file.seek(0))
+        return 0;
     const QByteArray head = file.peek(64 * 1024);
+    if (was != 0)
+        file.seek(was);
     const auto byte = [&head](int at) { return at < head.size() ? int(uchar(head[at])) : -1; };
     const auto be16 = [&byte](int at) {
         return byte(at) < 0 || byte(at + 1) < 0 ? -1 : byte(at) << 8 | byte(at + 1);
