@@ -477,6 +477,8 @@ void StartupTest::commandLine_data()
     // Qt's own options are Qt's to read.
     QTest::newRow("-style fusion") << QStringList{"vantrel", "-style", "fusion"} << int(A::Run) << "";
     QTest::newRow("--style=fusion") << QStringList{"vantrel", "--style=fusion"} << int(A::Run) << "";
+    QTest::newRow("--style=fusion, then ours")
+        << QStringList{"vantrel", "--style=fusion", "--version"} << int(A::Version) << "";
     QTest::newRow("-platform and -reverse")
         << QStringList{"vantrel", "-platform", "xcb", "-reverse"} << int(A::Run) << "";
     QTest::newRow("Qt's and ours") << QStringList{"vantrel", "-reverse", "--version"} << int(A::Version)
