@@ -38,9 +38,12 @@ setsid bash -c '
 beside=$!
 trap 'kill -- -$beside 2>/dev/null || true' EXIT
 
+# Most tests wait for flashes on a screen of their own and use little of a core: twice as many run at
+# once as there are cores. Those that measure when and where a picture lands run alone.
+tests_at_once=$((jobs * 2))
 echo "== tests"
 tests_status=0
-(cd build && ctest --output-on-failure -j "$jobs") || tests_status=$?
+(cd build && ctest --output-on-failure -j "$tests_at_once") || tests_status=$?
 beside_status=0
 wait "$beside" || beside_status=$?
 trap - EXIT
@@ -56,7 +59,7 @@ echo "== tests under the sanitizers"
 # were loaded. Static TLS stays a root and leaks are still found.
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions="$root/tests/lsan.supp":print_suppressions=0 \
-  ctest --output-on-failure -j "$jobs" -LE placement)
+  ctest --output-on-failure -j "$tests_at_once" -LE placement)
 
 echo "== fuzzing each reader of outside input for a short while"
 scripts/fuzz.sh "${VANTREL_FUZZ_SECONDS:-30}"

@@ -195,7 +195,10 @@ private slots:
     void desktopWatchSeesWhatTheScreenShows();
     void desktopWatchHearsTheBuses();
     void xLockersHideEveryFlash();
-    void flashesOnlyWhereAllowed();
+    void screenSaversHoldFlashesBack();
+    void locksAndInhibitorsHoldFlashesBack();
+    void fullScreenHoldsFlashesBack();
+    void lockAtAFlashAndPauseKeys();
     void fullScreenStaysUnredirected();
     void pauseOutlastsARestart();
     void fullScreenOptionOff();
@@ -227,6 +230,8 @@ private:
 void QuietTest::initTestCase()
 {
     QVERIFY2(m_probe.ok(), "no X display");
+    // Pictures here stay 50 ms; a sample every 2 ms or so sees each one.
+    m_probe.setSampleGapUs(1000);
     QVERIFY(!qgetenv("VANTREL_BINARY").isEmpty());
     QCOMPARE(m_probe.width(), 1024);
     QTRY_VERIFY_WITH_TIMEOUT(m_probe.compositorRunning(), 10000);
@@ -514,7 +519,8 @@ void QuietTest::xLockersHideEveryFlash()
     QFile::remove(slock);
 }
 
-void QuietTest::flashesOnlyWhereAllowed()
+// Each desktop's screen saver, heard on the session bus.
+void QuietTest::screenSaversHoldFlashesBack()
 {
     test::ProgramUnderTest program;
     startProgram(program);
@@ -524,6 +530,16 @@ void QuietTest::flashesOnlyWhereAllowed()
         situations.append({service, "screen saver",
                            [this, service] { return m_desktop.setSaver(service, true), true; },
                            [this, service] { m_desktop.setSaver(service, false); }});
+    holdsBackEach(program, situations);
+}
+
+// logind's lock and every inhibitor, heard on the buses.
+void QuietTest::locksAndInhibitorsHoldFlashesBack()
+{
+    test::ProgramUnderTest program;
+    startProgram(program);
+
+    QList<Situation> situations;
     situations.append({"logind's lock", "locked", [this] { return m_desktop.setLocked(true), true; },
                        [this] { m_desktop.setLocked(false); }});
     situations.append({"a GNOME inhibitor", "kept awake",
@@ -535,6 +551,16 @@ void QuietTest::flashesOnlyWhereAllowed()
     situations.append({"logind's idle inhibitor", "kept awake",
                        [this] { return m_desktop.setIdleBlocked(true), true; },
                        [this] { m_desktop.setIdleBlocked(false); }});
+    holdsBackEach(program, situations);
+}
+
+// A full-screen program, marked so or only the monitor's size; a maximised one is no full screen.
+void QuietTest::fullScreenHoldsFlashesBack()
+{
+    test::ProgramUnderTest program;
+    startProgram(program);
+
+    QList<Situation> situations;
     situations.append({"a full-screen xterm", "full screen",
                        [this] {
                            m_xterm.start("xterm", {"-fullscreen", "-bg", "green", "-title", "quietxterm"});
@@ -562,6 +588,13 @@ void QuietTest::flashesOnlyWhereAllowed()
     QCOMPARE(flashesWithin(2 * kPeriodMs + 2000, 1), 1);
     m_xterm.kill();
     m_xterm.waitForFinished();
+}
+
+// A lock during a flash takes the picture down; the pause keys, global and the panel's.
+void QuietTest::lockAtAFlashAndPauseKeys()
+{
+    test::ProgramUnderTest program;
+    startProgram(program);
 
     // A lock that comes while a picture is on screen takes it down at once, before its 50 ms are up.
     // On a busy machine the lock may reach the program only after the picture's own end; then the

@@ -196,7 +196,9 @@ if [ "$mode" = xwayland ]; then
   start "$home"
   wait_for 100 more_than skips "$home" idle 0 || fail "no flash held back after a minute without input"
   shown=$(flashes "$home")
-  sleep 6
+  held=$(skips "$home" idle)
+  # Until the program has held the next one back too.
+  wait_for 60 more_than skips "$home" idle "$held" || fail "no second flash held back while idle"
   [ "$(flashes "$home")" -eq "$shown" ] || fail "flashed while idle"
   swaymsg '[title="vt-right"] focus' >/dev/null
   wtype 'x'

@@ -343,6 +343,8 @@ QVector<ScreenProbe::Flash> ScreenProbe::watchFor(int x, int y, QColor colour, i
             if (done())
                 break;
         }
+        if (m_sampleGapUs > 0)
+            usleep(useconds_t(m_sampleGapUs));
     }
     return flashes;
 }

@@ -82,6 +82,9 @@ public:
     // the program under test has decided.
     QVector<Flash> watchFor(int x, int y, QColor colour, int count, double timeoutMs,
                             const std::function<bool()> &done = {});
+    // A rest between watchFor's samples: watching for 50 ms pictures need not take a whole core from
+    // the program under test and from tests beside it. None by default (for timing).
+    void setSampleGapUs(int us) { m_sampleGapUs = us; }
     // Holds the keyboard, as a locker does, or lets it go.
     bool grabKeyboard(bool grab);
     // Another program holds the keyboard (a locker that draws nothing).
@@ -97,6 +100,7 @@ private:
     ::_XDisplay *m_display = nullptr;
     unsigned long m_root = 0;
     std::int64_t m_startNs = 0;
+    int m_sampleGapUs = 0;
 };
 
 bool closeTo(const QColor &a, const QColor &b, int tolerance = 6);

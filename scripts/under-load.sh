@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Runs the whole test command RUNS times in a row (default 5) on a busy machine: four busy loops and
+# a two-job ninja build of this tree (in build-load/, made again from nothing each time it ends)
+# beside it. Each run starts from a fresh clone of HEAD, as CI does. Stops at the first failure;
+# prints each run's time and the load average seen.
+#   scripts/under-load.sh [runs]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+runs=${1:-5}
+work=$(mktemp -d /tmp/vantrel-load.XXXXXX)
+scripts/deps.sh test
+
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill -- -"$p" 2>/dev/null || kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+}
+trap cleanup EXIT
+
+for _ in 1 2 3 4; do
+  setsid bash -c 'while :; do :; done' &
+  pids+=($!)
+done
+setsid bash -c '
+  cmake -S "$0" -B "$1/build-load" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  while :; do ninja -C "$1/build-load" clean >/dev/null; ninja -C "$1/build-load" -j 2 >/dev/null 2>&1 || true; done
+' "$root" "$work" &
+pids+=($!)
+
+for i in $(seq "$runs"); do
+  rm -rf "$work/clone"
+  git clone -q "$root" "$work/clone"
+  start=$SECONDS
+  log=$work/run-$i.log
+  if (cd "$work/clone" && CI=true bash .ci/run) >"$log" 2>&1; then
+    echo "run $i: green in $((SECONDS - start)) s, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+  else
+    echo "run $i: FAILED after $((SECONDS - start)) s; its log: $log" >&2
+    grep -E 'Failed|FAIL|\*\*\*' "$log" | head -n 20 >&2 || true
+    exit 1
+  fi
+done
+echo "all $runs runs green"
