@@ -8,11 +8,13 @@ root=$(pwd)
 
 scripts/deps.sh test
 
-echo "== format"
+# Each stage's heading says how long the run has taken so far, installing included.
+stage() { echo "== $* (at $((SECONDS / 60)) min $((SECONDS % 60)) s)"; }
+stage format
 git ls-files -- '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 jobs=$(nproc)
-echo "== build (warnings as errors)"
+stage "build (warnings as errors)"
 # With the flags Debian's own packages are built with, hardening on, as scripts/package.sh makes the
 # package: the packaging test checks what it gets.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
@@ -25,7 +27,7 @@ cmake --build build -j "$jobs"
 # The sanitizer and fuzzing builds go on beside the first tests, at the lowest priority: those tests
 # mostly wait for flashes, and the compilers take the time they leave. Their output is shown once the
 # tests are done.
-echo "== build with AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzzers, beside the tests"
+stage "build with AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzzers, beside the tests"
 mkdir -p build-logs
 # A session of its own, so that an early end can stop every compiler in it.
 setsid bash -c '
@@ -34,6 +36,7 @@ setsid bash -c '
     -DVANTREL_BUILD_BENCH=OFF >/dev/null
   nice -n 19 cmake --build build-sanitize -j "$0"
   nice -n 19 scripts/fuzz.sh --build-only
+  echo "the sanitizer and fuzzing builds took $SECONDS s"
 ' "$jobs" >build-logs/beside.log 2>&1 &
 beside=$!
 trap 'kill -- -$beside 2>/dev/null || true' EXIT
@@ -41,7 +44,7 @@ trap 'kill -- -$beside 2>/dev/null || true' EXIT
 # Most tests wait for flashes on a screen of their own and use little of a core: twice as many run at
 # once as there are cores. Those that measure when and where a picture lands run alone.
 tests_at_once=$((jobs * 2))
-echo "== tests"
+stage tests
 tests_status=0
 (cd build && ctest --output-on-failure -j "$tests_at_once") || tests_status=$?
 beside_status=0
@@ -51,7 +54,7 @@ cat build-logs/beside.log
 [ "$tests_status" -eq 0 ] || exit "$tests_status"
 [ "$beside_status" -eq 0 ] || { echo "the sanitizer or fuzzing build failed" >&2; exit "$beside_status"; }
 
-echo "== tests under the sanitizers"
+stage "tests under the sanitizers"
 # Every test but the pixel-by-pixel placement ones (label "placement"), which ran above: what they
 # measure is where and when pictures land, and the paths they drive run here in the other flashing tests.
 # intercept_tls_get_addr=0: walking the dynamic TLS blocks it had tracked, this compiler's leak checker
@@ -61,5 +64,6 @@ echo "== tests under the sanitizers"
   LSAN_OPTIONS=suppressions="$root/tests/lsan.supp":print_suppressions=0 \
   ctest --output-on-failure -j "$tests_at_once" -LE placement)
 
-echo "== fuzzing each reader of outside input for a short while"
+stage "fuzzing each reader of outside input for a short while"
 scripts/fuzz.sh "${VANTREL_FUZZ_SECONDS:-30}"
+stage done

@@ -84,15 +84,18 @@ echo "kill soak: $rounds kills, list old $old times, new $new times, never torn"
 # An options save interrupted in an earlier run leaves its temporary too.
 : >"$prefs/vantreloptions.txt.Ab3xYz"
 touch -d '1 hour ago' "$prefs/vantreloptions.txt.Ab3xYz"
-if [ -e "$pictures/toggle.jpg" ]; then rm "$pictures/toggle.jpg"; else : >"$pictures/toggle.jpg"; fi
+# A list that differs from the one this start must save, whatever the kills left: toggle.jpg there
+# and not listed.
+: >"$pictures/toggle.jpg"
+grep -v $'^toggle.jpg\t' "$list" >"$home/untoggled" || true
+cp "$home/untoggled" "$list"
 expected_list "$list" >"$home/new-list"
+cmp -s "$list" "$home/new-list" && fail "the test's own lists do not differ"
 run
-for _ in $(seq 200); do
-  ls "$prefs" | grep -Eq '^vantrel(list|options)?\.txt\.[A-Za-z0-9]{6}$' || break
-  sleep 0.05
-done
-for _ in $(seq 1200); do
-  cmp -s "$list" "$home/new-list" && break
+# By the clock: a start under the sanitizers on a busy machine takes its time.
+end=$((SECONDS + 120))
+while [ "$SECONDS" -lt "$end" ]; do
+  ! ls "$prefs" | grep -Eq '^vantrel(list|options)?\.txt\.[A-Za-z0-9]{6}$' && cmp -s "$list" "$home/new-list" && break
   sleep 0.05
 done
 stop

@@ -7,11 +7,14 @@
 #                                 them
 #   wayland.sh VANTREL native     without XWayland: the picture seen through the layer shell, no
 #                                 managed window, clicks pass, full screen and swaylock as above
+# A third argument runs a part only: `main` (all but what follows) or `more` (through XWayland:
+# asked for Wayland, and the idle time), so that the parts can run in sessions side by side.
 # Flashes are counted from the program's own log; what the screen shows is read with grim at the
 # picture's centre.
 set -euo pipefail
 bin=$(readlink -f "$1")
 mode=$2
+part=${3:-all}
 here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "FAIL ($mode): $*" >&2; exit 1; }
 
@@ -111,75 +114,77 @@ wait_for 60 bash -c "[ \$(swaymsg -t get_tree | python3 '$here/sway-windows.py' 
 left_x=$(swaymsg -t get_tree | python3 "$here/sway-windows.py" | awk '$1 == "vt-left" {print $2}')
 [ "$left_x" -lt $((width / 2)) ] || fail "the left window is not on the left: x $left_x"
 
-home=$(make_home main "#IdleMinutes 0\n")
-if [ "$mode" = xwayland ]; then
-  start "$home"
-else
-  start "$home" QT_QPA_PLATFORM=wayland
-fi
-wait_for 90 more_than flashes "$home" "" 0 || fail "no flash: $(cat "$home/out.log")"
-shell=$(windows | awk '$1 == "Vantrel" {print $NF; exit}')
-[ "$mode" = native ] && [ "$shell" != xdg_shell ] && fail "the control panel is not a Wayland window: $shell"
-[ "$mode" = xwayland ] && [ "$shell" != xwayland ] && fail "the control panel is not an XWayland window: $shell"
-
-# Clicks reach the native window under the pointer, while flashing goes on.
-before=$(flashes "$home")
-good=0
-for i in $(seq 10); do
-  if [ $((i % 2)) -eq 0 ]; then x=$((width / 6)) want=vt-left; else x=$((width * 5 / 6)) want=vt-right; fi
-  swaymsg "seat seat0 cursor set $x $((height * 5 / 6))" >/dev/null
-  swaymsg "seat seat0 cursor press button1" >/dev/null
-  swaymsg "seat seat0 cursor release button1" >/dev/null
-  if wait_for 15 bash -c "swaymsg -t get_tree | python3 '$here/sway-windows.py' | awk '\$6 == \"True\" {print \$1}' | grep -qx $want"; then
-    good=$((good + 1))
+if [ "$part" != more ]; then
+  home=$(make_home main "#IdleMinutes 0\n")
+  if [ "$mode" = xwayland ]; then
+    start "$home"
+  else
+    start "$home" QT_QPA_PLATFORM=wayland
   fi
+  wait_for 90 more_than flashes "$home" "" 0 || fail "no flash: $(cat "$home/out.log")"
+  shell=$(windows | awk '$1 == "Vantrel" {print $NF; exit}')
+  [ "$mode" = native ] && [ "$shell" != xdg_shell ] && fail "the control panel is not a Wayland window: $shell"
+  [ "$mode" = xwayland ] && [ "$shell" != xwayland ] && fail "the control panel is not an XWayland window: $shell"
+
+  # Clicks reach the native window under the pointer, while flashing goes on.
+  before=$(flashes "$home")
+  good=0
+  for i in $(seq 10); do
+    if [ $((i % 2)) -eq 0 ]; then x=$((width / 6)) want=vt-left; else x=$((width * 5 / 6)) want=vt-right; fi
+    swaymsg "seat seat0 cursor set $x $((height * 5 / 6))" >/dev/null
+    swaymsg "seat seat0 cursor press button1" >/dev/null
+    swaymsg "seat seat0 cursor release button1" >/dev/null
+    if wait_for 15 bash -c "swaymsg -t get_tree | python3 '$here/sway-windows.py' | awk '\$6 == \"True\" {print \$1}' | grep -qx $want"; then
+      good=$((good + 1))
+    fi
+    no_managed_overlay || fail "a managed window of the overlay"
+    sleep 0.5
+  done
+  [ "$good" -eq 10 ] ||
+    fail "$good of 10 clicks focused the window clicked; the windows then: $(swaymsg -t get_tree | python3 "$here/sway-windows.py" | tr '\n' ';')"
+  wait_for 60 more_than flashes "$home" "" "$before" || fail "no flash while clicking"
+  echo "clicks: 10 of 10 reached the native window under the pointer, $(($(flashes "$home") - before)) flashes meanwhile"
+
+  # The picture is seen at the centre; never more often than the program says it flashed; and no
+  # managed window of it appears meanwhile.
+  before=$(flashes "$home")
+  red=$(red_samples 16)
+  after=$(flashes "$home")
   no_managed_overlay || fail "a managed window of the overlay"
-  sleep 0.5
-done
-[ "$good" -eq 10 ] ||
-  fail "$good of 10 clicks focused the window clicked; the windows then: $(swaymsg -t get_tree | python3 "$here/sway-windows.py" | tr '\n' ';')"
-wait_for 60 more_than flashes "$home" "" "$before" || fail "no flash while clicking"
-echo "clicks: 10 of 10 reached the native window under the pointer, $(($(flashes "$home") - before)) flashes meanwhile"
+  [ "$red" -ge 1 ] || seen_red 90 || fail "no picture seen in $((after - before)) flashes, nor in 90 s more"
+  [ "$red" -le $((3 * (after - before))) ] || fail "$red red samples for $((after - before)) flashes"
+  echo "seen: $red red samples at the centre in $((after - before)) flashes"
 
-# The picture is seen at the centre; never more often than the program says it flashed; and no
-# managed window of it appears meanwhile.
-before=$(flashes "$home")
-red=$(red_samples 16)
-after=$(flashes "$home")
-no_managed_overlay || fail "a managed window of the overlay"
-[ "$red" -ge 1 ] || seen_red 90 || fail "no picture seen in $((after - before)) flashes, nor in 90 s more"
-[ "$red" -le $((3 * (after - before))) ] || fail "$red red samples for $((after - before)) flashes"
-echo "seen: $red red samples at the centre in $((after - before)) flashes"
+  # A focused full-screen native window holds flashes back; left, flashing comes back.
+  swaymsg '[title="vt-left"] focus' >/dev/null
+  swaymsg '[title="vt-left"] fullscreen enable' >/dev/null
+  before=$(skips "$home" "full screen")
+  shown=$(flashes "$home")
+  wait_for 60 more_than skips "$home" "full screen" "$before" || fail "no flash held back over a full-screen window"
+  [ "$(flashes "$home")" -le "$((shown + 1))" ] || fail "flashed over a full-screen window"
+  shown=$(flashes "$home")
+  swaymsg '[title="vt-left"] fullscreen disable' >/dev/null
+  wait_for 60 more_than flashes "$home" "" "$shown" || fail "no flash after leaving full screen"
+  echo "full screen: held back, then flashing again"
 
-# A focused full-screen native window holds flashes back; left, flashing comes back.
-swaymsg '[title="vt-left"] focus' >/dev/null
-swaymsg '[title="vt-left"] fullscreen enable' >/dev/null
-before=$(skips "$home" "full screen")
-shown=$(flashes "$home")
-wait_for 60 more_than skips "$home" "full screen" "$before" || fail "no flash held back over a full-screen window"
-[ "$(flashes "$home")" -le "$((shown + 1))" ] || fail "flashed over a full-screen window"
-shown=$(flashes "$home")
-swaymsg '[title="vt-left"] fullscreen disable' >/dev/null
-wait_for 60 more_than flashes "$home" "" "$shown" || fail "no flash after leaving full screen"
-echo "full screen: held back, then flashing again"
+  # swaylock hides the pictures; after it, they are seen again.
+  $VANTREL_AS_SWAY_USER swaylock -c 202020 &
+  locker=$!
+  wait_for 30 bash -c "[ \"\$(grim -g '$centre 1x1' -t ppm - | tail -c 3 | od -An -tx1 | tr -d ' \n')\" = 202020 ]" ||
+    fail "swaylock did not come"
+  before=$(flashes "$home")
+  red=$(red_samples 12)
+  after=$(flashes "$home")
+  kill "$locker"
+  wait "$locker" 2>/dev/null || true
+  locker=
+  [ "$red" -eq 0 ] || fail "$red red samples over swaylock"
+  echo "swaylock: no picture seen while the program flashed $((after - before)) times"
+  seen_red 90 || fail "no picture seen after swaylock"
+  stop
+fi
 
-# swaylock hides the pictures; after it, they are seen again.
-$VANTREL_AS_SWAY_USER swaylock -c 202020 &
-locker=$!
-wait_for 30 bash -c "[ \"\$(grim -g '$centre 1x1' -t ppm - | tail -c 3 | od -An -tx1 | tr -d ' \n')\" = 202020 ]" ||
-  fail "swaylock did not come"
-before=$(flashes "$home")
-red=$(red_samples 12)
-after=$(flashes "$home")
-kill "$locker"
-wait "$locker" 2>/dev/null || true
-locker=
-[ "$red" -eq 0 ] || fail "$red red samples over swaylock"
-echo "swaylock: no picture seen while the program flashed $((after - before)) times"
-seen_red 90 || fail "no picture seen after swaylock"
-stop
-
-if [ "$mode" = xwayland ]; then
+if [ "$mode" = xwayland ] && [ "$part" != main ]; then
   # Asked for Wayland while XWayland is there: the same overlay, never a plain window.
   home=$(make_home asked-wayland "#IdleMinutes 0\n")
   start "$home" QT_QPA_PLATFORM=wayland
@@ -206,4 +211,4 @@ if [ "$mode" = xwayland ]; then
   echo "idle: held back after a minute without input, flashing again after a key"
   stop
 fi
-echo "wayland ($mode): all passed"
+echo "wayland ($mode, $part): all passed"
