@@ -12,7 +12,7 @@ build=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-image-formats-plugins l
 # libFuzzer for the fuzz targets; the validators of the menu entry and metainfo, dpkg-shlibdeps and
 # lintian for the package; Wayland sessions (sway with XWayland, a terminal, input and screenshots;
 # GNOME's mutter).
-test=(xvfb xauth openbox xcompmgr hsetroot x11-utils x11-xserver-utils xdotool imagemagick libx11-dev
+test=(xvfb xauth tzdata openbox xcompmgr hsetroot x11-utils x11-xserver-utils xdotool imagemagick libx11-dev
       zlib1g-dev clang-format poppler-utils i3lock xterm wmctrl dbus-daemon trayer
       clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev lintian file
       picom xsecurelock xtrlock suckless-tools xscreensaver

@@ -29,15 +29,16 @@ cmake --build build -j "$jobs"
 # tests are done.
 stage "build with AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzzers, beside the tests"
 mkdir -p build-logs
-# A session of its own, so that an early end can stop every compiler in it.
-setsid bash -c '
-  set -euo pipefail
+beside_builds() {
   cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTREL_WERROR=ON -DVANTREL_SANITIZE=ON \
-    -DVANTREL_BUILD_BENCH=OFF >/dev/null
-  nice -n 19 cmake --build build-sanitize -j "$0"
-  nice -n 19 scripts/fuzz.sh --build-only
-  echo "the sanitizer and fuzzing builds took $SECONDS s"
-' "$jobs" >build-logs/beside.log 2>&1 &
+    -DVANTREL_BUILD_BENCH=OFF >/dev/null &&
+    cmake --build build-sanitize -j "$jobs" &&
+    scripts/fuzz.sh --build-only
+}
+export -f beside_builds
+export jobs
+# A session of its own, so that an early end can stop every compiler in it.
+setsid nice -n 19 bash -c 'set -euo pipefail; beside_builds' >build-logs/beside.log 2>&1 &
 beside=$!
 trap 'kill -- -$beside 2>/dev/null || true' EXIT
 
@@ -48,7 +49,16 @@ stage tests
 tests_status=0
 (cd build && ctest --output-on-failure -j "$tests_at_once") || tests_status=$?
 beside_status=0
-wait "$beside" || beside_status=$?
+if kill -0 "$beside" 2>/dev/null; then
+  # On a machine busy with other work the lowest priority gets next to nothing: what is left is built
+  # at normal priority now (ninja goes on from where it was stopped).
+  kill -- -"$beside" 2>/dev/null || true
+  wait "$beside" 2>/dev/null || true
+  echo "the tests are done: the rest of the builds beside them at normal priority" >>build-logs/beside.log
+  (set -euo pipefail; beside_builds) >>build-logs/beside.log 2>&1 || beside_status=$?
+else
+  wait "$beside" || beside_status=$?
+fi
 trap - EXIT
 cat build-logs/beside.log
 [ "$tests_status" -eq 0 ] || exit "$tests_status"
