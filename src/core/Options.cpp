@@ -42,7 +42,36 @@ Options Options::parse(const QStringList &lines)
                 o.notices << QStringLiteral("The pause key in %1 is not used. %2").arg(fileName(), problem);
         } else if (key == QLatin1String("paused"))
             o.readPause(value);
-        else
+        else if (key == QLatin1String("flashcontent"))
+            o.readChoiceLine(QStringLiteral("FlashContent"), value, o.content);
+        else if (key == QLatin1String("monitors"))
+            o.readChoiceLine(QStringLiteral("Monitors"), value, o.monitors);
+        else if (key == QLatin1String("placement"))
+            o.readChoiceLine(QStringLiteral("Placement"), value, o.placement);
+        else if (key == QLatin1String("periodvariation")) {
+            bool ok = false;
+            const int percent = value.toInt(&ok);
+            o.periodVariation = ok && percent >= 0 && percent <= kMostPeriodVariation ? percent : 0;
+            if (o.periodVariation != percent || !ok)
+                o.notices << QStringLiteral("The period's variation in %1, \"%2\", is not a whole number "
+                                            "from 0 to %3; it is not varied.")
+                                 .arg(fileName(), value)
+                                 .arg(kMostPeriodVariation);
+        } else if (key == QLatin1String("activehours")) {
+            if (!o.activeHours.readHours(value)) {
+                o.activeHours.from = o.activeHours.to = QTime();
+                o.notices << QStringLiteral("The active hours in %1, \"%2\", are not two times as "
+                                            "09:00-17:30; flashing is allowed all day.")
+                                 .arg(fileName(), value);
+            }
+        } else if (key == QLatin1String("activedays")) {
+            if (!o.activeHours.readDays(value)) {
+                o.activeHours.days = ActiveHours::kEveryDay;
+                o.notices << QStringLiteral("The active days in %1, \"%2\", are not days as Mon,Tue,Wed; "
+                                            "flashing is allowed every day.")
+                                 .arg(fileName(), value);
+            }
+        } else
             o.otherLines.append(line);
     }
     return o;
@@ -59,7 +88,30 @@ QStringList Options::formatLines() const
                  : pausedUntil.isValid() ? pausedUntil.toUTC().toString(Qt::ISODate)
                                          : QStringLiteral("True")),
     };
+    // Only what differs from what the program always did, so that a file of the defaults stays as
+    // it was.
+    if (content != FlashContent::Pictures)
+        lines << QStringLiteral("#FlashContent ") + choiceName(content);
+    if (monitors != MonitorMode::Main)
+        lines << QStringLiteral("#Monitors ") + choiceName(monitors);
+    if (periodVariation != 0)
+        lines << QStringLiteral("#PeriodVariation %1").arg(periodVariation);
+    if (!activeHours.allDay())
+        lines << QStringLiteral("#ActiveHours ") + activeHours.hoursText();
+    if (activeHours.days != ActiveHours::kEveryDay)
+        lines << QStringLiteral("#ActiveDays ") + activeHours.daysText();
+    if (placement != PlacementMode::Centre)
+        lines << QStringLiteral("#Placement ") + choiceName(placement);
     return lines + otherLines;
+}
+
+template <typename E> void Options::readChoiceLine(const QString &key, const QString &value, E &out)
+{
+    if (readChoice(value, out))
+        return;
+    out = E();
+    notices << QStringLiteral("The %1 line in %2 says \"%3\", which is not one of %4; %5 is used.")
+                   .arg(key, fileName(), value, choiceNames(E()).join(QStringLiteral(", ")), choiceName(E()));
 }
 
 // "True" until resumed, a time (ISO 8601) until then, anything else not paused.
@@ -103,7 +155,8 @@ bool Options::operator==(const Options &o) const
 {
     return pauseOnFullScreen == o.pauseOnFullScreen && idleMinutes == o.idleMinutes &&
            pauseKey == o.pauseKey && paused == o.paused && pausedUntil == o.pausedUntil &&
-           otherLines == o.otherLines;
+           content == o.content && monitors == o.monitors && periodVariation == o.periodVariation &&
+           activeHours == o.activeHours && placement == o.placement && otherLines == o.otherLines;
 }
 
 } // namespace vantrel

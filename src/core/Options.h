@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ActiveHours.h"
+#include "FlashChoices.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -16,6 +19,11 @@ struct Options
     QString pauseKey;              // a global shortcut that pauses and resumes, as QKeySequence text
     bool paused = false;           // the user's pause, which outlasts a restart
     QDateTime pausedUntil;         // when that pause ends by itself; invalid: when the user resumes
+    FlashContent content = FlashContent::Pictures;
+    MonitorMode monitors = MonitorMode::Main;
+    int periodVariation = 0; // percent, either way
+    ActiveHours activeHours;
+    PlacementMode placement = PlacementMode::Centre;
     QStringList otherLines;
     // What was read and set aside, for the user: a pause key no program may lose, for one.
     QStringList notices;
@@ -40,6 +48,7 @@ struct Options
 
 private:
     void readPause(const QString &value);
+    template <typename E> void readChoiceLine(const QString &key, const QString &value, E &out);
 };
 
 } // namespace vantrel

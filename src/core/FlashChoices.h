@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+class QRandomGenerator;
+
+namespace vantrel {
+
+// What the user chose about what is flashed, on which monitor, where on it and how regularly; the
+// first of each is what the program always did.
+enum class FlashContent
+{
+    Pictures,
+    Words,
+    Both
+};
+enum class MonitorMode
+{
+    Main,
+    Pointer,
+    Active,
+    InTurn,
+    All,
+    Random
+};
+enum class PlacementMode
+{
+    Centre,
+    Random
+};
+
+// The words the options file uses for them ("Pictures", "InTurn", "Centre"…), read in any case;
+// `ok` false for one it does not know.
+QString choiceName(FlashContent c);
+QString choiceName(MonitorMode m);
+QString choiceName(PlacementMode p);
+bool readChoice(const QString &text, FlashContent &c);
+bool readChoice(const QString &text, MonitorMode &m);
+bool readChoice(const QString &text, PlacementMode &p);
+// The options, for the notice about a value that is not one of them.
+QStringList choiceNames(FlashContent);
+QStringList choiceNames(MonitorMode);
+QStringList choiceNames(PlacementMode);
+
+struct MonitorInfo
+{
+    QRect geometry;  // global
+    QRect available; // global; the part panels leave free
+    bool main = false;
+};
+
+// Which of `monitors` a flash goes to, as indexes. The main monitor when the pointer or the active
+// window is on none of them, or when nothing is known of them; `turn` counts the flashes so far.
+// Empty only when there is no monitor.
+QList<int> chooseMonitors(const QList<MonitorInfo> &monitors, MonitorMode mode, QPoint pointer,
+                          const QRect &activeWindow, int turn, QRandomGenerator &random);
+
+// The least the period may become when varied: a flash must be prepared ahead and come at its time.
+constexpr int kShortestVariedPeriodMs = 1000;
+constexpr int kMostPeriodVariation = 90;
+
+// The period before the next flash: `periodMs` made up to `percent` longer or shorter, evenly drawn.
+int variedPeriodMs(int periodMs, int percent, QRandomGenerator &random);
+
+// Where a picture (or phrase) of `size` goes in `area` at random, as its top-left corner: wholly
+// inside. Along a side where it does not fit it is centred, as it is placed without the option.
+QPoint randomPlace(QSize size, const QRect &area, QRandomGenerator &random);
+
+} // namespace vantrel

@@ -1,0 +1,373 @@
+// The user's choices about where, when and how regularly to flash, without windows: which monitor
+// from a described layout, the varied period's bounds and spread, active hours across midnight,
+// weekdays and summer time, random places, and how the options file keeps them.
+#include "core/ActiveHours.h"
+#include "core/FlashChoices.h"
+#include "core/Options.h"
+#include "support/TestFiles.h"
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+using namespace vantrel;
+
+Q_DECLARE_METATYPE(MonitorMode)
+
+namespace {
+
+// Left 1920x1080 at (0,0), the main one right of it at 2560x1440, a portrait one right again.
+const QList<MonitorInfo> kThree{
+    {QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040), false},
+    {QRect(1920, 0, 2560, 1440), QRect(1920, 32, 2560, 1408), true},
+    {QRect(4480, 0, 1080, 1920), QRect(4480, 0, 1080, 1920), false},
+};
+
+QDateTime at(const QString &text, const QTimeZone &zone = QTimeZone::utc())
+{
+    const QDateTime t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm"));
+    return QDateTime(t.date(), t.time(), zone);
+}
+
+} // namespace
+
+class ChoicesTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void monitorChosen_data();
+    void monitorChosen();
+    void monitorsInTurnAndAtRandom();
+    void variedPeriodStaysWithinItsBounds();
+    void randomPlacesAlwaysInside();
+    void activeHours_data();
+    void activeHours();
+    void nextStart_data();
+    void nextStart();
+    void optionsKeepTheirLines();
+    void unknownValuesFallBack_data();
+    void unknownValuesFallBack();
+};
+
+void ChoicesTest::monitorChosen_data()
+{
+    QTest::addColumn<QList<MonitorInfo>>("monitors");
+    QTest::addColumn<MonitorMode>("mode");
+    QTest::addColumn<QPoint>("pointer");
+    QTest::addColumn<QRect>("active");
+    QTest::addColumn<QList<int>>("expected");
+
+    const QRect none;
+    QTest::newRow("main") << kThree << MonitorMode::Main << QPoint(10, 10) << none << QList<int>{1};
+    QTest::newRow("main, none marked: the first") << QList<MonitorInfo>{{QRect(0, 0, 800, 600), {}, false}}
+                                                  << MonitorMode::Main << QPoint() << none << QList<int>{0};
+    QTest::newRow("no monitor") << QList<MonitorInfo>{} << MonitorMode::All << QPoint() << none
+                                << QList<int>{};
+    QTest::newRow("pointer on the left")
+        << kThree << MonitorMode::Pointer << QPoint(5, 1079) << none << QList<int>{0};
+    QTest::newRow("pointer on the right edge's first column")
+        << kThree << MonitorMode::Pointer << QPoint(4480, 0) << none << QList<int>{2};
+    QTest::newRow("pointer below the short monitor: main")
+        << kThree << MonitorMode::Pointer << QPoint(100, 1200) << none << QList<int>{1};
+    QTest::newRow("active window mostly on the left")
+        << kThree << MonitorMode::Active << QPoint() << QRect(1000, 100, 1000, 500) << QList<int>{0};
+    QTest::newRow("active window mostly on the portrait one")
+        << kThree << MonitorMode::Active << QPoint() << QRect(4000, 100, 1000, 500) << QList<int>{2};
+    QTest::newRow("active window half and half: main")
+        << kThree << MonitorMode::Active << QPoint() << QRect(1420, 100, 1000, 500) << QList<int>{1};
+    QTest::newRow("no active window: main")
+        << kThree << MonitorMode::Active << QPoint() << none << QList<int>{1};
+    QTest::newRow("active window off every monitor: main")
+        << kThree << MonitorMode::Active << QPoint() << QRect(-3000, 0, 100, 100) << QList<int>{1};
+    QTest::newRow("all") << kThree << MonitorMode::All << QPoint() << none << QList<int>{0, 1, 2};
+}
+
+void ChoicesTest::monitorChosen()
+{
+    QFETCH(QList<MonitorInfo>, monitors);
+    QFETCH(MonitorMode, mode);
+    QFETCH(QPoint, pointer);
+    QFETCH(QRect, active);
+    QFETCH(QList<int>, expected);
+    QRandomGenerator random(1);
+    QCOMPARE(chooseMonitors(monitors, mode, pointer, active, 0, random), expected);
+}
+
+void ChoicesTest::monitorsInTurnAndAtRandom()
+{
+    QRandomGenerator random(7);
+    QList<int> turns;
+    for (int turn = 0; turn < 7; ++turn)
+        turns += chooseMonitors(kThree, MonitorMode::InTurn, {}, {}, turn, random);
+    // The main one first.
+    QCOMPARE(turns, (QList<int>{1, 0, 2, 1, 0, 2, 1}));
+
+    QList<int> seen(3, 0);
+    for (int i = 0; i < 3000; ++i) {
+        const QList<int> chosen = chooseMonitors(kThree, MonitorMode::Random, {}, {}, i, random);
+        QCOMPARE(chosen.size(), 1);
+        ++seen[chosen[0]];
+    }
+    for (int count : seen)
+        QVERIFY2(count > 850 && count < 1150, qPrintable(QString::number(count)));
+}
+
+void ChoicesTest::variedPeriodStaysWithinItsBounds()
+{
+    QRandomGenerator random(42);
+    struct Case
+    {
+        int period, percent, least, most;
+    };
+    for (const Case c :
+         {Case{10000, 20, 8000, 12000}, Case{60000, 90, 6000, 114000}, Case{5000, 50, 2500, 7500},
+          Case{5000, 90, 1000, 9500}, Case{5000, 250, 1000, 9500}, Case{7000, 0, 7000, 7000}}) {
+        int least = INT_MAX, most = 0;
+        double sum = 0;
+        for (int i = 0; i < 1000; ++i) {
+            const int p = variedPeriodMs(c.period, c.percent, random);
+            least = std::min(least, p);
+            most = std::max(most, p);
+            sum += p;
+        }
+        const QString what =
+            QStringLiteral("%1 ms ±%2 %: %3..%4").arg(c.period).arg(c.percent).arg(least).arg(most);
+        QVERIFY2(least >= c.least && most <= c.most, qPrintable(what));
+        // Spread over nearly the whole range, not bunched at one end.
+        const int range = c.most - c.least;
+        QVERIFY2(least - c.least <= range / 20 && c.most - most <= range / 20, qPrintable(what));
+        if (c.least > 1000)
+            QVERIFY2(qAbs(sum / 1000 - c.period) < c.period * c.percent / 100.0 * 0.1 + 1, qPrintable(what));
+    }
+}
+
+void ChoicesTest::randomPlacesAlwaysInside()
+{
+    QRandomGenerator random(3);
+    const QRect area(1920, 32, 2560, 1408);
+    QRect reached;
+    for (int i = 0; i < 1000; ++i) {
+        const QPoint p = randomPlace(QSize(400, 300), area, random);
+        const QRect placed(p, QSize(400, 300));
+        QVERIFY2(area.contains(placed), qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
+        reached = reached.united(placed);
+    }
+    // Over the whole area, near enough.
+    QVERIFY(reached.width() > area.width() * 0.95 && reached.height() > area.height() * 0.95);
+    // Exactly the area's size: one place. Wider than it: centred that way, anywhere the other.
+    QCOMPARE(randomPlace(area.size(), area, random), area.topLeft());
+    for (int i = 0; i < 100; ++i) {
+        const QPoint p = randomPlace(QSize(3000, 100), area, random);
+        QCOMPARE(p.x(), area.x() - 220);
+        QVERIFY(p.y() >= area.y() && p.y() + 100 <= area.bottom() + 1);
+    }
+}
+
+void ChoicesTest::activeHours_data()
+{
+    QTest::addColumn<QString>("hours");
+    QTest::addColumn<QString>("days");
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<bool>("active");
+
+    // 2026-12-14 is a Monday.
+    QTest::newRow("in the window") << "09:00-17:00"
+                                   << ""
+                                   << "2026-12-14 09:00" << true;
+    QTest::newRow("its end is out") << "09:00-17:00"
+                                    << ""
+                                    << "2026-12-14 17:00" << false;
+    QTest::newRow("before it") << "09:00-17:00"
+                               << ""
+                               << "2026-12-14 08:59" << false;
+    QTest::newRow("across midnight, evening") << "22:00-06:00"
+                                              << ""
+                                              << "2026-12-14 23:30" << true;
+    QTest::newRow("across midnight, morning") << "22:00-06:00"
+                                              << ""
+                                              << "2026-12-15 05:59" << true;
+    QTest::newRow("across midnight, day") << "22:00-06:00"
+                                          << ""
+                                          << "2026-12-15 12:00" << false;
+    QTest::newRow("weekday chosen") << ""
+                                    << "Mon,Tue"
+                                    << "2026-12-15 12:00" << true;
+    QTest::newRow("weekday not chosen") << ""
+                                        << "Mon,Tue"
+                                        << "2026-12-16 12:00" << false;
+    QTest::newRow("Sunday's night runs into Monday") << "22:00-06:00"
+                                                     << "Sun"
+                                                     << "2026-12-14 03:00" << true;
+    QTest::newRow("but not Monday's night") << "22:00-06:00"
+                                            << "Sun"
+                                            << "2026-12-14 23:00" << false;
+    QTest::newRow("Friday's evening, Saturday not chosen") << "20:00-02:00"
+                                                           << "Fri"
+                                                           << "2026-12-19 01:00" << true;
+    QTest::newRow("equal times: all day") << "08:00-08:00"
+                                          << "Mon"
+                                          << "2026-12-14 03:00" << true;
+}
+
+void ChoicesTest::activeHours()
+{
+    QFETCH(QString, hours);
+    QFETCH(QString, days);
+    QFETCH(QString, when);
+    QFETCH(bool, active);
+    ActiveHours a;
+    if (!hours.isEmpty())
+        QVERIFY(a.readHours(hours));
+    if (!days.isEmpty())
+        QVERIFY(a.readDays(days));
+    QCOMPARE(a.activeAt(at(when)), active);
+}
+
+void ChoicesTest::nextStart_data()
+{
+    QTest::addColumn<QString>("hours");
+    QTest::addColumn<QString>("days");
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QString>("now");
+    QTest::addColumn<QString>("expected"); // empty: never
+
+    QTest::newRow("active now") << "09:00-17:00"
+                                << "" << QByteArray("UTC") << "2026-12-14 10:00"
+                                << "2026-12-14 10:00";
+    QTest::newRow("later today") << "09:00-17:00"
+                                 << "" << QByteArray("UTC") << "2026-12-14 07:00"
+                                 << "2026-12-14 09:00";
+    QTest::newRow("tomorrow") << "09:00-17:00"
+                              << "" << QByteArray("UTC") << "2026-12-14 18:00"
+                              << "2026-12-15 09:00";
+    QTest::newRow("after the weekend") << "09:00-17:00"
+                                       << "Mon,Tue,Wed,Thu,Fri" << QByteArray("UTC") << "2026-12-18 17:30"
+                                       << "2026-12-21 09:00";
+    QTest::newRow("the next chosen day, all day") << ""
+                                                  << "Sat" << QByteArray("UTC") << "2026-12-14 12:00"
+                                                  << "2026-12-19 00:00";
+    QTest::newRow("only today, missed: next week") << "09:00-10:00"
+                                                   << "Mon" << QByteArray("UTC") << "2026-12-14 11:00"
+                                                   << "2026-12-21 09:00";
+    // Summer time begins on 29 March 2026 in Berlin: 02:00 becomes 03:00.
+    QTest::newRow("a start the clocks skip") << "02:30-05:00"
+                                             << "Sun" << QByteArray("Europe/Berlin") << "2026-03-29 01:00"
+                                             << "2026-03-29 03:00";
+    QTest::newRow("across the change") << "09:00-17:00"
+                                       << "" << QByteArray("Europe/Berlin") << "2026-03-28 18:00"
+                                       << "2026-03-29 09:00";
+    QTest::newRow("the hour that comes twice") << "02:30-05:00"
+                                               << "Sun" << QByteArray("Europe/Berlin") << "2026-10-25 01:00"
+                                               << "2026-10-25 02:30";
+}
+
+void ChoicesTest::nextStart()
+{
+    QFETCH(QString, hours);
+    QFETCH(QString, days);
+    QFETCH(QByteArray, zone);
+    QFETCH(QString, now);
+    QFETCH(QString, expected);
+    const QTimeZone tz(zone);
+    if (!tz.isValid())
+        QSKIP("this machine has no time zone data");
+    ActiveHours a;
+    if (!hours.isEmpty())
+        QVERIFY(a.readHours(hours));
+    if (!days.isEmpty())
+        QVERIFY(a.readDays(days));
+    const QDateTime next = a.nextStart(at(now, tz));
+    QCOMPARE(next.toString(QStringLiteral("yyyy-MM-dd HH:mm")), expected);
+    if (next.isValid())
+        QVERIFY(a.activeAt(next));
+}
+
+void ChoicesTest::optionsKeepTheirLines()
+{
+    // The defaults write the file as the program always wrote it.
+    QCOMPARE(Options().formatLines(),
+             (QStringList{"#PauseOnFullScreen True", "#IdleMinutes 5", "#PauseKey", "#Paused False"}));
+
+    const QStringList chosen{"#FlashContent Both",        "#Monitors InTurn",        "#PeriodVariation 35",
+                             "#ActiveHours 22:00-06:30",  "#ActiveDays Mon,Fri,Sun", "#Placement Random",
+                             "#SomethingNewer kept as is"};
+    const Options o = Options::parse(chosen);
+    QVERIFY2(o.notices.isEmpty(), qPrintable(o.notices.join('\n')));
+    QCOMPARE(o.content, FlashContent::Both);
+    QCOMPARE(o.monitors, MonitorMode::InTurn);
+    QCOMPARE(o.periodVariation, 35);
+    QCOMPARE(o.activeHours.from, QTime(22, 0));
+    QCOMPARE(o.activeHours.to, QTime(6, 30));
+    QCOMPARE(o.activeHours.days, 1 | 16 | 64);
+    QCOMPARE(o.placement, PlacementMode::Random);
+    QCOMPARE(o.formatLines().mid(4), chosen);
+
+    // Through the file and back, in any case as written by hand.
+    QTemporaryDir dir;
+    test::writeFile(dir.filePath(Options::fileName()),
+                    "#flashcontent words\n#MONITORS pointer\n#activedays sat, SUN\n");
+    Options read = Options::load(dir.path());
+    QCOMPARE(read.content, FlashContent::Words);
+    QCOMPARE(read.monitors, MonitorMode::Pointer);
+    QCOMPARE(read.activeHours.daysText(), QStringLiteral("Sat,Sun"));
+    QVERIFY(read.save(dir.path()));
+    QVERIFY(Options::load(dir.path()) == read);
+}
+
+void ChoicesTest::unknownValuesFallBack_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("noticeSays");
+    QTest::newRow("content") << "#FlashContent Sounds"
+                             << "Pictures is used";
+    QTest::newRow("monitors") << "#Monitors Left"
+                              << "Main is used";
+    QTest::newRow("placement") << "#Placement Corner"
+                               << "Centre is used";
+    QTest::newRow("variation too large") << "#PeriodVariation 95"
+                                         << "not varied";
+    QTest::newRow("variation not a number") << "#PeriodVariation lots"
+                                            << "not varied";
+    QTest::newRow("hours") << "#ActiveHours 9-17"
+                           << "all day";
+    QTest::newRow("hours out of range") << "#ActiveHours 09:00-24:30"
+                                        << "all day";
+    QTest::newRow("days") << "#ActiveDays Mon,Funday"
+                          << "every day";
+    QTest::newRow("no days") << "#ActiveDays "
+                             << "every day";
+}
+
+void ChoicesTest::unknownValuesFallBack()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, noticeSays);
+    // After a chosen value, so that falling back is seen to reset it.
+    const Options o =
+        Options::parse({"#FlashContent Both", "#Monitors All", "#Placement Random", "#PeriodVariation 10",
+                        "#ActiveHours 01:00-02:00", "#ActiveDays Tue", line});
+    QCOMPARE(o.notices.size(), 1);
+    QVERIFY2(o.notices[0].contains(noticeSays), qPrintable(o.notices[0]));
+    // Only what that line set is back to its default.
+    Options expected = Options::parse({"#FlashContent Both", "#Monitors All", "#Placement Random",
+                                       "#PeriodVariation 10", "#ActiveHours 01:00-02:00", "#ActiveDays Tue"});
+    const Options defaults;
+    const QString key = line.section(' ', 0, 0);
+    if (key == "#FlashContent")
+        expected.content = defaults.content;
+    else if (key == "#Monitors")
+        expected.monitors = defaults.monitors;
+    else if (key == "#Placement")
+        expected.placement = defaults.placement;
+    else if (key == "#PeriodVariation")
+        expected.periodVariation = defaults.periodVariation;
+    else if (key == "#ActiveHours")
+        expected.activeHours.from = expected.activeHours.to = QTime();
+    else
+        expected.activeHours.days = defaults.activeHours.days;
+    QVERIFY2(o.formatLines() == expected.formatLines(), qPrintable(o.formatLines().join(" | ")));
+}
+
+QTEST_GUILESS_MAIN(ChoicesTest)
+#include "tst_choices.moc"
