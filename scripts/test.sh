@@ -4,7 +4,6 @@
 # UndefinedBehaviorSanitizer. The format check runs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
 
 scripts/deps.sh test
 
@@ -42,12 +41,9 @@ setsid nice -n 19 bash -c 'set -euo pipefail; beside_builds' >build-logs/beside.
 beside=$!
 trap 'kill -- -$beside 2>/dev/null || true' EXIT
 
-# Most tests wait for flashes on a screen of their own and use little of a core: twice as many run at
-# once as there are cores. Those that measure when and where a picture lands run alone.
-tests_at_once=$((jobs * 2))
 stage tests
 tests_status=0
-(cd build && ctest --output-on-failure -j "$tests_at_once") || tests_status=$?
+scripts/run-tests.sh normal || tests_status=$?
 beside_status=0
 if kill -0 "$beside" 2>/dev/null; then
   # On a machine busy with other work the lowest priority gets next to nothing: what is left is built
@@ -65,14 +61,7 @@ cat build-logs/beside.log
 [ "$beside_status" -eq 0 ] || { echo "the sanitizer or fuzzing build failed" >&2; exit "$beside_status"; }
 
 stage "tests under the sanitizers"
-# Every test but the pixel-by-pixel placement ones (label "placement"), which ran above: what they
-# measure is where and when pictures land, and the paths they drive run here in the other flashing tests.
-# intercept_tls_get_addr=0: walking the dynamic TLS blocks it had tracked, this compiler's leak checker
-# crashed at exit ("Tracer caught signal 11") after every test had passed, depending on which libraries
-# were loaded. Static TLS stays a root and leaks are still found.
-(cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  LSAN_OPTIONS=suppressions="$root/tests/lsan.supp":print_suppressions=0 \
-  ctest --output-on-failure -j "$tests_at_once" -LE placement)
+scripts/run-tests.sh sanitize
 
 stage "fuzzing each reader of outside input for a short while"
 scripts/fuzz.sh "${VANTREL_FUZZ_SECONDS:-30}"

@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
 # Runs the whole test command RUNS times in a row (default 5) on a busy machine: four busy loops and
 # a two-job ninja build of this tree (in build-load/, made again from nothing each time it ends)
-# beside it. Each run starts from a fresh clone of HEAD, as CI does. Stops at the first failure;
+# beside it. Each run starts from a fresh clone of HEAD, as CI does. With --tests, only the two
+# rounds of tests, on the builds the test command left in this tree. Stops at the first failure;
 # prints each run's time and the load average seen.
-#   scripts/under-load.sh [runs]
+#   scripts/under-load.sh [--tests] [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+tests_only=false
+[ "${1:-}" = --tests ] && { tests_only=true; shift; }
 runs=${1:-5}
+if $tests_only && { [ ! -x build/vantrel ] || [ ! -x build-sanitize/vantrel ]; }; then
+  echo "under-load.sh --tests: run scripts/test.sh once first, for its builds" >&2
+  exit 2
+fi
 work=$(mktemp -d /tmp/vantrel-load.XXXXXX)
 scripts/deps.sh test
 
@@ -28,12 +35,20 @@ setsid bash -c '
 ' "$root" "$work" &
 pids+=($!)
 
+run_once() {
+  if $tests_only; then
+    scripts/run-tests.sh normal && scripts/run-tests.sh sanitize
+  else
+    rm -rf "$work/clone"
+    git clone -q "$root" "$work/clone"
+    (cd "$work/clone" && CI=true bash .ci/run)
+  fi
+}
+
 for i in $(seq "$runs"); do
-  rm -rf "$work/clone"
-  git clone -q "$root" "$work/clone"
   start=$SECONDS
   log=$work/run-$i.log
-  if (cd "$work/clone" && CI=true bash .ci/run) >"$log" 2>&1; then
+  if run_once >"$log" 2>&1; then
     echo "run $i: green in $((SECONDS - start)) s, load average $(cut -d' ' -f1-3 /proc/loadavg)"
   else
     echo "run $i: FAILED after $((SECONDS - start)) s; its log: $log" >&2
