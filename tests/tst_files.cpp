@@ -236,7 +236,9 @@ void FilesTest::killedWriterLeavesOldOrNewNeverTorn()
         const pid_t child = fork();
         QVERIFY(child >= 0);
         if (child == 0) {
-            for (int i = 0;; ++i)
+            // Each round begins with the other version: on a busy machine a child may finish only
+            // one save before its kill, and both versions are still seen.
+            for (int i = round;; ++i)
                 ListFile::save(path, (i % 2) ? a : b);
         }
         usleep(useconds_t(saveUs / 2 + saveUs * (round * 7919 % 4000) / 1000));
