@@ -30,6 +30,12 @@ QDateTime at(const QString &text, const QTimeZone &zone = QTimeZone::utc())
     return QDateTime(t.date(), t.time(), zone);
 }
 
+// Empty texts leave the default.
+bool read(ActiveHours &a, const QString &hours, const QString &days)
+{
+    return (hours.isEmpty() || a.readHours(hours)) && (days.isEmpty() || a.readDays(days));
+}
+
 } // namespace
 
 class ChoicesTest : public QObject
@@ -217,10 +223,7 @@ void ChoicesTest::activeHours()
     QFETCH(QString, when);
     QFETCH(bool, active);
     ActiveHours a;
-    if (!hours.isEmpty())
-        QVERIFY(a.readHours(hours));
-    if (!days.isEmpty())
-        QVERIFY(a.readDays(days));
+    QVERIFY(read(a, hours, days));
     QCOMPARE(a.activeAt(at(when)), active);
 }
 
@@ -230,7 +233,7 @@ void ChoicesTest::nextStart_data()
     QTest::addColumn<QString>("days");
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<QString>("now");
-    QTest::addColumn<QString>("expected"); // empty: never
+    QTest::addColumn<QString>("expected");
 
     QTest::newRow("active now") << "09:00-17:00"
                                 << "" << QByteArray("UTC") << "2026-12-14 10:00"
@@ -273,10 +276,7 @@ void ChoicesTest::nextStart()
     if (!tz.isValid())
         QSKIP("this machine has no time zone data");
     ActiveHours a;
-    if (!hours.isEmpty())
-        QVERIFY(a.readHours(hours));
-    if (!days.isEmpty())
-        QVERIFY(a.readDays(days));
+    QVERIFY(read(a, hours, days));
     const QDateTime next = a.nextStart(at(now, tz));
     QCOMPARE(next.toString(QStringLiteral("yyyy-MM-dd HH:mm")), expected);
     if (next.isValid())

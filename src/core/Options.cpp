@@ -51,8 +51,9 @@ Options Options::parse(const QStringList &lines)
         else if (key == QLatin1String("periodvariation")) {
             bool ok = false;
             const int percent = value.toInt(&ok);
-            o.periodVariation = ok && percent >= 0 && percent <= kMostPeriodVariation ? percent : 0;
-            if (o.periodVariation != percent || !ok)
+            const bool valid = ok && percent >= 0 && percent <= kMostPeriodVariation;
+            o.periodVariation = valid ? percent : 0;
+            if (!valid)
                 o.notices << QStringLiteral("The period's variation in %1, \"%2\", is not a whole number "
                                             "from 0 to %3; it is not varied.")
                                  .arg(fileName(), value)
