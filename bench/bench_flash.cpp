@@ -99,7 +99,8 @@ struct Rig
         scheduler.setGate([this] {
             QElapsedTimer clock;
             clock.start();
-            const FlashVerdict verdict = mayFlash(desktop.current(), false, options);
+            const FlashVerdict verdict =
+                mayFlash(desktop.current(), false, options, QDateTime::currentDateTime());
             gateMs << clock.nsecsElapsed() / 1e6;
             return verdict;
         });

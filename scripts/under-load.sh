@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
-# Runs the whole test command RUNS times in a row (default 5) on a busy machine: four busy loops and
-# a two-job ninja build of this tree (in build-load/, made again from nothing each time it ends)
+# Runs the whole test command RUNS times in a row (default 5) on a busy machine: four busy loops (or
+# as many as --loops says) and a two-job ninja build of this tree (in build-load/, made again from nothing each time it ends)
 # beside it. Each run starts from a fresh clone of HEAD, as CI does. With --tests, only the two
 # rounds of tests, on the builds the test command left in this tree. Stops at the first failure;
 # prints each run's time and the load average seen.
-#   scripts/under-load.sh [--tests] [runs]
+#   scripts/under-load.sh [--tests] [--loops N] [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 tests_only=false
-[ "${1:-}" = --tests ] && { tests_only=true; shift; }
+loops=4
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --tests) tests_only=true; shift ;;
+    --loops) loops=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
 runs=${1:-5}
 if $tests_only && { [ ! -x build/vantrel ] || [ ! -x build-sanitize/vantrel ]; }; then
   echo "under-load.sh --tests: run scripts/test.sh once first, for its builds" >&2
@@ -25,7 +32,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-for _ in 1 2 3 4; do
+for _ in $(seq "$loops"); do
   setsid bash -c 'while :; do :; done' &
   pids+=($!)
 done

@@ -234,35 +234,45 @@ void ChoicesTest::nextStart_data()
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<QString>("now");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("title"); // what the control panel's title adds
 
     QTest::newRow("active now") << "09:00-17:00"
                                 << "" << QByteArray("UTC") << "2026-12-14 10:00"
-                                << "2026-12-14 10:00";
+                                << "2026-12-14 10:00"
+                                << "";
     QTest::newRow("later today") << "09:00-17:00"
                                  << "" << QByteArray("UTC") << "2026-12-14 07:00"
-                                 << "2026-12-14 09:00";
+                                 << "2026-12-14 09:00"
+                                 << "waiting until 09:00";
     QTest::newRow("tomorrow") << "09:00-17:00"
                               << "" << QByteArray("UTC") << "2026-12-14 18:00"
-                              << "2026-12-15 09:00";
+                              << "2026-12-15 09:00"
+                              << "waiting until Tue 09:00";
     QTest::newRow("after the weekend") << "09:00-17:00"
                                        << "Mon,Tue,Wed,Thu,Fri" << QByteArray("UTC") << "2026-12-18 17:30"
-                                       << "2026-12-21 09:00";
+                                       << "2026-12-21 09:00"
+                                       << "waiting until Mon 09:00";
     QTest::newRow("the next chosen day, all day") << ""
                                                   << "Sat" << QByteArray("UTC") << "2026-12-14 12:00"
-                                                  << "2026-12-19 00:00";
+                                                  << "2026-12-19 00:00"
+                                                  << "waiting until Sat 00:00";
     QTest::newRow("only today, missed: next week") << "09:00-10:00"
                                                    << "Mon" << QByteArray("UTC") << "2026-12-14 11:00"
-                                                   << "2026-12-21 09:00";
+                                                   << "2026-12-21 09:00"
+                                                   << "waiting until Mon 09:00";
     // Summer time begins on 29 March 2026 in Berlin: 02:00 becomes 03:00.
     QTest::newRow("a start the clocks skip") << "02:30-05:00"
                                              << "Sun" << QByteArray("Europe/Berlin") << "2026-03-29 01:00"
-                                             << "2026-03-29 03:00";
+                                             << "2026-03-29 03:00"
+                                             << "waiting until 03:00";
     QTest::newRow("across the change") << "09:00-17:00"
                                        << "" << QByteArray("Europe/Berlin") << "2026-03-28 18:00"
-                                       << "2026-03-29 09:00";
+                                       << "2026-03-29 09:00"
+                                       << "waiting until Sun 09:00";
     QTest::newRow("the hour that comes twice") << "02:30-05:00"
                                                << "Sun" << QByteArray("Europe/Berlin") << "2026-10-25 01:00"
-                                               << "2026-10-25 02:30";
+                                               << "2026-10-25 02:30"
+                                               << "waiting until 02:30";
 }
 
 void ChoicesTest::nextStart()
@@ -272,6 +282,7 @@ void ChoicesTest::nextStart()
     QFETCH(QByteArray, zone);
     QFETCH(QString, now);
     QFETCH(QString, expected);
+    QFETCH(QString, title);
     const QTimeZone tz(zone);
     if (!tz.isValid())
         QSKIP("this machine has no time zone data");
@@ -281,6 +292,7 @@ void ChoicesTest::nextStart()
     QCOMPARE(next.toString(QStringLiteral("yyyy-MM-dd HH:mm")), expected);
     if (next.isValid())
         QVERIFY(a.activeAt(next));
+    QCOMPARE(a.waitingText(at(now, tz)), title);
 }
 
 void ChoicesTest::optionsKeepTheirLines()

@@ -43,6 +43,8 @@ void GateTest::decision_data()
     QTest::addColumn<bool>("pauseOnFullScreen");
     QTest::addColumn<int>("idleMinutes");
     QTest::addColumn<FlashVerdict>("verdict");
+    // Active hours, read at noon on a Monday; empty: always.
+    QTest::addColumn<QString>("hours");
 
     const DesktopState calm{false, false, false, false, 1000};
     const auto with = [&](auto change) {
@@ -59,39 +61,64 @@ void GateTest::decision_data()
     const DesktopState unknownIdle = with([](DesktopState &d) { d.idleMs = -1; });
     const DesktopState everything{true, true, true, true, 3600 * 1000};
 
-    QTest::newRow("nothing in the way") << calm << false << true << 5 << FlashVerdict::Flash;
-    QTest::newRow("session locked") << locked << false << true << 5 << FlashVerdict::Locked;
-    QTest::newRow("a locker's window on top") << locker << false << true << 5 << FlashVerdict::Locked;
-    QTest::newRow("screen saver") << saver << false << true << 5 << FlashVerdict::ScreenSaver;
-    QTest::newRow("lock wins over everything") << everything << true << true << 5 << FlashVerdict::Locked;
+    QTest::newRow("nothing in the way") << calm << false << true << 5 << FlashVerdict::Flash << QString();
+    QTest::newRow("session locked") << locked << false << true << 5 << FlashVerdict::Locked << QString();
+    QTest::newRow("a locker's window on top")
+        << locker << false << true << 5 << FlashVerdict::Locked << QString();
+    QTest::newRow("screen saver") << saver << false << true << 5 << FlashVerdict::ScreenSaver << QString();
+    QTest::newRow("lock wins over everything")
+        << everything << true << true << 5 << FlashVerdict::Locked << QString();
     QTest::newRow("locked even with the options off")
-        << locked << false << false << 0 << FlashVerdict::Locked;
+        << locked << false << false << 0 << FlashVerdict::Locked << QString();
     QTest::newRow("screen saver with the options off")
-        << saver << false << false << 0 << FlashVerdict::ScreenSaver;
-    QTest::newRow("paused") << calm << true << true << 5 << FlashVerdict::Paused;
-    QTest::newRow("full screen") << full << false << true << 5 << FlashVerdict::FullScreen;
-    QTest::newRow("full screen, option off") << full << false << false << 5 << FlashVerdict::Flash;
-    QTest::newRow("paused and full screen") << full << true << true << 5 << FlashVerdict::Paused;
-    QTest::newRow("idle for the chosen time") << idle << false << true << 5 << FlashVerdict::Idle;
-    QTest::newRow("a millisecond short of idle") << almostIdle << false << true << 5 << FlashVerdict::Flash;
-    QTest::newRow("idle, but never is chosen") << idle << false << true << 0 << FlashVerdict::Flash;
-    QTest::newRow("idle time unknown") << unknownIdle << false << true << 1 << FlashVerdict::Flash;
+        << saver << false << false << 0 << FlashVerdict::ScreenSaver << QString();
+    QTest::newRow("paused") << calm << true << true << 5 << FlashVerdict::Paused << QString();
+    QTest::newRow("full screen") << full << false << true << 5 << FlashVerdict::FullScreen << QString();
+    QTest::newRow("full screen, option off")
+        << full << false << false << 5 << FlashVerdict::Flash << QString();
+    QTest::newRow("paused and full screen") << full << true << true << 5 << FlashVerdict::Paused << QString();
+    QTest::newRow("idle for the chosen time")
+        << idle << false << true << 5 << FlashVerdict::Idle << QString();
+    QTest::newRow("a millisecond short of idle")
+        << almostIdle << false << true << 5 << FlashVerdict::Flash << QString();
+    QTest::newRow("idle, but never is chosen")
+        << idle << false << true << 0 << FlashVerdict::Flash << QString();
+    QTest::newRow("idle time unknown")
+        << unknownIdle << false << true << 1 << FlashVerdict::Flash << QString();
     const DesktopState awake = with([](DesktopState &d) { d.keptAwake = true; });
     QTest::newRow("a program keeps the screen awake")
-        << awake << false << true << 5 << FlashVerdict::KeptAwake;
-    QTest::newRow("kept awake, option off") << awake << false << false << 5 << FlashVerdict::Flash;
+        << awake << false << true << 5 << FlashVerdict::KeptAwake << QString();
+    QTest::newRow("kept awake, option off")
+        << awake << false << false << 5 << FlashVerdict::Flash << QString();
     QTest::newRow("kept awake while locked") << with([](DesktopState &d) {
         d.keptAwake = true;
         d.sessionLocked = true;
-    }) << false << false << 0 << FlashVerdict::Locked;
+    }) << false << false << 0 << FlashVerdict::Locked
+                                             << QString();
     QTest::newRow("kept awake and idle") << with([](DesktopState &d) {
         d.keptAwake = true;
         d.idleMs = 24 * 3600 * 1000;
-    }) << false << true << 1 << FlashVerdict::KeptAwake;
+    }) << false << true << 1 << FlashVerdict::KeptAwake
+                                         << QString();
     QTest::newRow("full screen before idle") << with([](DesktopState &d) {
         d.fullScreenActive = true;
         d.idleMs = 24 * 3600 * 1000;
-    }) << false << true << 1 << FlashVerdict::FullScreen;
+    }) << false << true << 1 << FlashVerdict::FullScreen
+                                             << QString();
+
+    const QString morning = QStringLiteral("08:00-11:00");
+    QTest::newRow("outside the active hours")
+        << calm << false << true << 5 << FlashVerdict::OutsideHours << morning;
+    QTest::newRow("inside them") << calm << false << true << 5 << FlashVerdict::Flash << "09:00-17:00";
+    QTest::newRow("across midnight, at noon")
+        << calm << false << true << 5 << FlashVerdict::OutsideHours << "22:00-02:00";
+    QTest::newRow("not a chosen day")
+        << calm << false << true << 5 << FlashVerdict::OutsideHours << "days Sat,Sun";
+    QTest::newRow("locked outside the hours")
+        << locked << false << true << 5 << FlashVerdict::Locked << morning;
+    QTest::newRow("paused outside the hours") << calm << true << true << 5 << FlashVerdict::Paused << morning;
+    QTest::newRow("outside the hours before full screen")
+        << full << false << true << 5 << FlashVerdict::OutsideHours << morning;
 }
 
 void GateTest::decision()
@@ -101,10 +128,16 @@ void GateTest::decision()
     QFETCH(bool, pauseOnFullScreen);
     QFETCH(int, idleMinutes);
     QFETCH(FlashVerdict, verdict);
+    QFETCH(QString, hours);
     Options options;
     options.pauseOnFullScreen = pauseOnFullScreen;
     options.idleMinutes = idleMinutes;
-    const FlashVerdict got = mayFlash(desktop, paused, options);
+    if (hours.startsWith("days "))
+        QVERIFY(options.activeHours.readDays(hours.mid(5)));
+    else if (!hours.isEmpty())
+        QVERIFY(options.activeHours.readHours(hours));
+    const QDateTime mondayNoon(QDate(2026, 12, 14), QTime(12, 0));
+    const FlashVerdict got = mayFlash(desktop, paused, options, mondayNoon);
     QVERIFY2(got == verdict, qPrintable(describe(got) + " != " + describe(verdict)));
 }
 

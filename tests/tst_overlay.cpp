@@ -284,6 +284,7 @@ private slots:
     void rowChoice();
     void flashComposesThePicture_data();
     void flashComposesThePicture();
+    void randomPlacesKeepThePictureWhole();
     void missingFileTellsAndLeavesTheTimer();
     void filesThatDoNotDecode_data();
     void filesThatDoNotDecode();
@@ -308,6 +309,7 @@ private slots:
     void answerAskedAheadIsTakenBackByALock();
     void preciseCountdownsNeverEndEarly();
     void repeatingCountdownKeepsToItsGrid();
+    void variedCountdownsAreDrawnAnewEachTime();
     void onscreenTimeCountsFromThePresentation();
 };
 
@@ -809,6 +811,80 @@ void OverlayTest::flashComposesThePicture()
     QVERIFY(rig.overlay.showingPicture());
     rig.overlay.Hide();
     QVERIFY(!rig.overlay.showingPicture());
+}
+
+// Placed at random, every flash goes somewhere else, always wholly on the screen, with its own pixels
+// there; along a side it does not fit it stays as centred; back to centred, it is in the middle again.
+void OverlayTest::randomPlacesKeepThePictureWhole()
+{
+    Rig rig;
+    // The test screen's own size: a place off it would show nothing.
+    const QSize available = ScreenMap::primary().availableSize();
+    rig.state.ScreenWidth = available.width();
+    rig.state.ScreenHeight = available.height();
+    const QRect screen(QPoint(0, 0), available);
+    QVERIFY(available.width() > 400 && available.height() > 300);
+    // Wider than the screen, and low.
+    QVERIFY(twoColours(300, 200, Qt::red, Qt::blue).save(rig.picture("a.png")));
+    QVERIFY(twoColours(available.width() + 200, 100, Qt::green, Qt::yellow).save(rig.picture("wide.png")));
+    const auto windowNow = [&] {
+        return QRect(rig.overlay.Left(), rig.overlay.Top(), rig.overlay.Width(), rig.overlay.Height());
+    };
+
+    rig.flashList.setNames({"a.png"});
+    rig.overlay.setPlacement(PlacementMode::Random);
+    QList<QPoint> places;
+    for (int i = 0; i < 10; ++i) {
+        QVERIFY(rig.prepare());
+        rig.flashAndWait();
+        const QRect window = windowNow();
+        QVERIFY2(window.size() == QSize(300, 200) && screen.contains(window),
+                 qPrintable(QStringLiteral("flash %1 at %2,%3 %4x%5")
+                                .arg(i + 1)
+                                .arg(window.x())
+                                .arg(window.y())
+                                .arg(window.width())
+                                .arg(window.height())));
+        QCOMPARE(QPoint(rig.state.PictureLeft, rig.state.PictureTop), window.topLeft());
+        const QImage shown = rig.shown().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown.size(), window.size());
+        QCOMPARE(QColor(shown.pixel(2, 2)), QColor(Qt::red));
+        QCOMPARE(QColor(shown.pixel(297, 197)), QColor(Qt::blue));
+        if (!places.contains(window.topLeft()))
+            places << window.topLeft();
+        rig.overlay.Hide();
+    }
+    QVERIFY2(places.size() >= 8, qPrintable(QString::number(places.size())));
+
+    // Wider than the screen, it stays across it as it is placed in the middle; only its height moves.
+    rig.flashList.setNames({"wide.png"});
+    rig.overlay.setPlacement(PlacementMode::Centre);
+    QVERIFY(rig.prepare());
+    rig.flashAndWait();
+    const QRect centred = windowNow();
+    QCOMPARE(centred.left(), -100);
+    rig.overlay.Hide();
+    rig.overlay.setPlacement(PlacementMode::Random);
+    QList<int> tops;
+    for (int i = 0; i < 4; ++i) {
+        QVERIFY(rig.prepare());
+        rig.flashAndWait();
+        const QRect window = windowNow();
+        QCOMPARE(window.left(), centred.left());
+        QCOMPARE(window.size(), centred.size());
+        QVERIFY(window.top() >= 0 && window.bottom() < available.height());
+        if (!tops.contains(window.top()))
+            tops << window.top();
+        rig.overlay.Hide();
+    }
+    QVERIFY(tops.size() >= 2);
+
+    // Back in the middle.
+    rig.flashList.setNames({"a.png"});
+    rig.overlay.setPlacement(PlacementMode::Centre);
+    QVERIFY(rig.prepare());
+    rig.flashAndWait();
+    QCOMPARE(windowNow(), QRect((available.width() - 300) / 2, (available.height() - 200) / 2, 300, 200));
 }
 
 void OverlayTest::missingFileTellsAndLeavesTheTimer()
@@ -1464,6 +1540,49 @@ void OverlayTest::repeatingCountdownKeepsToItsGrid()
                  qPrintable(QString::number(nextDeadlines[0])));
         QVERIFY2(ends[1] >= 2 * kPeriodNs, qPrintable(QString::number(ends[1])));
     }
+}
+
+// A varied period: each countdown of a repeating timer is drawn anew from the period, and kept to the
+// grid of the deadlines before it; the period itself stays what the slider set.
+void OverlayTest::variedCountdownsAreDrawnAnewEachTime()
+{
+    const QList<int> draws{60, 300, 140, 90};
+    QList<int> askedWith;
+    ModeTimer repeating(100, nullptr, Qt::PreciseTimer);
+    repeating.setIntervalDraw([&](int period) {
+        askedWith << period;
+        return draws.at((askedWith.size() - 1) % draws.size());
+    });
+    QElapsedTimer clock;
+    QVector<qint64> deadlines;
+    connect(&repeating, &ModeTimer::action,
+            [&] { deadlines << clock.nsecsElapsed() + repeating.nsecsLeft(); });
+    clock.start();
+    repeating.setMode(ModeTimer::Mode::Multiple);
+    const qint64 first = clock.nsecsElapsed() + repeating.nsecsLeft();
+    QVERIFY2(std::abs(first - 60'000'000) < 20'000'000, qPrintable(QString::number(first)));
+    QTRY_VERIFY_WITH_TIMEOUT(deadlines.size() >= 3, 30000);
+    QCOMPARE(repeating.period(), 100);
+    QVERIFY(askedWith.size() >= 4);
+    QVERIFY(std::all_of(askedWith.begin(), askedWith.end(), [](int p) { return p == 100; }));
+    // Each deadline follows the one before by what was drawn for it, unless the machine stalled past it.
+    const QList<qint64> spans{300'000'000, 140'000'000};
+    qint64 before = first;
+    for (int i = 0; i < 2; ++i) {
+        const qint64 span = deadlines[i] - before;
+        if (span > spans[i] + 1'000'000)
+            QSKIP("the machine stalled past a whole countdown");
+        QVERIFY2(std::abs(span - spans[i]) < 1'000'000,
+                 qPrintable(QStringLiteral("countdown %1: %2 ns").arg(i + 1).arg(span)));
+        before = deadlines[i];
+    }
+
+    // A single countdown is never varied.
+    askedWith.clear();
+    repeating.setMode(ModeTimer::Mode::Off);
+    repeating.setMode(ModeTimer::Mode::Single);
+    QVERIFY(askedWith.isEmpty());
+    repeating.setMode(ModeTimer::Mode::Off);
 }
 
 void OverlayTest::preciseCountdownsNeverEndEarly()

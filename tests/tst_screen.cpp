@@ -106,6 +106,8 @@ private slots:
     void naturalSizeCentredAndHalfDark();
     void fillScreenCutsEquallyAtBothEdges();
     void onTheMainMonitorOfTwo();
+    void followsThePointerToItsMonitor();
+    void randomPlacesStayOnTheScreen();
     void monitorsComeAndGo();
     void placementAtOddScales();
     void damagedMessageOnceLeavesTheFocus();
@@ -268,6 +270,65 @@ void ScreenTest::onTheMainMonitorOfTwo()
     QVERIFY2(column.start == 440 && column.end == 639, qPrintable(describe(flashes[0].column)));
     const auto left = runOf(flashes[0].row, kBackground, 0);
     QVERIFY2(left.start == 0 && left.end >= 1919, qPrintable(describe(flashes[0].row)));
+}
+
+// Asked to flash on the monitor under the pointer: centred on the left monitor while the pointer is
+// there, on the right (main) one once xdotool has moved it there.
+void ScreenTest::followsThePointerToItsMonitor()
+{
+    if (!wideScreen(m_probe))
+        QSKIP("needs with-desktop.sh --two-monitors --size 3840x1080");
+    const auto movePointer = [](int x, int y) {
+        QProcess p;
+        p.start("xdotool", {"mousemove", QString::number(x), QString::number(y)});
+        return p.waitForFinished(10000) && p.exitCode() == 0;
+    };
+    QVERIFY(movePointer(400, 900));
+    Program program;
+    program.start(settings(255, false), "red.png\t1\n", {{"red.png", halves(300, 200, kRed, kRed, true)}},
+                  "#Monitors Pointer\n");
+    focusAway();
+    QVERIFY(movePointer(400, 900));
+
+    // 300 x 200 centred in the left 1920 x 1080: left 810, top 440.
+    auto flashes = m_probe.watch(960, 540, kBackground, 1, 45000);
+    QVERIFY2(flashes.size() == 1, qPrintable(program.flashEvents().join(" | ")));
+    auto row = runOf(flashes[0].row, kRed);
+    QVERIFY2(row.start == 810 && row.end == 1109, qPrintable(describe(flashes[0].row)));
+    QVERIFY2(runOf(flashes[0].column, kRed).start == 440, qPrintable(describe(flashes[0].column)));
+
+    QVERIFY(movePointer(3500, 200));
+    flashes = m_probe.watch(2880, 540, kBackground, 1, 45000);
+    QVERIFY2(flashes.size() == 1, qPrintable(program.flashEvents().join(" | ")));
+    row = runOf(flashes[0].row, kRed);
+    QVERIFY2(row.start == 2730 && row.end == 3029, qPrintable(describe(flashes[0].row)));
+    // Nothing of it on the left monitor: the row is the desktop up to the right one.
+    QVERIFY2(runOf(flashes[0].row, kBackground, 0).end >= 1919, qPrintable(describe(flashes[0].row)));
+}
+
+// Placed at random, ten flashes of 800 x 500 on 1440 x 878 each lie wholly on the screen, at places of
+// their own. The picture always covers the screen's middle, where the probe looks.
+void ScreenTest::randomPlacesStayOnTheScreen()
+{
+    if (m_probe.width() != 1440 || !scale().isEmpty() || qgetenv("VANTREL_DESKTOP_COMPOSITOR") == "none")
+        QSKIP("runs on the 1440 x 878 desktop with a compositor, unscaled");
+    Program program;
+    program.start(settings(255, false), "red.png\t1\n", {{"red.png", halves(800, 500, kRed, kRed, true)}},
+                  "#Placement Random\n");
+    focusAway();
+    const auto flashes = m_probe.watch(720, 439, kBackground, 10, 150000);
+    QVERIFY2(flashes.size() == 10, qPrintable(program.flashEvents().join(" | ")));
+    QList<QPoint> places;
+    for (const auto &f : flashes) {
+        const auto row = runOf(f.row, kRed), column = runOf(f.column, kRed);
+        QVERIFY2(row.start >= 0 && row.end <= 1439 && row.end - row.start == 799,
+                 qPrintable(describe(f.row)));
+        QVERIFY2(column.start >= 0 && column.end <= 877 && column.end - column.start == 499,
+                 qPrintable(describe(f.column)));
+        if (!places.contains(QPoint(row.start, column.start)))
+            places << QPoint(row.start, column.start);
+    }
+    QVERIFY2(places.size() >= 8, qPrintable(QString::number(places.size())));
 }
 
 // Monitors added while the program runs, just before a flash, and taken away again: each flash lands

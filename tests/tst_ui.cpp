@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -27,6 +28,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeEdit>
 #include <QTimer>
 #include <atomic>
 #include <functional>
@@ -148,6 +150,7 @@ private slots:
     void pauseOutlastsThePausingWindows();
     void timedPausesEndByThemselves();
     void optionsDialogSavesAndApplies();
+    void whereAndWhenOptions();
 };
 
 void UiTest::helpWindowHoldsTheGuide()
@@ -596,6 +599,80 @@ void UiTest::optionsDialogSavesAndApplies()
     });
     r.choose(r.bar1(), "FileOptions");
     QCOMPARE(r.app.options().pauseOnFullScreen, false);
+}
+
+// The dialog's "Where and when" group writes its lines, and they take effect at once: the period drawn
+// within its spread, the title waiting outside the hours. A dialog with no weekday chosen stays open.
+void UiTest::whereAndWhenOptions()
+{
+    Running r;
+    // Two hours from now, for an hour: outside the hours now, whatever the time of the run.
+    const QTime now = QTime::currentTime();
+    const QTime from(now.addSecs(2 * 3600).hour(), 0), to = from.addSecs(3600);
+    whenModal<OptionsDialog>([&](OptionsDialog *dialog) {
+        QCOMPARE(dialog->Placement()->currentIndex(), 0);
+        QCOMPARE(dialog->PeriodVariation()->text(), QString("Not at all"));
+        QVERIFY(!dialog->OnlyBetween()->isChecked());
+        QVERIFY(!dialog->ActiveFrom()->isEnabled());
+        for (int day = 0; day < 7; ++day)
+            QVERIFY(dialog->ActiveDay(day)->isChecked());
+        QVERIFY(dialog->DaysProblem()->isHidden());
+
+        dialog->Placement()->setCurrentIndex(1);
+        dialog->PeriodVariation()->setValue(30);
+        dialog->OnlyBetween()->setChecked(true);
+        QVERIFY(dialog->ActiveFrom()->isEnabled());
+        dialog->ActiveFrom()->setTime(from);
+        dialog->ActiveTo()->setTime(to);
+        for (int day = 0; day < 7; ++day)
+            dialog->ActiveDay(day)->setChecked(false);
+        dialog->accept();
+        QVERIFY2(dialog->isVisible(), "accepted with no day to flash on");
+        QVERIFY(!dialog->DaysProblem()->isHidden());
+        for (int day = 0; day < 7; ++day)
+            dialog->ActiveDay(day)->setChecked(true);
+        QVERIFY(dialog->DaysProblem()->isHidden());
+        dialog->accept();
+    });
+    r.choose(r.bar1(), "FileOptions");
+    const QByteArray file = test::readFile(QDir(r.paths.preferencesFolder).filePath("vantreloptions.txt"));
+    for (const QByteArray &line : {QByteArray("\n#PeriodVariation 30\n"),
+                                   "\n#ActiveHours " + from.toString("HH:mm").toLatin1() + "-" +
+                                       to.toString("HH:mm").toLatin1() + "\n",
+                                   QByteArray("\n#Placement Random\n")})
+        QVERIFY2(file.contains(line), file.constData());
+    QVERIFY2(!file.contains("#ActiveDays"), file.constData()); // every day is the default
+    // Today, or tomorrow when the hour is past midnight.
+    const QString title = r.panel()->windowTitle();
+    QVERIFY2(title.startsWith("Vantrel (waiting until ") && title.endsWith(from.toString("HH:mm") + ")"),
+             qPrintable(title));
+
+    // Each countdown drawn within ±30 % of the slider's period, not all the same; the read-out unchanged.
+    ModeTimer *timer = r.panel()->PictureFlashTimer();
+    const int period = timer->period();
+    QSet<qint64> seconds;
+    for (int i = 0; i < 20; ++i) {
+        timer->setPeriod(period);
+        const qint64 left = timer->nsecsLeft();
+        QVERIFY2(left >= qint64(period) * 700'000 - 100'000'000 && left <= qint64(period) * 1'300'000,
+                 qPrintable(QString::number(left)));
+        seconds.insert(left / 100'000'000);
+    }
+    QVERIFY2(seconds.size() > 3, qPrintable(QString::number(seconds.size())));
+    QCOMPARE(timer->period(), period);
+
+    // Back to every hour of the day: the title is the program's name alone.
+    whenModal<OptionsDialog>([](OptionsDialog *dialog) {
+        QCOMPARE(dialog->Placement()->currentIndex(), 1);
+        QVERIFY(dialog->OnlyBetween()->isChecked());
+        dialog->OnlyBetween()->setChecked(false);
+        dialog->PeriodVariation()->setValue(0);
+        dialog->accept();
+    });
+    r.choose(r.bar1(), "FileOptions");
+    QCOMPARE(r.panel()->windowTitle(), QString("Vantrel"));
+    timer->setPeriod(period);
+    QVERIFY(timer->nsecsLeft() > qint64(period) * 1'000'000 - 100'000'000);
 }
 
 // Checked in the Options dialog, the desktop's autostart folder holds an entry that starts this very

@@ -52,6 +52,10 @@ App::App(const Paths &paths, Prompter &prompter, QObject *parent)
     m_pauseEnd.setSingleShot(true);
     connect(&m_pauseEnd, &QTimer::timeout, this, &App::checkPauseEnd);
     m_commands->registerAppHandler(QStringLiteral("FileOptions"), [this] { showOptions(); });
+    // Looked at often rather than timed to the start: a clock set or a zone changed, or a machine
+    // waking from sleep, shows within the interval.
+    m_hoursCheck.setInterval(15'000);
+    connect(&m_hoursCheck, &QTimer::timeout, this, &App::showPauseState);
     // A quit that comes from elsewhere (the session ending) still saves.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         if (!m_quitting) {
@@ -144,7 +148,7 @@ void App::Event_Open()
         m_prompter.notice(notice, Prompter::Icon::Caution);
 
     // In device pixels: a picture at natural size is shown one picture pixel to one screen pixel.
-    const QSize available = ScreenMap::primary().availableSize();
+    const QSize available = ScreenMap::current().availableSize();
     m_state.ScreenWidth = available.width();
     m_state.ScreenHeight = available.height();
 
@@ -177,6 +181,8 @@ void App::Event_Open()
         return;
 
     m_state.ListPosition = -1;
+    m_theOverlay->setPlacement(m_options.placement);
+    m_theOverlay->setMonitors(m_options.monitors, [this] { return activeWindow(); });
     InitOverlay(*m_theOverlay, m_state, panel->Slider3()->value());
     m_theOverlay->PrepareNext();
     watchScreens();
@@ -185,7 +191,12 @@ void App::Event_Open()
     // program, a program keeping the screen awake or an empty room.
     m_desktop = std::make_unique<DesktopWatch>();
     m_desktop->setIdleMinutes(m_options.idleMinutes);
-    m_scheduler->setGate([this] { return mayFlash(m_desktop->current(), pausedByUser(), m_options); });
+    m_scheduler->setGate([this] {
+        return mayFlash(m_desktop->current(), pausedByUser(), m_options, QDateTime::currentDateTime());
+    });
+    panel->PictureFlashTimer()->setIntervalDraw(
+        [this](int period) { return variedPeriodMs(period, m_options.periodVariation, m_randomizer); });
+    watchActiveHours();
     m_scheduler->setCatchUp([this] { m_desktop->catchUp(); });
     connect(m_desktop.get(), &DesktopWatch::lockStarted, m_scheduler.get(), &FlashScheduler::takeDownNow);
     connect(m_desktop.get(), &DesktopWatch::pauseKeyPressed, this, &App::togglePause);
@@ -227,7 +238,7 @@ void App::watchScreen(QScreen *screen)
 void App::screensChanged()
 {
     // Read again at every flash too; the picture made ready ahead is made again for the new layout.
-    const QSize available = ScreenMap::primary().availableSize();
+    const QSize available = ScreenMap::current().availableSize();
     m_state.ScreenWidth = available.width();
     m_state.ScreenHeight = available.height();
     if (m_theOverlay)
@@ -386,6 +397,20 @@ void App::checkPauseEnd()
         m_pauseEnd.start(int(std::min<qint64>(left, 60'000)));
 }
 
+QRect App::activeWindow() const
+{
+    return m_desktop ? m_desktop->current().activeWindow : QRect();
+}
+
+void App::watchActiveHours()
+{
+    if (m_options.activeHours.always())
+        m_hoursCheck.stop();
+    else if (!m_hoursCheck.isActive())
+        m_hoursCheck.start();
+    showPauseState();
+}
+
 void App::applyPauses()
 {
     showPauseState();
@@ -420,17 +445,24 @@ void App::showPauseState()
 {
     const bool paused = pausedByUser();
     const QString action = paused ? QStringLiteral("&Resume Flashing") : QStringLiteral("P&ause Flashing");
+    // The user's pause says more than the hours: it lasts past them.
+    const QString waiting =
+        paused ? QString() : m_options.activeHours.waitingText(QDateTime::currentDateTime());
+    const QString state = paused ? pauseText() : waiting;
     if (m_window1) {
-        m_window1->setWindowTitle(paused ? QStringLiteral("Vantrel (%1)").arg(pauseText())
-                                         : QStringLiteral("Vantrel"));
+        const QString title =
+            state.isEmpty() ? QStringLiteral("Vantrel") : QStringLiteral("Vantrel (%1)").arg(state);
+        if (m_window1->windowTitle() != title)
+            m_window1->setWindowTitle(title);
         if (auto *bar = qobject_cast<MenuBar *>(m_window1->menuBar()))
             if (QAction *item = bar->item(QStringLiteral("FilePauseFlashing")))
                 item->setText(action);
     }
     if (m_tray) {
         m_tray->setIcon(appIcon(paused));
-        m_tray->setToolTip(paused ? QStringLiteral("Vantrel: flashing %1").arg(pauseText())
-                                  : QStringLiteral("Vantrel"));
+        m_tray->setToolTip(paused               ? QStringLiteral("Vantrel: flashing %1").arg(pauseText())
+                           : !waiting.isEmpty() ? QStringLiteral("Vantrel: %1").arg(waiting)
+                                                : QStringLiteral("Vantrel"));
         m_trayPause->setText(action);
     }
 }
@@ -479,6 +511,7 @@ void App::grabPauseKey()
 void App::applyOptions(const Options &options)
 {
     const bool keyChanged = options.pauseKey != m_options.pauseKey;
+    const Options before = m_options;
     // The dialog does not show the pause, which may have changed while it was open.
     const bool paused = m_options.paused;
     const QDateTime until = m_options.pausedUntil;
@@ -492,6 +525,12 @@ void App::applyOptions(const Options &options)
         grabPauseKey();
     if (m_desktop)
         m_desktop->setIdleMinutes(m_options.idleMinutes);
+    if (m_theOverlay) {
+        m_theOverlay->setPlacement(m_options.placement);
+        if (options.monitors != before.monitors)
+            m_theOverlay->setMonitors(m_options.monitors, [this] { return activeWindow(); });
+    }
+    watchActiveHours();
 }
 
 void App::showOptions()

@@ -108,6 +108,8 @@ private:
     QString pauseText() const;
     void keepPause(bool paused, const QDateTime &until);
     void checkPauseEnd();
+    void watchActiveHours();
+    QRect activeWindow() const;
     void addPauseItems(QMenu *menu);
     // Monitors added, removed or changed: the next flash is made ready for them.
     void watchScreens();
@@ -139,7 +141,8 @@ private:
     std::unique_ptr<QSystemTrayIcon> m_tray;
     std::unique_ptr<QMenu> m_trayMenu;
     QAction *m_trayPause = nullptr;
-    QTimer m_pauseEnd; // a timed pause ends by itself
+    QTimer m_pauseEnd;   // a timed pause ends by itself
+    QTimer m_hoursCheck; // the title follows the active hours
 };
 
 } // namespace vantrel

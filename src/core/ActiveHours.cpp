@@ -57,6 +57,19 @@ QDateTime ActiveHours::nextStart(const QDateTime &now) const
     return QDateTime();
 }
 
+QString ActiveHours::waitingText(const QDateTime &now) const
+{
+    if (activeAt(now))
+        return {};
+    const QDateTime next = nextStart(now);
+    if (!next.isValid())
+        return QStringLiteral("waiting");
+    const QString time = next.time().toString(QStringLiteral("HH:mm"));
+    if (next.date() == now.date())
+        return QStringLiteral("waiting until %1").arg(time);
+    return QStringLiteral("waiting until %1 %2").arg(kDayNames[next.date().dayOfWeek() - 1], time);
+}
+
 bool ActiveHours::readHours(const QString &text)
 {
     const QStringList parts = text.split(QLatin1Char('-'));

@@ -25,6 +25,9 @@ struct ActiveHours
     // The first moment from `now` on when flashing may begin, in `now`'s zone: `now` itself when
     // active; invalid when no day is chosen.
     QDateTime nextStart(const QDateTime &now) const;
+    // What the control panel's title says outside the hours: "waiting until 09:00", with the weekday
+    // ("waiting until Mon 09:00") when that is not today; empty when active.
+    QString waitingText(const QDateTime &now) const;
 
     // "09:00-17:30"; false (and nothing set) unless both times read.
     bool readHours(const QString &text);

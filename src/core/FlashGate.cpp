@@ -4,7 +4,7 @@
 
 namespace vantrel {
 
-FlashVerdict mayFlash(const DesktopState &desktop, bool paused, const Options &options)
+FlashVerdict mayFlash(const DesktopState &desktop, bool paused, const Options &options, const QDateTime &now)
 {
     if (desktop.sessionLocked || desktop.lockerOnTop)
         return FlashVerdict::Locked;
@@ -12,6 +12,8 @@ FlashVerdict mayFlash(const DesktopState &desktop, bool paused, const Options &o
         return FlashVerdict::ScreenSaver;
     if (paused)
         return FlashVerdict::Paused;
+    if (!options.activeHours.activeAt(now))
+        return FlashVerdict::OutsideHours;
     if (options.pauseOnFullScreen && desktop.fullScreenActive)
         return FlashVerdict::FullScreen;
     if (options.pauseOnFullScreen && desktop.keptAwake)
@@ -32,6 +34,8 @@ QString describe(FlashVerdict verdict)
         return QStringLiteral("screen saver");
     case FlashVerdict::Paused:
         return QStringLiteral("paused");
+    case FlashVerdict::OutsideHours:
+        return QStringLiteral("outside active hours");
     case FlashVerdict::FullScreen:
         return QStringLiteral("full screen");
     case FlashVerdict::KeptAwake:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDateTime>
+#include <QRect>
 #include <QString>
 #include <QtGlobal>
 
@@ -16,6 +18,7 @@ struct DesktopState
     bool fullScreenActive = false;  // the window with the focus is full screen
     qint64 idleMs = -1;             // since the last key or mouse input; -1 when unknown
     bool keptAwake = false;         // a program keeps the screen awake (a presentation, a call, a film)
+    QRect activeWindow{};           // the window with the focus, global device pixels; empty when unknown
 };
 
 enum class FlashVerdict
@@ -24,6 +27,7 @@ enum class FlashVerdict
     Locked,
     ScreenSaver,
     Paused,
+    OutsideHours,
     FullScreen,
     KeptAwake,
     Idle,
@@ -31,7 +35,8 @@ enum class FlashVerdict
 
 // May a picture be flashed now? The one place that decides it. A lock or a screen saver always wins;
 // a full-screen program, a program keeping the screen awake and idleness only as the options say.
-FlashVerdict mayFlash(const DesktopState &desktop, bool paused, const Options &options);
+// `now` is read against the active hours.
+FlashVerdict mayFlash(const DesktopState &desktop, bool paused, const Options &options, const QDateTime &now);
 
 // For a log line or a test's message.
 QString describe(FlashVerdict verdict);

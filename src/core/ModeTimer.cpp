@@ -36,9 +36,15 @@ void ModeTimer::startBackdated(Mode mode, qint64 alreadyNs)
         m_timer.stop();
         return;
     }
-    m_deadlineNs = m_clock.nsecsElapsed() - std::max<qint64>(alreadyNs, 0) + qint64(m_period) * 1'000'000;
+    m_deadlineNs = m_clock.nsecsElapsed() - std::max<qint64>(alreadyNs, 0) + countdownNs();
     m_forewarned = false;
     arm();
+}
+
+qint64 ModeTimer::countdownNs()
+{
+    const int ms = m_draw && m_mode == Mode::Multiple ? m_draw(m_period) : m_period;
+    return qint64(ms) * 1'000'000;
 }
 
 void ModeTimer::startIn(qint64 ns)
@@ -70,7 +76,7 @@ void ModeTimer::setPeriod(int milliseconds)
         return;
     }
     if (running) {
-        m_deadlineNs = m_clock.nsecsElapsed() + qint64(m_period) * 1'000'000;
+        m_deadlineNs = m_clock.nsecsElapsed() + countdownNs();
         m_forewarned = false;
         arm();
     }
@@ -112,7 +118,7 @@ void ModeTimer::fire()
         m_mode = Mode::Off;
     } else if (m_precise && m_mode == Mode::Multiple) {
         // The next deadline follows from this one, so lateness does not pile up.
-        m_deadlineNs = std::max(m_deadlineNs + qint64(m_period) * 1'000'000, m_clock.nsecsElapsed());
+        m_deadlineNs = std::max(m_deadlineNs + countdownNs(), m_clock.nsecsElapsed());
         m_forewarned = false;
         arm();
     }

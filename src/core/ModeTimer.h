@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 
 namespace vantrel {
 
@@ -40,6 +41,9 @@ public:
     qint64 nsecsLeft() const;
     // A running countdown restarts with the new period; the mode stays.
     void setPeriod(int milliseconds);
+    // Each countdown of a precise repeating timer lasts what `draw` makes of the period, drawn anew for each;
+    // the period itself stays what was set. Without one, every countdown is the period.
+    void setIntervalDraw(std::function<int(int period)> draw) { m_draw = std::move(draw); }
 
     // A precise timer tells `aboutToFire` this long before each deadline, for work that should be
     // done by then; the event loop runs between that and the action.
@@ -52,6 +56,7 @@ signals:
 private:
     void arm();
     void fire();
+    qint64 countdownNs();
 
     QTimer m_timer;
     QElapsedTimer m_clock;
@@ -61,6 +66,7 @@ private:
     qint64 m_forewarnNs = 0;
     bool m_forewarned = false; // for the deadline now set
     Mode m_mode = Mode::Off;
+    std::function<int(int)> m_draw;
 };
 
 } // namespace vantrel

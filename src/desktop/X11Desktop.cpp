@@ -281,6 +281,7 @@ void X11Desktop::read(DesktopState &d)
         Freed<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, geometryCookie, nullptr));
         Freed<xcb_translate_coordinates_reply_t> at(xcb_translate_coordinates_reply(c, whereCookie, nullptr));
         const QRect client = g && at ? QRect(at->dst_x, at->dst_y, g->width, g->height) : QRect();
+        d.activeWindow = client;
         d.fullScreenActive = isFullScreen(client, monitors, marked, vertical && horizontal);
     }
 

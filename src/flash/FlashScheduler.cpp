@@ -83,7 +83,7 @@ void FlashScheduler::PictureFlashTimer_Action()
     m_flashing = true;
     m_lockDuringFlash = false;
     // The screens as they are now, size and origin from the same reading: monitors come and go.
-    const QSize available = ScreenMap::primary().availableSize();
+    const QSize available = ScreenMap::current().availableSize();
     m_state.ScreenWidth = available.width();
     m_state.ScreenHeight = available.height();
     // A hold of the last flash still pending must not take this one down.
@@ -115,8 +115,10 @@ FlashVerdict FlashScheduler::askGate()
 
 void FlashScheduler::forewarned()
 {
-    // The flash reads the screens from what is known; known as late as this.
-    if (ScreenMap::refresh())
+    // The flash reads the screens from what is known; known as late as this. The pointer or the
+    // active window may have moved to another monitor.
+    const bool screens = ScreenMap::refresh();
+    if (m_overlay.retarget() || screens)
         m_overlay.inputsChanged();
     // A lock that comes after this takes the answer back (takeDownNow).
     m_earlyVerdict.reset();
@@ -178,7 +180,8 @@ void FlashScheduler::mapAheadIfFlashing()
 {
     if (m_panel.PictureFlashTimer()->nsecsLeft() < 0)
         return;
-    if (ScreenMap::refresh())
+    const bool screens = ScreenMap::refresh();
+    if (m_overlay.retarget() || screens)
         m_overlay.inputsChanged();
     if (!m_gate || askGate() == FlashVerdict::Flash)
         m_overlay.readyAhead();

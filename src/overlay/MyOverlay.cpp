@@ -8,11 +8,15 @@
 #include "core/Prompter.h"
 #include "picture/PictureDecoder.h"
 
+#include <QCursor>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QRandomGenerator>
+#include <QScreen>
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -47,16 +51,88 @@ FlashInputs MyOverlay::currentInputs() const
     in.maskLevel = s.MaskLevel;
     in.screenWidth = s.ScreenWidth;
     in.screenHeight = s.ScreenHeight;
-    in.map = ScreenMap::primary();
+    in.map = ScreenMap::current();
     if (!m_links.paths.documentsFolder.isEmpty())
         in.picturesFolder = m_links.paths.picturesFolder();
     in.pictureScale = s.PictureScale;
+    if (m_placement == PlacementMode::Random)
+        in.placeSeed = m_placeSeed;
     return in;
+}
+
+void MyOverlay::setMonitors(MonitorMode mode, std::function<QRect()> activeWindow)
+{
+    m_monitorMode = mode;
+    m_activeWindow = std::move(activeWindow);
+    m_monitorTurn = 0;
+    m_randomMonitor = QRect();
+    if (retarget())
+        inputsChanged();
+}
+
+bool MyOverlay::retarget()
+{
+    const QList<MonitorInfo> monitors = ScreenMap::monitorInfos();
+    QList<int> chosen;
+    switch (m_monitorMode) {
+    case MonitorMode::Main:
+    case MonitorMode::All:
+        break;
+    case MonitorMode::Pointer: {
+        // Qt tells the pointer in logical pixels, scaled from the top-left corner of its screen.
+        const QPoint logical = QCursor::pos();
+        QPoint device = logical;
+        if (const QScreen *screen = QGuiApplication::screenAt(logical)) {
+            const QPoint origin = screen->geometry().topLeft();
+            device = ((logical - origin) * screen->devicePixelRatio()) + origin;
+        }
+        chosen = chooseMonitors(monitors, m_monitorMode, device, QRect(), 0, m_links.randomizer);
+        break;
+    }
+    case MonitorMode::Active:
+        chosen = chooseMonitors(monitors, m_monitorMode, QPoint(),
+                                m_activeWindow ? m_activeWindow() : QRect(), 0, m_links.randomizer);
+        break;
+    case MonitorMode::InTurn:
+        chosen =
+            chooseMonitors(monitors, m_monitorMode, QPoint(), QRect(), m_monitorTurn, m_links.randomizer);
+        break;
+    case MonitorMode::Random: {
+        const bool stillThere = std::any_of(monitors.begin(), monitors.end(), [&](const MonitorInfo &m) {
+            return m.geometry == m_randomMonitor;
+        });
+        if (!stillThere) {
+            const QList<int> drawn =
+                chooseMonitors(monitors, m_monitorMode, QPoint(), QRect(), 0, m_links.randomizer);
+            m_randomMonitor = drawn.isEmpty() ? QRect() : monitors[drawn.first()].geometry;
+        }
+        return ScreenMap::setFlashMonitor(m_randomMonitor);
+    }
+    }
+    return ScreenMap::setFlashMonitor(chosen.isEmpty() ? QRect() : monitors[chosen.first()].geometry);
+}
+
+void MyOverlay::nextMonitor()
+{
+    if (m_monitorMode == MonitorMode::InTurn)
+        ++m_monitorTurn;
+    else if (m_monitorMode == MonitorMode::Random)
+        m_randomMonitor = QRect();
+}
+
+void MyOverlay::setPlacement(PlacementMode mode)
+{
+    if (mode == m_placement)
+        return;
+    m_placement = mode;
+    m_placeSeed = m_links.randomizer.generate() | 1u;
+    inputsChanged();
 }
 
 void MyOverlay::PrepareNext()
 {
     m_settle.stop();
+    retarget();
     FlashInputs in = currentInputs();
     // Being made, it is made again when done if the state changed meanwhile; made for this state, it
     // is not drawn again.
@@ -194,8 +270,13 @@ void MyOverlay::compose(EasyOverlayWindow *w)
 {
     AppState &s = m_links.state;
     Close();
-    const PictureChoice::Placement p = PictureChoice::ComputePlacement(
+    PictureChoice::Placement p = PictureChoice::ComputePlacement(
         s.CurrentPictureSize, s.FillScreen, s.ScreenWidth, s.ScreenHeight, s.PictureScale);
+    PictureChoice::PlaceAtRandom(p, s.ScreenWidth, s.ScreenHeight, m_current.inputs.placeSeed);
+    // The next flash goes somewhere else.
+    if (m_placement == PlacementMode::Random)
+        m_placeSeed = m_links.randomizer.generate() | 1u;
+    nextMonitor();
     s.PictureScale = p.scale;
     s.PictureLeft = p.left;
     s.PictureTop = p.top;

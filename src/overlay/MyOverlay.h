@@ -2,6 +2,7 @@
 
 #include "EasyOverlayWindow.h"
 #include "PreparedFlash.h"
+#include "core/FlashChoices.h"
 #include "core/Paths.h"
 
 #include <QSet>
@@ -46,6 +47,15 @@ public:
     // With VANTREL_FLASH_LOG set, appends "<ms since the epoch><event>" to that file: " <name>" for
     // each picture put on screen, "\ttaken down early" when a lock took one down before its time.
     static void logFlash(const QByteArray &event);
+
+    // Centred, or each flash at a place of its own where the whole picture fits.
+    void setPlacement(PlacementMode mode);
+    // Which monitor the flashes go to; `activeWindow` tells where the window with the focus is (global
+    // device pixels). Every monitor at once is not done: the main one is used then.
+    void setMonitors(MonitorMode mode, std::function<QRect()> activeWindow = {});
+    // Chooses the next flash's monitor again, for where the pointer or the active window is now;
+    // whether that moved the flash.
+    bool retarget();
 
     // Chooses the next flash's picture and makes it ready on a worker thread.
     void PrepareNext();
@@ -92,6 +102,15 @@ private:
     int m_lateFlashes = 0;
     bool m_owed = false;
     QTimer m_settle; // a slider being dragged changes the inputs many times a second
+    // A flash was shown: the next one goes to the next monitor in turn, or to another drawn at random.
+    void nextMonitor();
+
+    PlacementMode m_placement = PlacementMode::Centre;
+    MonitorMode m_monitorMode = MonitorMode::Main;
+    std::function<QRect()> m_activeWindow;
+    int m_monitorTurn = 0;
+    QRect m_randomMonitor;
+    quint32 m_placeSeed = 1; // the next flash's place, when placed at random
 };
 
 } // namespace vantrel

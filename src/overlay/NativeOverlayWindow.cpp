@@ -100,7 +100,7 @@ protected:
     {
         if (!m_owner || !m_owner->m_eventsInstalled)
             return;
-        const QPointF at = ScreenMap::primary().overlayPoint(e->globalPosition());
+        const QPointF at = ScreenMap::current().overlayPoint(e->globalPosition());
         const QPointF delta = at - m_owner->m_lastMouse;
         m_owner->m_lastMouse = at;
         if (e->buttons() != Qt::NoButton)
@@ -116,7 +116,7 @@ private:
     {
         if (!m_owner || !m_owner->m_eventsInstalled)
             return;
-        const QPointF at = ScreenMap::primary().overlayPoint(e->globalPosition());
+        const QPointF at = ScreenMap::current().overlayPoint(e->globalPosition());
         m_owner->m_lastMouse = at;
         (m_owner->*handler)(at.x(), at.y(), int(e->button()),
                             e->type() == QEvent::MouseButtonDblClick ? 2 : 1, int(e->modifiers()));
@@ -133,7 +133,7 @@ namespace {
 
 QRect visiblePart(const QRect &rect)
 {
-    return ScreenMap::primary().visiblePart(rect);
+    return ScreenMap::current().visiblePart(rect);
 }
 
 // The whole desktop in logical pixels: where the translucent window lies, once and for all, so that a
@@ -141,7 +141,7 @@ QRect visiblePart(const QRect &rect)
 // its pixels anew, which costs a flash tens of milliseconds).
 QRect desktopCover()
 {
-    const ScreenMap map = ScreenMap::primary();
+    const ScreenMap map = ScreenMap::current();
     return map.desktop.isEmpty() ? QRect(0, 0, 1, 1) : map.logicalCover(map.desktop);
 }
 
@@ -433,7 +433,7 @@ void NativeOverlayWindow::acceptClicks(OverlaySurface *s, bool accept)
 {
     // The translucent window covers the desktop: it takes clicks over its picture only.
     if (s->translucent())
-        setInputArea(s, accept ? ScreenMap::primary().toDevice(s->frameRect()) : QRect());
+        setInputArea(s, accept ? ScreenMap::current().toDevice(s->frameRect()) : QRect());
     else
         s->setTransparentForInput(!accept);
 }
@@ -473,7 +473,7 @@ void NativeOverlayWindow::applyGeometry()
     if (m_presenting && m_onScreen && m_presenting->translucent() && m_path == Path::X11) {
         // The picture moves within the window.
         const QRect before = m_presenting->frameRect();
-        const ScreenMap map = ScreenMap::primary();
+        const ScreenMap map = ScreenMap::current();
         placeFrame(m_presenting, m_presenting->frame(),
                    map.toGlobal(visiblePart(m_rect).translated(m_rect.topLeft())), map);
         m_presenting->repaint(before | m_presenting->frameRect());
@@ -481,7 +481,7 @@ void NativeOverlayWindow::applyGeometry()
         return;
     }
     if (m_presenting && m_onScreen) {
-        const ScreenMap map = ScreenMap::primary();
+        const ScreenMap map = ScreenMap::current();
         m_presenting->move(
             map.logicalCover(map.toGlobal(visiblePart(m_rect).translated(m_rect.topLeft()))).topLeft());
     }
@@ -532,7 +532,7 @@ void NativeOverlayWindow::present(const QImage &pixels, QRect visible)
             takeOffScreen();
         return;
     }
-    const ScreenMap map = ScreenMap::primary();
+    const ScreenMap map = ScreenMap::current();
     const QRect onScreen = map.toGlobal(visible.translated(m_rect.topLeft()));
     if (m_path == Path::LayerShell) {
         m_presentedFromUpload = m_layer->prepared(pixels);
@@ -647,7 +647,7 @@ void NativeOverlayWindow::takeOffScreen()
         // Uploading a transparent frame as large as the picture would keep it on screen for
         // milliseconds longer; the X server clears the window itself in a fraction of one. Qt's
         // copy of the pixels is made transparent afterwards, outside the flash.
-        if (!clearOnServer(s, ScreenMap::primary().toDevice(shown)))
+        if (!clearOnServer(s, ScreenMap::current().toDevice(shown)))
             s->repaint(shown);
         s->update(shown);
     } else {

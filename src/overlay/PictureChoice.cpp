@@ -1,5 +1,7 @@
 #include "PictureChoice.h"
 
+#include "core/FlashChoices.h"
+
 #include <QRandomGenerator>
 #include <cmath>
 
@@ -44,6 +46,18 @@ Placement ComputePlacement(QSize picture, bool fillScreen, int screenWidth, int 
         p.top = 0;
     }
     return p;
+}
+
+void PlaceAtRandom(Placement &placement, int screenWidth, int screenHeight, quint32 seed)
+{
+    if (seed == 0)
+        return;
+    QRandomGenerator random(seed);
+    const QPoint at = randomPlace(placement.drawn, QRect(0, 0, screenWidth, screenHeight), random);
+    if (placement.drawn.width() < screenWidth)
+        placement.left = at.x();
+    if (placement.drawn.height() < screenHeight)
+        placement.top = at.y();
 }
 
 } // namespace PictureChoice

@@ -27,6 +27,10 @@ struct Placement
 Placement ComputePlacement(QSize picture, bool fillScreen, int screenWidth, int screenHeight,
                            double pictureScale);
 
+// Moves a placement to a place drawn from `seed` where the whole picture fits on the screen; along a
+// side where it does not fit it stays where ComputePlacement put it. Seed 0: left as it is.
+void PlaceAtRandom(Placement &placement, int screenWidth, int screenHeight, quint32 seed);
+
 } // namespace PictureChoice
 
 } // namespace vantrel

@@ -13,7 +13,8 @@ bool FlashInputs::operator==(const FlashInputs &o) const
 {
     return names == o.names && listPosition == o.listPosition && random == o.random && fill == o.fill &&
            darkness == o.darkness && maskLevel == o.maskLevel && screenWidth == o.screenWidth &&
-           screenHeight == o.screenHeight && map == o.map && picturesFolder == o.picturesFolder;
+           screenHeight == o.screenHeight && map == o.map && picturesFolder == o.picturesFolder &&
+           placeSeed == o.placeSeed;
 }
 
 PreparedFlash PreparedFlash::make(const FlashInputs &in, int row, int listPositionAfter)
@@ -31,8 +32,9 @@ PreparedFlash PreparedFlash::make(const FlashInputs &in, int row, int listPositi
     const PictureDecoder::Decoded d = PictureDecoder::load(
         path,
         [&](QSize size) {
-            const PictureChoice::Placement p = PictureChoice::ComputePlacement(
-                size, in.fill, in.screenWidth, in.screenHeight, in.pictureScale);
+            PictureChoice::Placement p = PictureChoice::ComputePlacement(size, in.fill, in.screenWidth,
+                                                                         in.screenHeight, in.pictureScale);
+            PictureChoice::PlaceAtRandom(p, in.screenWidth, in.screenHeight, in.placeSeed);
             f.window = QRect(QPoint(p.left, p.top), p.drawn);
             return p.drawn;
         },

@@ -28,6 +28,7 @@ struct FlashInputs
     int screenHeight = 0;
     ScreenMap map;
     QString picturesFolder; // empty without a Documents folder
+    quint32 placeSeed = 0;  // where on the screen, drawn for each flash; 0: centred
     // The placement's scale as it stands; it changes no pixel, so it does not count in comparisons.
     double pictureScale = 0;
 

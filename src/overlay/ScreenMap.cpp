@@ -92,6 +92,13 @@ Known &known()
     return k;
 }
 
+// The monitor chosen for the flashes, by its device geometry; empty: the main one.
+QRect &flashMonitor()
+{
+    static QRect chosen;
+    return chosen;
+}
+
 } // namespace
 
 QRect ScreenMap::toDevice(const QRect &logical) const
@@ -162,9 +169,58 @@ ScreenMap ScreenMap::primary()
 
 bool ScreenMap::refresh()
 {
-    const ScreenMap before = primary();
+    const ScreenMap before = current();
     known().valid = false;
-    return primary() != before;
+    return current() != before;
+}
+
+ScreenMap ScreenMap::current()
+{
+    const ScreenMap main = primary();
+    const QRect chosen = flashMonitor();
+    if (chosen.isEmpty())
+        return main;
+    for (const MonitorInfo &m : monitorInfos())
+        if (m.geometry == chosen)
+            return m.main ? main : fromDevice(m.geometry, m.available, main.ratio, main.desktop);
+    return main; // gone since it was chosen
+}
+
+bool ScreenMap::setFlashMonitor(const QRect &deviceGeometry)
+{
+    const ScreenMap before = current();
+    flashMonitor() = deviceGeometry;
+    return current() != before;
+}
+
+QList<MonitorInfo> ScreenMap::monitorInfos()
+{
+    QList<MonitorInfo> all;
+    const ScreenMap main = primary();
+    const Known &k = known();
+    if (!k.native.monitors.isEmpty() && k.valid) {
+        // The window manager's work area is one rectangle over the whole desktop: each monitor's part
+        // of it is what is free there.
+        for (int i = 0; i < k.native.monitors.size(); ++i) {
+            const QRect g = k.native.monitors[i];
+            const QRect free = k.native.available & g;
+            all.append({g, free.isEmpty() ? g : free, i == 0});
+        }
+        return all;
+    }
+    const QScreen *mainScreen = QGuiApplication::primaryScreen();
+    for (const QScreen *s : QGuiApplication::screens()) {
+        const ScreenMap m =
+            fromLogical(s->geometry(), s->availableGeometry(), s->devicePixelRatio(), main.desktop);
+        const MonitorInfo info{QRect(m.screenOrigin, QSize(deviceSpan(s->geometry().width(), m.ratio),
+                                                           deviceSpan(s->geometry().height(), m.ratio))),
+                               m.availableLocal.translated(m.screenOrigin), s == mainScreen};
+        if (s == mainScreen)
+            all.prepend(info);
+        else
+            all.append(info);
+    }
+    return all;
 }
 
 QList<QRect> ScreenMap::monitors()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FlashChoices.h"
+
 #include <QList>
 #include <QPoint>
 #include <QPointF>
@@ -20,6 +22,14 @@ struct ScreenMap
 
     // The main screen as Qt sees it now; a map of ratio 1 at (0, 0) without a screen.
     static ScreenMap primary();
+    // The monitor flashes go to now: the one chosen last (setFlashMonitor) while it is there, else the
+    // main one.
+    static ScreenMap current();
+    // Chooses the monitor at `deviceGeometry` (global device pixels) for the flashes from now on; an
+    // empty rectangle: the main one. Whether that changed the map.
+    static bool setFlashMonitor(const QRect &deviceGeometry);
+    // Every monitor with its available part, global device pixels, the main one first and marked.
+    static QList<MonitorInfo> monitorInfos();
     // Asks the X server again even though Qt's view has not changed (the window manager may change
     // its work area after Qt has settled); whether the map changed.
     static bool refresh();

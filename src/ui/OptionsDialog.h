@@ -5,9 +5,11 @@
 #include <QDialog>
 
 class QCheckBox;
+class QComboBox;
 class QKeySequenceEdit;
 class QLabel;
 class QSpinBox;
+class QTimeEdit;
 
 namespace vantrel {
 
@@ -31,6 +33,16 @@ public:
     QKeySequenceEdit *PauseKey() const { return m_pauseKey; }
     // Why the pause key typed cannot be one, shown under it; hidden when it can.
     QLabel *PauseKeyProblem() const { return m_keyProblem; }
+    QComboBox *Monitors() const { return m_monitors; }
+    QComboBox *Placement() const { return m_placement; }
+    QSpinBox *PeriodVariation() const { return m_variation; }
+    QCheckBox *OnlyBetween() const { return m_onlyBetween; }
+    QTimeEdit *ActiveFrom() const { return m_from; }
+    QTimeEdit *ActiveTo() const { return m_to; }
+    // Monday first.
+    QCheckBox *ActiveDay(int day) const { return m_days.at(day); }
+    // Shown when no weekday is chosen.
+    QLabel *DaysProblem() const { return m_daysProblem; }
 
     // OK keeps the dialog open while the pause key is one no program may lose.
     void accept() override;
@@ -46,6 +58,16 @@ private:
     QSpinBox *m_idleMinutes = nullptr;
     QKeySequenceEdit *m_pauseKey = nullptr;
     QLabel *m_keyProblem = nullptr;
+    QComboBox *m_monitors = nullptr;
+    QComboBox *m_placement = nullptr;
+    QSpinBox *m_variation = nullptr;
+    QCheckBox *m_onlyBetween = nullptr;
+    QTimeEdit *m_from = nullptr;
+    QTimeEdit *m_to = nullptr;
+    QList<QCheckBox *> m_days;
+    QLabel *m_daysProblem = nullptr;
+    void addFlashGroup(QLayout *layout, const Options &options);
+    int chosenDays() const;
     QString typedKey() const;
     bool showKeyProblem();
 };
