@@ -107,6 +107,7 @@ private slots:
     void fillScreenCutsEquallyAtBothEdges();
     void onTheMainMonitorOfTwo();
     void followsThePointerToItsMonitor();
+    void takesTheMonitorsInTurn();
     void randomPlacesStayOnTheScreen();
     void monitorsComeAndGo();
     void placementAtOddScales();
@@ -304,6 +305,30 @@ void ScreenTest::followsThePointerToItsMonitor()
     QVERIFY2(row.start == 2730 && row.end == 3029, qPrintable(describe(flashes[0].row)));
     // Nothing of it on the left monitor: the row is the desktop up to the right one.
     QVERIFY2(runOf(flashes[0].row, kBackground, 0).end >= 1919, qPrintable(describe(flashes[0].row)));
+}
+
+// Each monitor in turn: the main (right) one first, then the left one, then the main one again. The
+// flash log says which picture came when; the probe sees where.
+void ScreenTest::takesTheMonitorsInTurn()
+{
+    if (!wideScreen(m_probe))
+        QSKIP("needs with-desktop.sh --two-monitors --size 3840x1080");
+    Program program;
+    program.start(settings(255, false), "red.png\t1\ngreen.png\t1\n",
+                  {{"red.png", halves(300, 200, kRed, kRed, true)},
+                   {"green.png", halves(300, 200, kGreen, kGreen, true)}},
+                  "#Monitors InTurn\n");
+    focusAway();
+    // In list order red, green, red…: red always on the main monitor, green always on the left one.
+    auto flashes = m_probe.watch(2880, 540, kBackground, 2, 45000);
+    QVERIFY2(flashes.size() == 2, qPrintable(program.flashEvents().join(" | ")));
+    for (const auto &f : flashes)
+        QVERIFY2(f.colour == kRed, qPrintable(describe(f.row)));
+    flashes = m_probe.watch(960, 540, kBackground, 1, 45000);
+    QVERIFY2(flashes.size() == 1, qPrintable(program.flashEvents().join(" | ")));
+    QCOMPARE(flashes[0].colour, kGreen);
+    const auto row = runOf(flashes[0].row, kGreen);
+    QVERIFY2(row.start == 810 && row.end == 1109, qPrintable(describe(flashes[0].row)));
 }
 
 // Placed at random, ten flashes of 800 x 500 on 1440 x 878 each lie wholly on the screen, at places of
