@@ -6,6 +6,7 @@
 #include "core/AppState.h"
 #include "core/FlashList.h"
 #include "core/Prompter.h"
+#include "core/X11.h"
 #include "picture/PictureDecoder.h"
 
 #include <QCursor>
@@ -72,6 +73,9 @@ void MyOverlay::setMonitors(MonitorMode mode, std::function<QRect()> activeWindo
 
 bool MyOverlay::retarget()
 {
+    // Without an X server the layer shell puts the picture on the output the compositor chooses.
+    if (!X11::connection())
+        return ScreenMap::setFlashMonitor(QRect());
     const QList<MonitorInfo> monitors = ScreenMap::monitorInfos();
     QList<int> chosen;
     switch (m_monitorMode) {
