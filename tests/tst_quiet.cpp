@@ -203,13 +203,15 @@ private slots:
     void pauseOutlastsARestart();
     void fullScreenOptionOff();
     void trayIconPausesAndResumes();
+    void cleanup() { m_program = nullptr; }
     void cleanupTestCase();
 
 private:
     // Pictures seen at the centre within `ms`, at most `atMost`.
     int flashesWithin(double ms, int atMost = 10);
     // Waits for the next flash to end, so that what is tried next starts a whole period before the
-    // one after.
+    // one after. A compositor starved by a busy machine may never draw a 50 ms picture: up to four
+    // that the program says it showed are waited for.
     bool nextFlash();
     bool waitForColour(QColor colour, double ms, bool equal = true);
     void startProgram(test::ProgramUnderTest &program, const QByteArray &options = "#PauseKey Ctrl+Alt+P\n");
@@ -225,6 +227,7 @@ private:
     Desktop m_desktop;
     DesktopUser m_user;
     QProcess m_xterm;
+    const test::ProgramUnderTest *m_program = nullptr; // the one started last in this test
 };
 
 void QuietTest::initTestCase()
@@ -258,7 +261,10 @@ int QuietTest::flashesWithin(double ms, int atMost)
 
 bool QuietTest::nextFlash()
 {
-    const auto seen = m_probe.watchFor(kX, kY, kRed, 1, 2 * kPeriodMs + 3000);
+    const qsizetype before = m_program ? m_program->flashLog().size() : 0;
+    const auto seen = m_probe.watchFor(kX, kY, kRed, 1, 5 * kPeriodMs + 3000, [&] {
+        return m_program && m_program->flashLog().size() >= before + 4;
+    });
     return !seen.isEmpty() && seen.last().offMs > 0;
 }
 
@@ -271,6 +277,7 @@ void QuietTest::startProgram(test::ProgramUnderTest &program, const QByteArray &
 {
     m_desktop.environ(program.env);
     program.start(settings(), "red.png\t1\n", {{"red.png", square(200, kRed)}}, options);
+    m_program = &program;
     QTRY_VERIFY_WITH_TIMEOUT(m_probe.windowNamed("Vantrel"), 20000);
 }
 
