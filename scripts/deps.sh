@@ -11,12 +11,12 @@ build=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-image-formats-plugins l
 # terminal to make full screen, wmctrl, a D-Bus daemon and a tray for the no-flash tests; clang and its
 # libFuzzer for the fuzz targets; the validators of the menu entry and metainfo, dpkg-shlibdeps and
 # lintian for the package; Wayland sessions (sway with XWayland, a terminal, input and screenshots;
-# GNOME's mutter).
+# GNOME's mutter); fonts that draw Arabic and Devanagari, for the phrases.
 test=(xvfb xauth tzdata openbox xcompmgr hsetroot x11-utils x11-xserver-utils xdotool imagemagick libx11-dev
       zlib1g-dev clang-format poppler-utils i3lock xterm wmctrl dbus-daemon trayer
       clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev lintian file
       picom xsecurelock xtrlock suckless-tools xscreensaver
-      sway foot wtype grim swaylock xwayland python3 mutter)
+      sway foot wtype grim swaylock xwayland python3 mutter fonts-dejavu-core fonts-lohit-deva)
 
 # Making the Debian package: the distribution's build flags, dpkg-shlibdeps, and what CPack asks of a file.
 package=(dpkg-dev file)

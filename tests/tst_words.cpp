@@ -1,0 +1,229 @@
+// Phrases as flashes: the words file as it is read and written, and a phrase drawn into a picture in
+// any script.
+#include "core/WordsFile.h"
+#include "picture/PhraseImage.h"
+#include "support/TestFiles.h"
+
+#include <QFontDatabase>
+#include <QRawFont>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vantrel;
+
+namespace {
+
+// The columns that hold ink (any pixel not fully transparent), left to right.
+QList<bool> inkColumns(const QImage &image)
+{
+    QList<bool> ink(image.width(), false);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                ink[x] = true;
+    return ink;
+}
+
+// The widest run of empty columns between ink: where the space between two words is.
+QPair<int, int> widestGap(const QList<bool> &ink)
+{
+    const int first = int(ink.indexOf(true)), last = int(ink.lastIndexOf(true));
+    QPair<int, int> best{-1, -1};
+    for (int x = first, start = -1; x <= last; ++x) {
+        if (!ink[x] && start < 0)
+            start = x;
+        if (ink[x] && start >= 0) {
+            if (x - start > best.second - best.first)
+                best = {start, x};
+            start = -1;
+        }
+    }
+    return best;
+}
+
+bool scriptCovered(const QString &sample)
+{
+    for (const QString &family : QFontDatabase::families())
+        if (QRawFont::fromFont(QFont(family)).supportsCharacter(sample.at(0)))
+            return true;
+    return false;
+}
+
+} // namespace
+
+class WordsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void lines_data();
+    void lines();
+    void savedAsWrittenThroughALink();
+    void phraseColoursAndSize();
+    void longPhraseWraps();
+    void rightToLeftReadsFromTheRight();
+    void combiningScriptIsShaped();
+};
+
+void WordsTest::lines_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QList<Phrase>>("phrases");
+    QTest::addColumn<QStringList>("written");
+    QTest::newRow("checked and not") << QStringList{"Breathe\t1", "Relax\t0"}
+                                     << QList<Phrase>{{"Breathe", true}, {"Relax", false}}
+                                     << QStringList{"Breathe\t1", "Relax\t0"};
+    QTest::newRow("written by hand: no code, empty lines")
+        << QStringList{"", "You are here", "   ", "Now\t1"}
+        << QList<Phrase>{{"You are here", true}, {"Now", true}} << QStringList{"You are here\t1", "Now\t1"};
+    QTest::newRow("a tab inside, the code after the last")
+        << QStringList{"left\tright\t0"} << QList<Phrase>{{"left\tright", false}}
+        << QStringList{"left\tright\t0"};
+    QTest::newRow("not a code: all of it is the phrase")
+        << QStringList{"Chapter\t2"} << QList<Phrase>{{"Chapter\t2", true}} << QStringList{"Chapter\t2\t1"};
+    QTest::newRow("Arabic and Hindi, as they are")
+        << QStringList{"مرحبا بالعالم\t1", "नमस्ते दुनिया\t0"}
+        << QList<Phrase>{{"مرحبا بالعالم", true}, {"नमस्ते दुनिया", false}}
+        << QStringList{"مرحبا بالعالم\t1", "नमस्ते दुनिया\t0"};
+    QTest::newRow("a code alone is no phrase") << QStringList{"\t1"} << QList<Phrase>{} << QStringList{};
+}
+
+void WordsTest::lines()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QList<Phrase>, phrases);
+    QFETCH(QStringList, written);
+    const QList<Phrase> read = WordsFile::parse(lines);
+    QCOMPARE(read, phrases);
+    QCOMPARE(WordsFile::format(read), written);
+    QCOMPARE(WordsFile::parse(WordsFile::format(read)), read);
+}
+
+// Saved whole, in UTF-8, where a symbolic link points (a dotfile manager's), the link kept; a line
+// break typed into a phrase does not make two.
+void WordsTest::savedAsWrittenThroughALink()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("dotfiles/vantrelwords.txt");
+    const QString link = dir.filePath(WordsFile::fileName());
+    QVERIFY(QDir().mkpath(dir.filePath("dotfiles")));
+    test::writeFile(target, "old\t1\n");
+    QVERIFY(QFile::link(target, link));
+
+    const QList<Phrase> phrases{{"Stay calm", true}, {"two\nlines", false}, {"مرحبا", true}};
+    QString error;
+    QVERIFY2(WordsFile::save(link, phrases, &error), qPrintable(error));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(test::readFile(target),
+             QByteArray("Stay calm\t1\ntwo lines\t0\n\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7\t1\n"));
+    QList<Phrase> back;
+    QCOMPARE(WordsFile::load(link, back), TextFile::ReadResult::Read);
+    QCOMPARE(back, (QList<Phrase>{{"Stay calm", true}, {"two lines", false}, {"مرحبا", true}}));
+    QCOMPARE(WordsFile::flashed(back), (QStringList{"Stay calm", "مرحبا"}));
+    QList<Phrase> none;
+    QCOMPARE(WordsFile::load(dir.filePath("missing.txt"), none), TextFile::ReadResult::Missing);
+}
+
+// White letters with a dark outline on nothing: the corners transparent, both colours there, and the
+// picture no larger than its ink and outline.
+void WordsTest::phraseColoursAndSize()
+{
+    PhraseStyle style;
+    style.pointSize = 36;
+    const QImage image = drawPhrase("Hello", style, 1000);
+    QVERIFY(!image.isNull());
+    QCOMPARE(image.format(), QImage::Format_ARGB32_Premultiplied);
+    QVERIFY2(image.width() < 400 && image.height() < 120,
+             qPrintable(QStringLiteral("%1x%2").arg(image.width()).arg(image.height())));
+    QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+    QCOMPARE(qAlpha(image.pixel(image.width() - 1, image.height() - 1)), 0);
+    int white = 0, dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qAlpha(p) == 255 && qRed(p) == 255 && qGreen(p) == 255 && qBlue(p) == 255)
+                ++white;
+            if (qAlpha(p) == 255 && qRed(p) == 0 && qGreen(p) == 0 && qBlue(p) == 0)
+                ++dark;
+        }
+    QVERIFY2(white > 200 && dark > 200, qPrintable(QStringLiteral("%1 white, %2 dark").arg(white).arg(dark)));
+    // Ink reaches within the outline's width of every edge.
+    const QList<bool> ink = inkColumns(image);
+    QVERIFY(ink.indexOf(true) <= 2 && ink.lastIndexOf(true) >= image.width() - 3);
+
+    // Other colours, and twice the size at scale 2.
+    style.fill = QColor(255, 0, 0);
+    style.outline = QColor(0, 0, 255);
+    const QImage red = drawPhrase("Hello", style, 1000);
+    style.scale = 2;
+    const QImage big = drawPhrase("Hello", style, 2000);
+    QVERIFY(std::abs(big.width() - 2 * red.width()) <= 6);
+    bool sawRed = false, sawBlue = false;
+    for (int y = 0; y < red.height(); ++y)
+        for (int x = 0; x < red.width(); ++x) {
+            sawRed = sawRed || red.pixel(x, y) == qRgb(255, 0, 0);
+            sawBlue = sawBlue || red.pixel(x, y) == qRgb(0, 0, 255);
+        }
+    QVERIFY(sawRed && sawBlue);
+    QVERIFY(drawPhrase("   ", style, 1000).isNull());
+}
+
+void WordsTest::longPhraseWraps()
+{
+    PhraseStyle style;
+    const QString words = "Every long sentence is wrapped at the spaces between its words";
+    const QImage oneLine = drawPhrase("Every", style, 800);
+    const QImage wrapped = drawPhrase(words, style, 800);
+    QVERIFY2(wrapped.width() <= 800, qPrintable(QString::number(wrapped.width())));
+    QVERIFY2(wrapped.height() > 3 * oneLine.height(), qPrintable(QString::number(wrapped.height())));
+    // A word longer than the width is broken rather than cut off.
+    const QImage unbroken = drawPhrase("Pneumonoultramicroscopicsilicovolcanoconiosis", style, 500);
+    QVERIFY(unbroken.width() <= 500);
+    QVERIFY(unbroken.height() > oneLine.height());
+}
+
+// Arabic reads from the right: a short word followed by a long one puts the short one on the right,
+// and its letters join (the phrase is narrower than its letters drawn apart).
+void WordsTest::rightToLeftReadsFromTheRight()
+{
+    const QString shortWord = "لا", longWord = "مستشفيات";
+    if (!scriptCovered(longWord))
+        QSKIP("no font here draws Arabic");
+    PhraseStyle style;
+    style.pointSize = 36;
+    const QImage image = drawPhrase(shortWord + " " + longWord, style, 2000);
+    const QList<bool> ink = inkColumns(image);
+    const QPair<int, int> gap = widestGap(ink);
+    QVERIFY(gap.first > 0);
+    QVERIFY2(image.width() - gap.second < gap.first,
+             qPrintable(QStringLiteral("gap %1-%2 of %3").arg(gap.first).arg(gap.second).arg(image.width())));
+
+    QString apart;
+    for (const QChar c : longWord)
+        apart += QString(c) + QChar(0x200C); // zero-width non-joiner: each letter on its own
+    QVERIFY(drawPhrase(longWord, style, 2000).width() < drawPhrase(apart, style, 2000).width());
+}
+
+// Hindi combines: a consonant, the virama and the next consonant make one conjunct, drawn otherwise
+// than the same letters kept apart by a non-joiner.
+void WordsTest::combiningScriptIsShaped()
+{
+    const QString hindi = QString::fromUtf8("नमस्ते");
+    if (!scriptCovered(hindi))
+        QSKIP("no font here draws Devanagari (fonts-lohit-deva)");
+    PhraseStyle style;
+    style.pointSize = 36;
+    const QImage joined = drawPhrase(hindi, style, 2000);
+    QString kept = hindi;
+    kept.insert(kept.indexOf(QChar(0x094D)) + 1, QChar(0x200C));
+    const QImage apart = drawPhrase(kept, style, 2000);
+    QVERIFY(!joined.isNull() && !apart.isNull());
+    QVERIFY(joined != apart);
+    // The vowel sign above sits over its letter, not beside it on a circle of its own: as wide as
+    // the word without it, within a few pixels.
+    const QImage withoutSign = drawPhrase(QString::fromUtf8("नमस्त"), style, 2000);
+    QVERIFY2(std::abs(joined.width() - withoutSign.width()) <= 4,
+             qPrintable(QStringLiteral("%1 against %2").arg(joined.width()).arg(withoutSign.width())));
+}
+
+QTEST_MAIN(WordsTest)
+#include "tst_words.moc"
