@@ -327,9 +327,8 @@ void UpdateTest::endlessReplyIsCutAtTheCap()
     QVERIFY(runUntilClosed(w, 20000));
     QCOMPARE(prompter.texts(), QStringList{UpdateDocument::communicationError(299)});
     QVERIFY2(server.sent < 64 * 1024 * 1024, qPrintable(QString::number(server.sent)));
-    const qint64 sentAtEnd = server.sent;
-    QTest::qWait(300);
-    QVERIFY2(server.sent - sentAtEnd <= 2 * 1024 * 1024, "the server could still send: the download went on");
+    // The download went no further: the connection is closed, not left to fill its buffers.
+    QTRY_VERIFY2_WITH_TIMEOUT(server.clientGone, "the connection stayed open: the download went on", 20000);
 }
 
 void UpdateTest::longDescriptionIsCut()

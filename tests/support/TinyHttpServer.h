@@ -19,12 +19,13 @@ public:
     QByteArray body;
     int delayMs = 0;
     bool silent = false;
-    QStringList requests;  // request lines received
-    qint64 announced = -1; // Content-Length to claim instead of the body's
-    int dripMs = 0;        // send the body one byte every this many ms
-    bool endless = false;  // stream data until the client goes
-    QByteArray location;   // a Location header (give a 3xx status with it); "%1" counts the requests
-    qint64 sent = 0;       // body bytes written so far
+    QStringList requests;    // request lines received
+    qint64 announced = -1;   // Content-Length to claim instead of the body's
+    int dripMs = 0;          // send the body one byte every this many ms
+    bool endless = false;    // stream data until the client goes
+    QByteArray location;     // a Location header (give a 3xx status with it); "%1" counts the requests
+    qint64 sent = 0;         // body bytes written so far
+    bool clientGone = false; // an endless stream's client closed the connection
 
     TinyHttpServer()
     {
@@ -58,11 +59,15 @@ private:
         s->write(reply + "Connection: close\r\n\r\n");
         if (endless) {
             auto *pump = new QTimer(s);
+            connect(s, &QAbstractSocket::disconnected, this, [this, pump] {
+                clientGone = true;
+                pump->stop();
+            });
             connect(pump, &QTimer::timeout, s, [this, s] {
-                if (s->bytesToWrite() < 1024 * 1024) {
-                    const QByteArray chunk(64 * 1024, 'x');
-                    s->write(chunk);
-                    sent += chunk.size();
+                if (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() < 1024 * 1024) {
+                    const qint64 written = s->write(QByteArray(64 * 1024, 'x'));
+                    if (written > 0)
+                        sent += written;
                 }
             });
             pump->start(1);
