@@ -10,6 +10,10 @@
 //                         `kind` (e.g. "50mp", "png-24mp.png fill") runs only the kinds whose name holds it
 //                         ("" for all); `darkness` 0-255 (255, opaque, by default): below it a flash
 //                         without a compositor blends onto the screen it captures
+//   bench_flash phrase [width]
+//                         how long a phrase takes to draw and compose (wrapped to 80 % of `width`, 1440
+//                         by default, at 72 pt, with its darkness mask), for short and long Latin
+//                         phrases, Arabic and Hindi: the work a phrase adds ahead of its flash
 //   bench_flash visible [fill]
 //                         the on-screen time a separate process sees, against the time asked, for
 //                         1, 5, 16 and 50 ms, 20 flashes each, of a 400 x 300 picture at natural
@@ -23,8 +27,10 @@
 #include "desktop/DesktopWatch.h"
 #include "flash/FlashScheduler.h"
 #include "flash/Window1.h"
+#include "overlay/ContextTypes.h"
 #include "overlay/MyOverlay.h"
 #include "overlay/ScreenMap.h"
+#include "picture/PhraseImage.h"
 #include "support/ScreenProbe.h"
 
 #include <QApplication>
@@ -481,6 +487,40 @@ int visibleBench(bool fill)
     return 0;
 }
 
+int phraseBench(int width)
+{
+    const QList<QPair<const char *, QString>> phrases{
+        {"short", QStringLiteral("Breathe")},
+        {"long, wrapped", QStringLiteral("Every long sentence is wrapped at the spaces between its words, "
+                                         "centred line by line, and drawn with an outline")},
+        {"Arabic", QString::fromUtf8("مرحبا بالعالم، هذه جملة طويلة بعض الشيء")},
+        {"Hindi", QString::fromUtf8("नमस्ते दुनिया, यह एक लंबा वाक्य है")},
+    };
+    std::printf("phrase at 72 pt, wrapped to %d px; 30 runs each: median / max ms\n", width * 8 / 10);
+    for (const auto &[name, text] : phrases) {
+        QList<double> drawMs, composeMs;
+        QSize size;
+        for (int i = 0; i < 30; ++i) {
+            QElapsedTimer t;
+            t.start();
+            const QImage image = drawPhrase(text, PhraseStyle(), width * 8 / 10);
+            drawMs << t.nsecsElapsed() / 1e6;
+            t.restart();
+            QImage mask(image.size(), QImage::Format_Grayscale8);
+            mask.fill(QColor(0, 0, 0));
+            const ContextImage composed = CreateContextImage(image, mask);
+            composeMs << t.nsecsElapsed() / 1e6;
+            size = composed.image.size();
+        }
+        std::sort(drawMs.begin(), drawMs.end());
+        std::sort(composeMs.begin(), composeMs.end());
+        std::printf("  %-14s %4d x %-4d draw %6.2f / %6.2f   compose %6.2f / %6.2f\n", name, size.width(),
+                    size.height(), drawMs[drawMs.size() / 2], drawMs.last(), composeMs[composeMs.size() / 2],
+                    composeMs.last());
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -489,6 +529,8 @@ int main(int argc, char *argv[])
     if (what == "visible")
         return visibleBench(argc > 2 && QByteArray(argv[2]) == "fill");
     QApplication app(argc, argv);
+    if (what == "phrase")
+        return phraseBench(argc > 2 ? std::max(200, atoi(argv[2])) : 1440);
     if (what == "cycle")
         return cycleBench(argc > 2 ? std::max(2, atoi(argv[2])) : 6,
                           argc > 3 ? std::max(500, atoi(argv[3])) : 3000, argc > 4 ? argv[4] : "",
