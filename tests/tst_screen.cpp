@@ -108,6 +108,7 @@ private slots:
     void onTheMainMonitorOfTwo();
     void followsThePointerToItsMonitor();
     void takesTheMonitorsInTurn();
+    void goesWhereTheActiveWindowIs();
     void randomPlacesStayOnTheScreen();
     void monitorsComeAndGo();
     void placementAtOddScales();
@@ -329,6 +330,27 @@ void ScreenTest::takesTheMonitorsInTurn()
     QCOMPARE(flashes[0].colour, kGreen);
     const auto row = runOf(flashes[0].row, kGreen);
     QVERIFY2(row.start == 810 && row.end == 1109, qPrintable(describe(flashes[0].row)));
+}
+
+// The monitor of the active window: the left one while a window there has the focus, the right one
+// once a window there has it.
+void ScreenTest::goesWhereTheActiveWindowIs()
+{
+    if (!wideScreen(m_probe))
+        QSKIP("needs with-desktop.sh --two-monitors --size 3840x1080");
+    Program program;
+    program.start(settings(255, false), "red.png\t1\n", {{"red.png", halves(300, 200, kRed, kRed, true)}},
+                  "#Monitors Active\n");
+    focusAway(); // a window of the probe's own on the left monitor
+    auto flashes = m_probe.watch(960, 540, kBackground, 1, 45000);
+    QVERIFY2(flashes.size() == 1, qPrintable(program.flashEvents().join(" | ")));
+    QVERIFY2(runOf(flashes[0].row, kRed).start == 810, qPrintable(describe(flashes[0].row)));
+
+    const unsigned long right = m_probe.makeFocusedWindow(3000, 800, 300, 150, kCyan);
+    QTRY_COMPARE_WITH_TIMEOUT(m_probe.focus(), right, 5000);
+    flashes = m_probe.watch(2880, 540, kBackground, 1, 45000);
+    QVERIFY2(flashes.size() == 1, qPrintable(program.flashEvents().join(" | ")));
+    QVERIFY2(runOf(flashes[0].row, kRed).start == 2730, qPrintable(describe(flashes[0].row)));
 }
 
 // Placed at random, ten flashes of 800 x 500 on 1440 x 878 each lie wholly on the screen, at places of
