@@ -1664,17 +1664,27 @@ void OverlayTest::preciseCountdownsNeverEndEarly()
     for (int i = 0; i < r.size(); ++i)
         QVERIFY2(r[i] >= (i + 1) * 20'000'000, qPrintable(QString::number(i)));
     QCOMPARE(repeating.mode(), ModeTimer::Mode::Multiple);
-    // Forewarned once before each end, no sooner than its lead allows, and the end still on time.
+    // Forewarned at most once before each end, no sooner than its lead allows, and the end still on
+    // time. A countdown armed with less than half its lead left (the end before it came that late, on a
+    // stalled machine) is given no forewarning; any other is given one.
     const QVector<qint64> warnings = times("warning"), ends = times("warned");
     QVERIFY(ends.size() >= 3);
-    QVERIFY(warnings.size() == ends.size() || warnings.size() == ends.size() + 1);
     for (int i = 0; i < ends.size(); ++i) {
-        QVERIFY2(warnings[i] < ends[i] && (i == 0 || warnings[i] > ends[i - 1]),
-                 qPrintable(QString::number(i)));
-        // The event loop's timer counts whole milliseconds: a forewarning may come up to one early.
-        QVERIFY2(warnings[i] >= (i + 1) * 60'000'000 - 21'000'000, qPrintable(QString::number(i)));
-        QVERIFY2(ends[i] >= (i + 1) * 60'000'000, qPrintable(QString::number(i)));
+        const qint64 since = i == 0 ? 0 : ends[i - 1];
+        const qint64 deadline = (i + 1) * 60'000'000; // at the earliest: a late end moves the next on
+        int before = 0;
+        for (const qint64 w : warnings)
+            if (w > since && w < ends[i]) {
+                ++before;
+                // The event loop's timer counts whole milliseconds: a forewarning may come up to one early.
+                QVERIFY2(w >= deadline - 21'000'000, qPrintable(QString::number(i)));
+            }
+        QVERIFY2(before <= 1, qPrintable(QStringLiteral("%1 forewarnings before end %2").arg(before).arg(i)));
+        if (deadline - since >= 12'000'000)
+            QVERIFY2(before == 1, qPrintable(QStringLiteral("no forewarning before end %1").arg(i)));
+        QVERIFY2(ends[i] >= deadline, qPrintable(QString::number(i)));
     }
+    QVERIFY(std::count_if(warnings.begin(), warnings.end(), [&](qint64 w) { return w > ends.last(); }) <= 1);
     // What ends soonest comes first.
     QStringList order;
     for (const auto &[n, at] : fired)

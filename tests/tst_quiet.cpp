@@ -265,7 +265,11 @@ bool QuietTest::nextFlash()
     const auto seen = m_probe.watchFor(kX, kY, kRed, 1, 5 * kPeriodMs + 3000, [&] {
         return m_program && m_program->flashLog().size() >= before + 4;
     });
-    return !seen.isEmpty() && seen.last().offMs > 0;
+    const bool ok = !seen.isEmpty() && seen.last().offMs > 0;
+    if (!ok && m_program)
+        qWarning("no flash seen; the program showed %d meanwhile%s",
+                 int(m_program->flashLog().size() - before), qPrintable(logTail(*m_program)));
+    return ok;
 }
 
 bool QuietTest::waitForColour(QColor colour, double ms, bool equal)
