@@ -140,6 +140,16 @@ void LockRaceTest::lockAroundTheFlash()
         tryLockAt(due, 5);
         QVERIFY(waitForTheLog());
     }
+    // Likewise a lock well before a flash: on a busy machine the lock itself may be mapped late, too
+    // close to the flash to count as early.
+    const auto anyEarly = [&] {
+        return std::any_of(done.begin(), done.end(), [](const Trial &t) { return t.mapMs <= t.due - 10; });
+    };
+    for (int more = 0; more < 10 && !anyEarly(); ++more) {
+        due = done.last().due + kPeriodMs;
+        tryLockAt(due, -60);
+        QVERIFY(waitForTheLog());
+    }
 
     // The program's word on each flash tried.
     QList<double> overs;
