@@ -14,6 +14,7 @@
 using namespace vantrel;
 
 Q_DECLARE_METATYPE(MonitorMode)
+Q_DECLARE_METATYPE(FlashContent)
 
 namespace {
 
@@ -51,6 +52,9 @@ private slots:
     void activeHours();
     void nextStart_data();
     void nextStart();
+    void contentTakesTurns_data();
+    void contentTakesTurns();
+    void contentAtRandom();
     void optionsKeepTheirLines();
     void unknownValuesFallBack_data();
     void unknownValuesFallBack();
@@ -293,6 +297,66 @@ void ChoicesTest::nextStart()
     if (next.isValid())
         QVERIFY(a.activeAt(next));
     QCOMPARE(a.waitingText(at(now, tz)), title);
+}
+
+void ChoicesTest::contentTakesTurns_data()
+{
+    QTest::addColumn<FlashContent>("content");
+    QTest::addColumn<int>("pictures");
+    QTest::addColumn<int>("phrases");
+    QTest::addColumn<QString>("expected"); // p: picture, w: phrase, row; "-" nothing
+    QTest::newRow("pictures") << FlashContent::Pictures << 2 << 3 << "p0 p1 p0 p1 p0";
+    QTest::newRow("words") << FlashContent::Words << 2 << 3 << "w0 w1 w2 w0 w1";
+    QTest::newRow("both take turns, each from its own place")
+        << FlashContent::Both << 2 << 3 << "p0 w0 p1 w1 p0 w2 p1";
+    QTest::newRow("both, no phrase") << FlashContent::Both << 2 << 0 << "p0 p1 p0 p1";
+    QTest::newRow("both, no picture") << FlashContent::Both << 0 << 2 << "w0 w1 w0 w1";
+    QTest::newRow("words, none") << FlashContent::Words << 4 << 0 << "- - -";
+    QTest::newRow("nothing at all") << FlashContent::Both << 0 << 0 << "- -";
+}
+
+void ChoicesTest::contentTakesTurns()
+{
+    QFETCH(FlashContent, content);
+    QFETCH(int, pictures);
+    QFETCH(int, phrases);
+    QFETCH(QString, expected);
+    QRandomGenerator random(1);
+    int picturePosition = -1, phrasePosition = -1;
+    bool wordsNext = false;
+    QStringList got;
+    for (qsizetype i = 0; i < expected.split(' ').size(); ++i) {
+        const ContentRow r = chooseContent(content, pictures, phrases, false, picturePosition, phrasePosition,
+                                           wordsNext, random);
+        got << (r.row < 0 ? QStringLiteral("-")
+                          : QStringLiteral("%1%2").arg(r.phrase ? 'w' : 'p').arg(r.row));
+    }
+    QCOMPARE(got.join(' '), expected);
+}
+
+// At random, every row of both kinds comes up about as often, and the list positions stay put.
+void ChoicesTest::contentAtRandom()
+{
+    QRandomGenerator random(7);
+    int picturePosition = 1, phrasePosition = 0;
+    bool wordsNext = true;
+    QMap<QString, int> counts;
+    for (int i = 0; i < 1000; ++i) {
+        const ContentRow r =
+            chooseContent(FlashContent::Both, 3, 2, true, picturePosition, phrasePosition, wordsNext, random);
+        counts[QStringLiteral("%1%2").arg(r.phrase ? 'w' : 'p').arg(r.row)]++;
+    }
+    QCOMPARE(counts.keys(), (QStringList{"p0", "p1", "p2", "w0", "w1"}));
+    for (const int n : counts)
+        QVERIFY2(n > 140 && n < 260, qPrintable(QString::number(n)));
+    QCOMPARE(picturePosition, 1);
+    QCOMPARE(phrasePosition, 0);
+    QCOMPARE(wordsNext, true);
+    // Words only, at random: phrases only.
+    for (int i = 0; i < 50; ++i)
+        QVERIFY(
+            chooseContent(FlashContent::Words, 3, 2, true, picturePosition, phrasePosition, wordsNext, random)
+                .phrase);
 }
 
 void ChoicesTest::optionsKeepTheirLines()

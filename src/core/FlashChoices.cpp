@@ -148,6 +148,26 @@ int variedPeriodMs(int periodMs, int percent, QRandomGenerator &random)
     return int(std::max<qint64>(varied, std::min(periodMs, kShortestVariedPeriodMs)));
 }
 
+ContentRow chooseContent(FlashContent content, int pictures, int phrases, bool randomOrder,
+                         int &picturePosition, int &phrasePosition, bool &wordsNext, QRandomGenerator &random)
+{
+    const int pictureRows = content == FlashContent::Words ? 0 : std::max(pictures, 0);
+    const int phraseRows = content == FlashContent::Pictures ? 0 : std::max(phrases, 0);
+    if (pictureRows + phraseRows == 0)
+        return {};
+    if (randomOrder) {
+        const int drawn = int(random.bounded(quint32(pictureRows + phraseRows)));
+        return drawn < pictureRows ? ContentRow{false, drawn} : ContentRow{true, drawn - pictureRows};
+    }
+    bool phrase = content == FlashContent::Words || (wordsNext && phraseRows > 0) || pictureRows == 0;
+    if (content == FlashContent::Both)
+        wordsNext = !phrase;
+    int &position = phrase ? phrasePosition : picturePosition;
+    const int rows = phrase ? phraseRows : pictureRows;
+    position = position + 1 >= rows || position < -1 ? 0 : position + 1;
+    return {phrase, position};
+}
+
 QPoint randomPlace(QSize size, const QRect &area, QRandomGenerator &random)
 {
     return {placeAlong(size.width(), area.x(), area.width(), random),

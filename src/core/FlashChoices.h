@@ -47,6 +47,22 @@ QStringList choiceNames(FlashContent);
 QStringList choiceNames(MonitorMode);
 QStringList choiceNames(PlacementMode);
 
+// What the next flash shows when pictures and words both may be: a row of the pictures or of the
+// phrases.
+struct ContentRow
+{
+    bool phrase = false;
+    int row = -1; // -1: nothing to show
+};
+
+// Chooses the next flash's row for `content`. In list order each kind goes on from its own position
+// (the last row shown, -1 before the first; wrapping to 0), and with both, pictures and words take turns
+// (`wordsNext` says whose turn it is and is passed on), a kind without rows leaving the turn to the
+// other. In random order a row is drawn evenly from all the rows of the kinds chosen.
+ContentRow chooseContent(FlashContent content, int pictures, int phrases, bool randomOrder,
+                         int &picturePosition, int &phrasePosition, bool &wordsNext,
+                         QRandomGenerator &random);
+
 struct MonitorInfo
 {
     QRect geometry;  // global
