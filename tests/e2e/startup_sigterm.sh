@@ -39,10 +39,12 @@ wait "$pid" && rc=0 || rc=$?
 expected_list=$(printf '*Travel\t2\nb.png\t0\nc.gif\t1\nholiday.png\t1')
 [ "$(cat "$home/.config/vantrellist.txt")" = "$expected_list" ] || fail "list file: $(cat -A "$home/.config/vantrellist.txt")"
 settings=$(cat "$home/.config/vantrel.txt")
-[ "$(printf '%s\n' "$settings" | wc -l)" -eq 7 ] || fail "settings: $settings"
-printf '%s\n' "$settings" | grep -qx '#OnscreenTime 25' || fail "settings: $settings"
-printf '%s\n' "$settings" | grep -qx '#Darkness 128' || fail "settings: $settings"
-printf '%s\n' "$settings" | grep -qx '#MyMode random' || fail "settings: $settings"
-printf '%s\n' "$settings" | grep -Eqx '#Window1Position (7[0-9]|[89][0-9]|1[0-9]{2}),(1[0-9]|[2-9][0-9])' ||
+# Read from a here-string, not a pipe: under pipefail, grep -q leaving at its match could end a
+# writer still writing with SIGPIPE (seen once on a busy machine).
+[ "$(wc -l <<<"$settings")" -eq 7 ] || fail "settings, not seven lines: $settings"
+grep -qx '#OnscreenTime 25' <<<"$settings" || fail "settings, on-screen time: $settings"
+grep -qx '#Darkness 128' <<<"$settings" || fail "settings, darkness: $settings"
+grep -qx '#MyMode random' <<<"$settings" || fail "settings, order: $settings"
+grep -Eqx '#Window1Position (7[0-9]|[89][0-9]|1[0-9]{2}),(1[0-9]|[2-9][0-9])' <<<"$settings" ||
   fail "position not pulled back: $settings"
 echo "e2e: control panel shown, maintenance never mapped, both files saved on SIGTERM"
