@@ -365,9 +365,11 @@ void ChoicesTest::optionsKeepTheirLines()
     QCOMPARE(Options().formatLines(),
              (QStringList{"#PauseOnFullScreen True", "#IdleMinutes 5", "#PauseKey", "#Paused False"}));
 
-    const QStringList chosen{"#FlashContent Both",        "#Monitors InTurn",        "#PeriodVariation 35",
-                             "#ActiveHours 22:00-06:30",  "#ActiveDays Mon,Fri,Sun", "#Placement Random",
-                             "#SomethingNewer kept as is"};
+    const QStringList chosen{
+        "#FlashContent Both",       "#Monitors InTurn",        "#PeriodVariation 35",
+        "#ActiveHours 22:00-06:30", "#ActiveDays Mon,Fri,Sun", "#Placement Random",
+        "#PhraseFont DejaVu Serif", "#PhraseSize 48",          "#PhraseBold False",
+        "#PhraseColour #ffff00",    "#PhraseOutline #000080",  "#SomethingNewer kept as is"};
     const Options o = Options::parse(chosen);
     QVERIFY2(o.notices.isEmpty(), qPrintable(o.notices.join('\n')));
     QCOMPARE(o.content, FlashContent::Both);
@@ -377,6 +379,11 @@ void ChoicesTest::optionsKeepTheirLines()
     QCOMPARE(o.activeHours.to, QTime(6, 30));
     QCOMPARE(o.activeHours.days, 1 | 16 | 64);
     QCOMPARE(o.placement, PlacementMode::Random);
+    QCOMPARE(o.phraseStyle.family, QString("DejaVu Serif"));
+    QCOMPARE(o.phraseStyle.pointSize, 48);
+    QVERIFY(!o.phraseStyle.bold);
+    QCOMPARE(o.phraseStyle.fill, QColor(255, 255, 0));
+    QCOMPARE(o.phraseStyle.outline, QColor(0, 0, 128));
     QCOMPARE(o.formatLines().mid(4), chosen);
 
     // Through the file and back, in any case as written by hand.
@@ -413,6 +420,14 @@ void ChoicesTest::unknownValuesFallBack_data()
                           << "every day";
     QTest::newRow("no days") << "#ActiveDays "
                              << "every day";
+    QTest::newRow("phrase size too small") << "#PhraseSize 4"
+                                           << "72 is used";
+    QTest::newRow("phrase size not a number") << "#PhraseSize big"
+                                              << "72 is used";
+    QTest::newRow("colour by name") << "#PhraseColour yellow"
+                                    << "#ffffff is used";
+    QTest::newRow("outline too short") << "#PhraseOutline #12345"
+                                       << "#000000 is used";
 }
 
 void ChoicesTest::unknownValuesFallBack()
@@ -422,12 +437,14 @@ void ChoicesTest::unknownValuesFallBack()
     // After a chosen value, so that falling back is seen to reset it.
     const Options o =
         Options::parse({"#FlashContent Both", "#Monitors All", "#Placement Random", "#PeriodVariation 10",
-                        "#ActiveHours 01:00-02:00", "#ActiveDays Tue", line});
+                        "#ActiveHours 01:00-02:00", "#ActiveDays Tue", "#PhraseSize 30",
+                        "#PhraseColour #ff0000", "#PhraseOutline #00ff00", line});
     QCOMPARE(o.notices.size(), 1);
     QVERIFY2(o.notices[0].contains(noticeSays), qPrintable(o.notices[0]));
     // Only what that line set is back to its default.
     Options expected = Options::parse({"#FlashContent Both", "#Monitors All", "#Placement Random",
-                                       "#PeriodVariation 10", "#ActiveHours 01:00-02:00", "#ActiveDays Tue"});
+                                       "#PeriodVariation 10", "#ActiveHours 01:00-02:00", "#ActiveDays Tue",
+                                       "#PhraseSize 30", "#PhraseColour #ff0000", "#PhraseOutline #00ff00"});
     const Options defaults;
     const QString key = line.section(' ', 0, 0);
     if (key == "#FlashContent")
@@ -440,6 +457,12 @@ void ChoicesTest::unknownValuesFallBack()
         expected.periodVariation = defaults.periodVariation;
     else if (key == "#ActiveHours")
         expected.activeHours.from = expected.activeHours.to = QTime();
+    else if (key == "#PhraseSize")
+        expected.phraseStyle.pointSize = defaults.phraseStyle.pointSize;
+    else if (key == "#PhraseColour")
+        expected.phraseStyle.fill = defaults.phraseStyle.fill;
+    else if (key == "#PhraseOutline")
+        expected.phraseStyle.outline = defaults.phraseStyle.outline;
     else
         expected.activeHours.days = defaults.activeHours.days;
     QVERIFY2(o.formatLines() == expected.formatLines(), qPrintable(o.formatLines().join(" | ")));

@@ -285,6 +285,7 @@ private slots:
     void flashComposesThePicture_data();
     void flashComposesThePicture();
     void randomPlacesKeepThePictureWhole();
+    void phrasesTakeTheirTurn();
     void missingFileTellsAndLeavesTheTimer();
     void filesThatDoNotDecode_data();
     void filesThatDoNotDecode();
@@ -885,6 +886,68 @@ void OverlayTest::randomPlacesKeepThePictureWhole()
     QVERIFY(rig.prepare());
     rig.flashAndWait();
     QCOMPARE(windowNow(), QRect((available.width() - 300) / 2, (available.height() - 200) / 2, 300, 200));
+}
+
+// Phrases flash as pictures do: made ahead, centred, in their colours over a transparent ground, at the
+// darkness of the slider, taking turns with the pictures in list order; words alone need no picture.
+void OverlayTest::phrasesTakeTheirTurn()
+{
+    Rig rig;
+    // The test screen's own size, so that the whole phrase is seen.
+    const QSize available = ScreenMap::primary().availableSize();
+    rig.state.ScreenWidth = available.width();
+    rig.state.ScreenHeight = available.height();
+    QVERIFY(twoColours(300, 200, Qt::red, Qt::blue).save(rig.picture("a.png")));
+    rig.flashList.setNames({"a.png"});
+    PhraseStyle style;
+    style.pointSize = 40;
+    style.fill = QColor(255, 255, 0);
+    style.outline = QColor(0, 0, 255);
+    const QString block = QStringLiteral("\u2588"); // a full block: solid ink at its middle
+    rig.overlay.setWords(FlashContent::Both, {block, QStringLiteral("Two words")}, style);
+    QStringList seen;
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY(rig.prepare());
+        rig.flashAndWait();
+        const QString phrase = rig.overlay.shownPhrase();
+        seen << (phrase.isEmpty() ? rig.state.PictureName : phrase);
+        rig.overlay.Hide();
+    }
+    QCOMPARE(seen.join(" | "), "a.png | " + block + " | a.png | Two words | a.png");
+    QCOMPARE(rig.state.PictureName, QString("a.png")); // a phrase is no picture of the list
+
+    // Words alone, no picture at all: in list order, at two darknesses.
+    rig.flashList.setNames({});
+    rig.overlay.setWords(FlashContent::Words, {block}, style);
+    for (const int darkness : {255, 128}) {
+        rig.setDarkness(darkness);
+        QVERIFY(rig.prepare());
+        rig.flashAndWait();
+        QCOMPARE(rig.overlay.shownPhrase(), block);
+        const QImage shown = rig.shown().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QRect window(rig.overlay.Left(), rig.overlay.Top(), rig.overlay.Width(), rig.overlay.Height());
+        QCOMPARE(shown.size(), window.size());
+        const QPoint centre(available.width() / 2, available.height() / 2);
+        QVERIFY2((window.center() - centre).manhattanLength() <= 2, qPrintable(QString("%1,%2 %3x%4")
+                                                                                   .arg(window.x())
+                                                                                   .arg(window.y())
+                                                                                   .arg(window.width())
+                                                                                   .arg(window.height())));
+        const int alpha = darkness == 255 ? 255 : 127;
+        const QRgb middle = shown.pixel(shown.width() / 2, shown.height() / 2);
+        QVERIFY2(qAbs(qAlpha(middle) - alpha) <= 1 && qRed(middle) == qAlpha(middle) &&
+                     qGreen(middle) == qAlpha(middle) && qBlue(middle) == 0,
+                 qPrintable(QString::number(middle, 16)));
+        // Outside the ink: nothing; the outline rings the yellow.
+        QCOMPARE(qAlpha(shown.pixel(0, 0)), 0);
+        QRgb firstInk = 0;
+        for (int x = 0; x < shown.width() && !firstInk; ++x)
+            if (qAlpha(shown.pixel(x, shown.height() / 2)) >= alpha - 1)
+                firstInk = shown.pixel(x, shown.height() / 2);
+        QVERIFY2(qBlue(firstInk) >= alpha - 1 && qRed(firstInk) == 0,
+                 qPrintable(QString::number(firstInk, 16)));
+        rig.overlay.Hide();
+    }
 }
 
 void OverlayTest::missingFileTellsAndLeavesTheTimer()

@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 #include "flash/Window1.h"
 #include "library/Maintenance.h"
+#include "overlay/MyOverlay.h"
 #include "support/RecordingPrompter.h"
 #include "support/TestFiles.h"
 
@@ -74,6 +75,7 @@ private slots:
     void samplesOnlyIntoAFolderWithoutPictures();
     void oneCopyPerDisplay();
     void firstRunWithoutPicturesEnds();
+    void wordsNeedNoPictures();
     void startupSyncsSavesAndStartsFlashing();
     void closeRuleAtStartupChecksFirstAndEnds();
     void quitWithoutMaintenanceWritesOnlySettings();
@@ -101,6 +103,30 @@ void StartupTest::firstRunWithoutPicturesEnds()
     QVERIFY(!app.openWindow1());
     QVERIFY(!QFile::exists(home.paths.listFile()));
     QVERIFY(!QFile::exists(home.settingsFile()));
+}
+
+// With words to flash, an empty pictures folder is no reason to end: the program starts and has a
+// phrase made ready for the first flash. Pictures and words both, it starts too.
+void StartupTest::wordsNeedNoPictures()
+{
+    for (const char *content : {"Words", "Both"}) {
+        Home home;
+        test::writeFile(QDir(home.paths.preferencesFolder).filePath("vantreloptions.txt"),
+                        QByteArray("#FlashContent ") + content + "\n");
+        test::writeFile(QDir(home.paths.preferencesFolder).filePath("vantrelwords.txt"),
+                        "Breathe\t1\nAway\t0\n");
+        test::RecordingPrompter prompter;
+        App app(home.paths, prompter);
+        app.Event_Open();
+        QVERIFY2(prompter.texts().isEmpty(), qPrintable(prompter.texts().join('\n')));
+        QVERIFY2(!app.quitting(), content);
+        QVERIFY(app.openWindow1());
+        QCOMPARE(app.phrases().size(), 2);
+        MyOverlay *overlay = app.overlay();
+        QVERIFY(QTest::qWaitFor([&] { return !overlay->preparing(); }, 20000));
+        QVERIFY2(overlay->preparedForNow(), content);
+        QCOMPARE(overlay->currentInputs().phrases, QStringList{"Breathe"});
+    }
 }
 
 void StartupTest::startupSyncsSavesAndStartsFlashing()

@@ -5,6 +5,7 @@
 #include "core/Options.h"
 #include "flash/Window1.h"
 #include "library/Maintenance.h"
+#include "overlay/MyOverlay.h"
 #include "support/RecordingPrompter.h"
 #include "support/TestFiles.h"
 #include "ui/AboutBox.h"
@@ -12,6 +13,7 @@
 #include "ui/HelpText.h"
 #include "ui/MenuBars.h"
 #include "ui/OptionsDialog.h"
+#include "ui/WordsWindow.h"
 #include "update/SelfTest.h"
 
 #include <QApplication>
@@ -20,6 +22,8 @@
 #include <QComboBox>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
@@ -151,6 +155,7 @@ private slots:
     void timedPausesEndByThemselves();
     void optionsDialogSavesAndApplies();
     void whereAndWhenOptions();
+    void wordsAndTheirLook();
 };
 
 void UiTest::helpWindowHoldsTheGuide()
@@ -314,7 +319,9 @@ void UiTest::menuBar1()
                             {"EditClear", "&Delete", "", false, plain},
                             {"UntitledMenu0", "", "", true, plain},
                             {"EditSelectAll", "Select &All", "Ctrl+A", false, plain}}},
-                          {"&Images", {{"MessagesShow", "&Show Images", "", false, plain}}},
+                          {"&Images",
+                           {{"MessagesShow", "&Show Images", "", false, plain},
+                            {"MessagesWords", "&Words...", "", false, plain}}},
                           {"Check for &Update",
                            {{"CheckforUpdateAbout", "&About...", "", false, QAction::AboutRole},
                             {"CheckforUpdateCheckNow", "Check &Now", "", false, plain}}},
@@ -675,6 +682,73 @@ void UiTest::whereAndWhenOptions()
     QVERIFY(timer->nsecsLeft() > qint64(period) * 1'000'000 - 100'000'000);
 }
 
+// The phrases are kept in their file as they are edited in the Words window, and what Options says of
+// words reaches the flashes: which kind, and how a phrase looks. A colour that is none keeps the dialog.
+void UiTest::wordsAndTheirLook()
+{
+    Running r;
+    const QString wordsFile = QDir(r.paths.preferencesFolder).filePath("vantrelwords.txt");
+    whenModal<OptionsDialog>([](OptionsDialog *dialog) {
+        QCOMPARE(dialog->FlashContentChoice()->currentText(), QString("Pictures only"));
+        QCOMPARE(dialog->PhraseFont()->currentIndex(), 0);
+        QCOMPARE(dialog->PhraseSize()->value(), 72);
+        QVERIFY(dialog->PhraseBold()->isChecked());
+        QCOMPARE(dialog->PhraseColour()->currentText(), QString("#ffffff"));
+        QCOMPARE(dialog->PhraseOutline()->currentText(), QString("#000000"));
+        dialog->FlashContentChoice()->setCurrentIndex(2);
+        dialog->PhraseSize()->setValue(48);
+        dialog->PhraseColour()->setCurrentText("#ffff0");
+        dialog->accept();
+        QVERIFY2(dialog->isVisible(), "accepted with a colour that is none");
+        QVERIFY(!dialog->ColourProblem()->isHidden());
+        dialog->PhraseColour()->setCurrentText("#ffff00");
+        QVERIFY(dialog->ColourProblem()->isHidden());
+        dialog->accept();
+    });
+    r.choose(r.bar1(), "FileOptions");
+    const QByteArray options = test::readFile(QDir(r.paths.preferencesFolder).filePath("vantreloptions.txt"));
+    for (const char *line : {"\n#FlashContent Both\n", "\n#PhraseSize 48\n", "\n#PhraseColour #ffff00\n"})
+        QVERIFY2(options.contains(line), options.constData());
+    for (const char *key : {"#PhraseOutline", "#PhraseBold", "#PhraseFont"})
+        QVERIFY2(!options.contains(key), options.constData()); // defaults stay unwritten
+
+    r.choose(r.bar1(), "MessagesWords");
+    WordsWindow *words = r.app.openWords();
+    QVERIFY(words && words->isVisible());
+    QCOMPARE(words->windowTitle(), QString("Words"));
+    QCOMPARE(words->counts()->text(), QString("0 phrases, 0 checked"));
+    QVERIFY(!words->addButton()->isEnabled());
+    const QString arabic = QString::fromUtf8("نفس عميق");
+    for (const QString &phrase : {QString("Breathe"), arabic}) {
+        words->newPhrase()->setText(phrase);
+        words->addButton()->click();
+    }
+    QCOMPARE(test::readFile(wordsFile), ("Breathe\t1\n" + arabic + "\t1\n").toUtf8());
+    words->list()->item(1)->setCheckState(Qt::Unchecked);
+    QCOMPARE(test::readFile(wordsFile), ("Breathe\t1\n" + arabic + "\t0\n").toUtf8());
+    QCOMPARE(words->counts()->text(), QString("2 phrases, 1 checked"));
+
+    // The flashes take the checked phrases, in the look chosen.
+    const FlashInputs inputs = r.app.overlay()->currentInputs();
+    QCOMPARE(inputs.content, FlashContent::Both);
+    QCOMPARE(inputs.phrases, QStringList{"Breathe"});
+    QCOMPARE(inputs.phraseStyle.pointSize, 48);
+    QCOMPARE(inputs.phraseStyle.fill, QColor(255, 255, 0));
+
+    // Moved, then emptied by an edit: gone from the list and the file.
+    words->list()->setCurrentRow(1);
+    words->moveSelected(-1);
+    QCOMPARE(test::readFile(wordsFile), (arabic + "\t0\nBreathe\t1\n").toUtf8());
+    words->list()->item(1)->setText("   ");
+    QTRY_COMPARE(words->list()->count(), 1);
+    QCOMPARE(test::readFile(wordsFile), (arabic + "\t0\n").toUtf8());
+    QCOMPARE(r.app.overlay()->currentInputs().phrases, QStringList());
+    words->list()->setCurrentRow(0);
+    words->removeButton()->click();
+    QCOMPARE(test::readFile(wordsFile), QByteArray());
+    QCOMPARE(words->counts()->text(), QString("0 phrases, 0 checked"));
+}
+
 // Checked in the Options dialog, the desktop's autostart folder holds an entry that starts this very
 // program; unchecked, it is gone. A desktop that switched it off (Hidden=true) shows it unchecked.
 void UiTest::startAtLogin()
@@ -752,7 +826,8 @@ void UiTest::pauseKeyHoldsAModifier()
     QVERIFY(dialog.PauseKeyProblem()->isVisible());
     QVERIFY2(dialog.PauseKeyProblem()->text().contains("Space alone"),
              qPrintable(dialog.PauseKeyProblem()->text()));
-    QCOMPARE(edit->keySequence().toString(QKeySequence::PortableText), QString("Space")); // Return was no key
+    QCOMPARE(edit->keySequence().toString(QKeySequence::PortableText),
+             QString("Space")); // Return was no key
 
     edit->clear();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
@@ -800,7 +875,8 @@ void UiTest::autostartFileNeverWaits()
     QTemporaryDir config;
     QVERIFY(QDir().mkpath(config.filePath("autostart")));
     QCOMPARE(::mkfifo(QFile::encodeName(Autostart::filePath(config.path())).constData(), 0600), 0);
-    // On a thread of its own, so that a read that waits for a writer fails the test instead of hanging it.
+    // On a thread of its own, so that a read that waits for a writer fails the test instead of hanging
+    // it.
     auto done = std::make_shared<std::atomic<int>>(-1);
     std::thread([done, path = config.path()] { *done = Autostart::isOn(path) ? 1 : 0; }).detach();
     QVERIFY2(QTest::qWaitFor([&] { return *done >= 0; }, 5000),

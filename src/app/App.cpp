@@ -5,6 +5,7 @@
 #include "core/Prompter.h"
 #include "core/Settings.h"
 #include "core/TextFile.h"
+#include "core/WordsFile.h"
 #include "desktop/DesktopWatch.h"
 #include "flash/FlashScheduler.h"
 #include "flash/Window1.h"
@@ -18,6 +19,7 @@
 #include "ui/Help.h"
 #include "ui/MenuBars.h"
 #include "ui/OptionsDialog.h"
+#include "ui/WordsWindow.h"
 #include "update/SelfTest.h"
 
 #include <QCheckBox>
@@ -77,6 +79,7 @@ App::~App()
     delete m_selfTest;
     delete m_help;
     delete m_maintenance;
+    delete m_words;
     delete m_window1;
 }
 
@@ -91,6 +94,7 @@ Window1 *App::window1()
         connect(m_window1, &Window1::helpRequested, this, &App::showHelp);
         connect(m_window1, &Window1::checkNowRequested, this, &App::showSelfTest);
         connect(m_window1, &Window1::imagesRequested, this, &App::showImages);
+        connect(m_window1, &Window1::wordsRequested, this, &App::showWords);
     }
     return m_window1;
 }
@@ -139,13 +143,14 @@ void App::Event_Open()
         const QDir prefs(m_paths.preferencesFolder);
         for (const QString &file :
              {prefs.filePath(Settings::fileName()), m_paths.listFile(), prefs.filePath(Options::fileName()),
-              Autostart::filePath(m_paths.preferencesFolder)})
+              Autostart::filePath(m_paths.preferencesFolder), wordsFilePath()})
             TextFile::removeStaleTemporaries(file, m_started);
     }
     Settings::LoadSettings(m_paths.preferencesFolder, m_state);
     m_options = Options::load(m_paths.preferencesFolder);
     for (const QString &notice : std::exchange(m_options.notices, {}))
         m_prompter.notice(notice, Prompter::Icon::Caution);
+    loadWords();
 
     // In device pixels: a picture at natural size is shown one picture pixel to one screen pixel.
     const QSize available = ScreenMap::current().availableSize();
@@ -167,6 +172,8 @@ void App::Event_Open()
     library->setAttribute(Qt::WA_DontShowOnScreen);
     library->show();
     ImageLibrary &images = library->library();
+    // With words to flash, an empty pictures folder is no reason to end.
+    images.setPicturesNeeded(m_options.content == FlashContent::Pictures);
     images.LoadImageList();
     if (!images.ScanPicturesFolder())
         return;
@@ -181,8 +188,7 @@ void App::Event_Open()
         return;
 
     m_state.ListPosition = -1;
-    m_theOverlay->setPlacement(m_options.placement);
-    m_theOverlay->setMonitors(m_options.monitors, [this] { return activeWindow(); });
+    applyFlashOptions(true);
     InitOverlay(*m_theOverlay, m_state, panel->Slider3()->value());
     m_theOverlay->PrepareNext();
     watchScreens();
@@ -511,7 +517,7 @@ void App::grabPauseKey()
 void App::applyOptions(const Options &options)
 {
     const bool keyChanged = options.pauseKey != m_options.pauseKey;
-    const Options before = m_options;
+    const bool monitorsChanged = options.monitors != m_options.monitors;
     // The dialog does not show the pause, which may have changed while it was open.
     const bool paused = m_options.paused;
     const QDateTime until = m_options.pausedUntil;
@@ -525,12 +531,68 @@ void App::applyOptions(const Options &options)
         grabPauseKey();
     if (m_desktop)
         m_desktop->setIdleMinutes(m_options.idleMinutes);
-    if (m_theOverlay) {
-        m_theOverlay->setPlacement(m_options.placement);
-        if (options.monitors != before.monitors)
-            m_theOverlay->setMonitors(m_options.monitors, [this] { return activeWindow(); });
-    }
+    if (m_maintenance)
+        m_maintenance->library().setPicturesNeeded(m_options.content == FlashContent::Pictures);
+    applyFlashOptions(monitorsChanged);
     watchActiveHours();
+}
+
+void App::applyFlashOptions(bool monitors)
+{
+    if (!m_theOverlay)
+        return;
+    m_theOverlay->setPlacement(m_options.placement);
+    if (monitors)
+        m_theOverlay->setMonitors(m_options.monitors, [this] { return activeWindow(); });
+    m_theOverlay->setWords(m_options.content, WordsFile::flashed(m_phrases), m_options.phraseStyle);
+}
+
+QString App::wordsFilePath() const
+{
+    return m_paths.preferencesFolder.isEmpty()
+               ? QString()
+               : QDir(m_paths.preferencesFolder).filePath(WordsFile::fileName());
+}
+
+void App::loadWords()
+{
+    m_phrases.clear();
+    const QString path = wordsFilePath();
+    m_wordsProtected =
+        !path.isEmpty() && WordsFile::load(path, m_phrases) == TextFile::ReadResult::Unreadable;
+    // A file that is there but cannot be read is never written over: the phrases in it stay the user's.
+    if (m_wordsProtected)
+        m_prompter.notice(QStringLiteral("The words file %1 could not be read. Vantrel leaves it as it is "
+                                         "and does not save changes made in Words.")
+                              .arg(QDir::toNativeSeparators(path)),
+                          Prompter::Icon::Caution);
+}
+
+WordsWindow *App::openWords() const
+{
+    return m_words;
+}
+
+void App::showWords()
+{
+    if (!m_words) {
+        m_words = new WordsWindow;
+        m_words->setAttribute(Qt::WA_DeleteOnClose);
+        m_words->setPhrases(m_phrases);
+        addPrintShortcut(m_words);
+        connect(m_words, &WordsWindow::phrasesChanged, this, &App::wordsEdited);
+    }
+    bringToFront(m_words);
+}
+
+void App::wordsEdited(const QList<Phrase> &phrases)
+{
+    m_phrases = phrases;
+    QString error;
+    if (!m_wordsProtected && !wordsFilePath().isEmpty() &&
+        !WordsFile::save(wordsFilePath(), m_phrases, &error))
+        tellNotSaved(wordsFilePath(), error, m_prompter);
+    applyFlashOptions(false);
 }
 
 void App::showOptions()

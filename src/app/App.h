@@ -5,6 +5,7 @@
 #include "core/FlashList.h"
 #include "core/Options.h"
 #include "core/Paths.h"
+#include "core/WordsFile.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -31,6 +32,7 @@ class SelfTest;
 class MyOverlay;
 class Prompter;
 class Window1;
+class WordsWindow;
 
 // The running application: start-up, the shared instances of the windows, and the quit sequence.
 class App : public QObject, public AppControl
@@ -96,7 +98,11 @@ public:
     // Keeps, saves and puts into effect new options; tells the user what could not be done.
     void applyOptions(const Options &options);
     void showOptions();
+    void showWords();
+    WordsWindow *openWords() const;
+    const QList<Phrase> &phrases() const { return m_phrases; }
     FlashScheduler *scheduler() const { return m_scheduler.get(); }
+    MyOverlay *overlay() const { return m_theOverlay.get(); }
     DesktopWatch *desktop() const { return m_desktop.get(); }
     void closeControlPanel() override;
     void quitApplication(int status = 0) override;
@@ -112,6 +118,10 @@ private:
     QRect activeWindow() const;
     void addPauseItems(QMenu *menu);
     // Monitors added, removed or changed: the next flash is made ready for them.
+    void applyFlashOptions(bool monitors);
+    QString wordsFilePath() const;
+    void loadWords();
+    void wordsEdited(const QList<Phrase> &phrases);
     void watchScreens();
     void watchScreen(QScreen *screen);
     void screensChanged();
@@ -128,6 +138,9 @@ private:
     QPointer<Help> m_help;
     QPointer<SelfTest> m_selfTest;
     QPointer<AboutBox> m_about;
+    QPointer<WordsWindow> m_words;
+    QList<Phrase> m_phrases;
+    bool m_wordsProtected = false; // the words file is there but could not be read
     std::unique_ptr<MenuCommands> m_commands;
     QUrl m_updateServer;
     std::unique_ptr<MyOverlay> m_theOverlay;

@@ -13,6 +13,11 @@ namespace {
 
 constexpr int kMostIdleMinutes = 24 * 60;
 
+bool readTrue(const QString &value)
+{
+    return value.compare(QLatin1String("False"), Qt::CaseInsensitive) != 0;
+}
+
 } // namespace
 
 QString Options::fileName()
@@ -32,7 +37,7 @@ Options Options::parse(const QStringList &lines)
         const QString key = line.section(QLatin1Char(' '), 0, 0).mid(1).toLower();
         const QString value = line.section(QLatin1Char(' '), 1).trimmed();
         if (key == QLatin1String("pauseonfullscreen"))
-            o.pauseOnFullScreen = value.compare(QLatin1String("False"), Qt::CaseInsensitive) != 0;
+            o.pauseOnFullScreen = readTrue(value);
         else if (key == QLatin1String("idleminutes"))
             o.idleMinutes = std::clamp(Settings::asNumber(value), 0, kMostIdleMinutes);
         else if (key == QLatin1String("pausekey")) {
@@ -72,7 +77,28 @@ Options Options::parse(const QStringList &lines)
                                             "flashing is allowed every day.")
                                  .arg(fileName(), value);
             }
-        } else
+        } else if (key == QLatin1String("phrasefont"))
+            o.phraseStyle.family = value;
+        else if (key == QLatin1String("phrasesize")) {
+            bool ok = false;
+            const int size = value.toInt(&ok);
+            const bool valid = ok && size >= kLeastPhrasePoints && size <= kMostPhrasePoints;
+            o.phraseStyle.pointSize = valid ? size : PhraseStyle().pointSize;
+            if (!valid)
+                o.notices << QStringLiteral("The phrase size in %1, \"%2\", is not a whole number of points "
+                                            "from %3 to %4; %5 is used.")
+                                 .arg(fileName(), value)
+                                 .arg(kLeastPhrasePoints)
+                                 .arg(kMostPhrasePoints)
+                                 .arg(PhraseStyle().pointSize);
+        } else if (key == QLatin1String("phrasebold"))
+            o.phraseStyle.bold = readTrue(value);
+        else if (key == QLatin1String("phrasecolour"))
+            o.readColour(QStringLiteral("PhraseColour"), value, o.phraseStyle.fill, PhraseStyle().fill);
+        else if (key == QLatin1String("phraseoutline"))
+            o.readColour(QStringLiteral("PhraseOutline"), value, o.phraseStyle.outline,
+                         PhraseStyle().outline);
+        else
             o.otherLines.append(line);
     }
     return o;
@@ -103,6 +129,17 @@ QStringList Options::formatLines() const
         lines << QStringLiteral("#ActiveDays ") + activeHours.daysText();
     if (placement != PlacementMode::Centre)
         lines << QStringLiteral("#Placement ") + choiceName(placement);
+    const PhraseStyle plain;
+    if (!phraseStyle.family.isEmpty())
+        lines << QStringLiteral("#PhraseFont ") + phraseStyle.family;
+    if (phraseStyle.pointSize != plain.pointSize)
+        lines << QStringLiteral("#PhraseSize %1").arg(phraseStyle.pointSize);
+    if (phraseStyle.bold != plain.bold)
+        lines << QStringLiteral("#PhraseBold %1").arg(phraseStyle.bold ? "True" : "False");
+    if (phraseStyle.fill != plain.fill)
+        lines << QStringLiteral("#PhraseColour ") + phraseStyle.fill.name();
+    if (phraseStyle.outline != plain.outline)
+        lines << QStringLiteral("#PhraseOutline ") + phraseStyle.outline.name();
     return lines + otherLines;
 }
 
@@ -113,6 +150,18 @@ template <typename E> void Options::readChoiceLine(const QString &key, const QSt
     out = E();
     notices << QStringLiteral("The %1 line in %2 says \"%3\", which is not one of %4; %5 is used.")
                    .arg(key, fileName(), value, choiceNames(E()).join(QStringLiteral(", ")), choiceName(E()));
+}
+
+void Options::readColour(const QString &key, const QString &value, QColor &out, const QColor &fallback)
+{
+    // Only "#rrggbb": a colour name would read differently with another version of the toolkit.
+    const QColor colour = QColor::fromString(value);
+    const bool valid = value.size() == 7 && value.startsWith(QLatin1Char('#')) && colour.isValid();
+    out = valid ? colour : fallback;
+    if (!valid)
+        notices << QStringLiteral("The %1 line in %2 says \"%3\", which is not a colour as #ffffff; %4 is "
+                                  "used.")
+                       .arg(key, fileName(), value, fallback.name());
 }
 
 // "True" until resumed, a time (ISO 8601) until then, anything else not paused.
@@ -157,7 +206,8 @@ bool Options::operator==(const Options &o) const
     return pauseOnFullScreen == o.pauseOnFullScreen && idleMinutes == o.idleMinutes &&
            pauseKey == o.pauseKey && paused == o.paused && pausedUntil == o.pausedUntil &&
            content == o.content && monitors == o.monitors && periodVariation == o.periodVariation &&
-           activeHours == o.activeHours && placement == o.placement && otherLines == o.otherLines;
+           activeHours == o.activeHours && placement == o.placement && phraseStyle == o.phraseStyle &&
+           otherLines == o.otherLines;
 }
 
 } // namespace vantrel

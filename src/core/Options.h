@@ -2,6 +2,7 @@
 
 #include "ActiveHours.h"
 #include "FlashChoices.h"
+#include "picture/PhraseImage.h"
 
 #include <QDateTime>
 #include <QString>
@@ -24,6 +25,7 @@ struct Options
     int periodVariation = 0; // percent, either way
     ActiveHours activeHours;
     PlacementMode placement = PlacementMode::Centre;
+    PhraseStyle phraseStyle; // the scale is the screen's, never read or written here
     QStringList otherLines;
     // What was read and set aside, for the user: a pause key no program may lose, for one.
     QStringList notices;
@@ -48,6 +50,7 @@ struct Options
 
 private:
     void readPause(const QString &value);
+    void readColour(const QString &key, const QString &value, QColor &out, const QColor &fallback);
     template <typename E> void readChoiceLine(const QString &key, const QString &value, E &out);
 };
 

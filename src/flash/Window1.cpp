@@ -262,6 +262,7 @@ void Window1::AddMenuHandlers(MenuCommands &commands)
     commands.registerWindowHandler(this, QStringLiteral("CheckforUpdateCheckNow"),
                                    [this] { _CheckforUpdateCheckNow_Action(); });
     commands.registerWindowHandler(this, QStringLiteral("MessagesShow"), [this] { _MessagesShow_Action(); });
+    commands.registerWindowHandler(this, QStringLiteral("MessagesWords"), [this] { emit wordsRequested(); });
 }
 
 void Window1::Event_EnableMenuItems()

@@ -62,6 +62,8 @@ signals:
     void helpRequested();
     void checkNowRequested();
     void imagesRequested();
+    // The phrases' window: flashing goes on meanwhile.
+    void wordsRequested();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

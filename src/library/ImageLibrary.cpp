@@ -133,7 +133,7 @@ bool ImageLibrary::ScanPicturesFolder()
     QStringList names = m_myImages.stringList();
     names += FolderSync::pictureNames(m_pictureFileList);
     m_myImages.setStringList(names);
-    if (names.isEmpty()) {
+    if (names.isEmpty() && m_picturesNeeded) {
         m_prompter.message(FolderSync::noValidFilesMessage(folder), Prompter::Icon::Stop);
         // Nothing to show is no success: the program ends as it does when it cannot work.
         m_control.quitApplication(1);

@@ -55,8 +55,10 @@ public:
     bool resynchronise();
 
     // False when the folder holds no valid picture or cannot be made: the user has been told and the
-    // application is ending.
+    // application is ending. A folder without pictures is allowed while they are not needed (words
+    // alone are flashed, or words when there is no picture).
     bool ScanPicturesFolder();
+    void setPicturesNeeded(bool needed) { m_picturesNeeded = needed; }
     void AddNewPictures();
     void RemoveMissingPictures();
 
@@ -81,6 +83,7 @@ private:
     QStringListModel m_myImages;
     FolderListing m_pictureFileList;
     ImageCounts m_shown;
+    bool m_picturesNeeded = true;
     bool m_listFileProtected = false;
     QSet<QString> m_toldUnkeepable;
 };

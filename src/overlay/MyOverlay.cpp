@@ -58,7 +58,38 @@ FlashInputs MyOverlay::currentInputs() const
     in.pictureScale = s.PictureScale;
     if (m_placement == PlacementMode::Random)
         in.placeSeed = m_placeSeed;
+    // Left at their defaults for pictures only, so that the phrases' list changing makes no picture again.
+    if (m_content != FlashContent::Pictures) {
+        in.content = m_content;
+        in.phrases = m_phrases;
+        in.phrasePosition = m_phrasePosition;
+        in.wordsNext = m_wordsNext;
+        in.phraseStyle = m_phraseStyle;
+    }
     return in;
+}
+
+void MyOverlay::setWords(FlashContent content, const QStringList &phrases, const PhraseStyle &style)
+{
+    if (content == m_content && phrases == m_phrases && style == m_phraseStyle)
+        return;
+    m_content = content;
+    m_phrases = phrases;
+    m_phraseStyle = style;
+    inputsChanged();
+}
+
+bool MyOverlay::nothingToFlash(const FlashInputs &in) const
+{
+    switch (in.content) {
+    case FlashContent::Pictures:
+        return in.names.isEmpty();
+    case FlashContent::Words:
+        return in.phrases.isEmpty();
+    case FlashContent::Both:
+        break;
+    }
+    return in.names.isEmpty() && in.phrases.isEmpty();
 }
 
 void MyOverlay::setMonitors(MonitorMode mode, std::function<QRect()> activeWindow)
@@ -142,11 +173,26 @@ void MyOverlay::PrepareNext()
     // is not drawn again.
     if (m_preparer.busy() || m_preparer.readyFor(in))
         return;
+    // The choice is made now, from the same generator the flash itself would draw from.
+    if (in.content != FlashContent::Pictures) {
+        int position = in.listPosition;
+        int phrasePosition = in.phrasePosition;
+        bool wordsNext = in.wordsNext;
+        const int pictures = in.picturesFolder.isEmpty() ? 0 : int(in.names.size());
+        const ContentRow next = chooseContent(in.content, pictures, int(in.phrases.size()), in.random,
+                                              position, phrasePosition, wordsNext, m_links.randomizer);
+        if (next.row < 0) {
+            m_preparer.drop();
+            return;
+        }
+        m_preparer.start(std::move(in),
+                         FlashChoice{next.phrase, next.row, position, phrasePosition, wordsNext});
+        return;
+    }
     if (in.names.isEmpty() || in.picturesFolder.isEmpty()) {
         m_preparer.drop();
         return;
     }
-    // The choice is made now, from the same generator the flash itself would draw from.
     int position = in.listPosition;
     const int row =
         PictureChoice::ChooseNextRow(int(in.names.size()), in.random, position, m_links.randomizer);
@@ -202,10 +248,21 @@ bool MyOverlay::load(int row, std::optional<PreparedFlash> ready)
     if (!ready || ready->name != s.PictureName || ready->stamp != now)
         ready = PreparedFlash::make(currentInputs(), row, s.ListPosition);
     m_current = std::move(*ready);
+    m_shownPhrase = false;
     const Picture &picture = m_current.picture;
     s.CurrentPicture = picture.image();
     s.CurrentPictureSize = picture.isNull() ? QSize() : m_current.size;
     return true;
+}
+
+void MyOverlay::takePhrase(PreparedFlash ready)
+{
+    AppState &s = m_links.state;
+    m_current = std::move(ready);
+    m_shownPhrase = true;
+    m_shownPhraseText = m_current.name;
+    s.CurrentPicture = m_current.picture.image();
+    s.CurrentPictureSize = m_current.picture.isNull() ? QSize() : m_current.size;
 }
 
 void MyOverlay::Event_Paint(EasyOverlayWindow *w)
@@ -215,9 +272,10 @@ void MyOverlay::Event_Paint(EasyOverlayWindow *w)
     m_presentedThisFlush = false;
     try {
         const FlashInputs now = currentInputs();
-        if (now.names.isEmpty()) {
+        if (nothingToFlash(now)) {
             // The choice still moves the list position, as it does with rows to choose from.
-            PictureChoice::ChooseNextRow(0, now.random, s.ListPosition, m_links.randomizer);
+            if (now.content == FlashContent::Pictures)
+                PictureChoice::ChooseNextRow(0, now.random, s.ListPosition, m_links.randomizer);
             throw std::out_of_range("no picture to flash");
         }
         // Only a picture made ready on the worker is shown: none is ever read on the event loop,
@@ -227,15 +285,21 @@ void MyOverlay::Event_Paint(EasyOverlayWindow *w)
             owe();
             return;
         }
-        // Looked at again now: the file may have gone, or been replaced, since it was read.
-        const QString path = QDir(now.picturesFolder).filePath(ready->name);
-        const PictureDecoder::FileStamp stamp = PictureDecoder::stampOf(path);
-        if (stamp.exists() && stamp != ready->stamp) {
-            owe();
-            return;
+        if (!ready->phrase) {
+            // Looked at again now: the file may have gone, or been replaced, since it was read.
+            const QString path = QDir(now.picturesFolder).filePath(ready->name);
+            const PictureDecoder::FileStamp stamp = PictureDecoder::stampOf(path);
+            if (stamp.exists() && stamp != ready->stamp) {
+                owe();
+                return;
+            }
         }
         s.ListPosition = ready->listPositionAfter;
-        if (!load(ready->row, std::move(ready)))
+        m_phrasePosition = ready->phrasePositionAfter;
+        m_wordsNext = ready->wordsNextAfter;
+        if (ready->phrase)
+            takePhrase(std::move(*ready));
+        else if (!load(ready->row, std::move(ready)))
             return;
         if (!s.CurrentPicture.isNull())
             compose(w);
@@ -274,8 +338,10 @@ void MyOverlay::compose(EasyOverlayWindow *w)
 {
     AppState &s = m_links.state;
     Close();
-    PictureChoice::Placement p = PictureChoice::ComputePlacement(
-        s.CurrentPictureSize, s.FillScreen, s.ScreenWidth, s.ScreenHeight, s.PictureScale);
+    // A phrase is drawn at the size its font gives it, never scaled to the screen.
+    const bool fill = s.FillScreen && !m_shownPhrase;
+    PictureChoice::Placement p = PictureChoice::ComputePlacement(s.CurrentPictureSize, fill, s.ScreenWidth,
+                                                                 s.ScreenHeight, s.PictureScale);
     PictureChoice::PlaceAtRandom(p, s.ScreenWidth, s.ScreenHeight, m_current.inputs.placeSeed);
     // The next flash goes somewhere else.
     if (m_placement == PlacementMode::Random)
@@ -288,7 +354,7 @@ void MyOverlay::compose(EasyOverlayWindow *w)
 
     const int W = s.CurrentPictureSize.width();
     const int H = s.CurrentPictureSize.height();
-    if (s.FillScreen)
+    if (fill)
         InitOverlayForScaledPicture(*this, s, m_links.darkness(), W, H);
     else
         InitOverlayForPicture(*this, s, m_links.darkness(), W, H);
@@ -320,7 +386,8 @@ void MyOverlay::Event_Flushed()
     // nor from now: what ran after the flush already counts. It ends when the picture has gone, so
     // taking it down begins as long before as that takes.
     if (m_presentedThisFlush)
-        logFlash(' ' + m_links.state.PictureName.toUtf8());
+        logFlash(m_shownPhrase ? "\tphrase " + m_shownPhraseText.toUtf8()
+                               : ' ' + m_links.state.PictureName.toUtf8());
     if (m_startTimerWhenFlushed && m_links.startOnscreenTime)
         m_links.startOnscreenTime(
             m_presentedThisFlush ? std::max<qint64>(nsecsSincePresented(), 0) + nsecsToHide() : 0);

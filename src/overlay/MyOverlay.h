@@ -57,6 +57,12 @@ public:
     // whether that moved the flash.
     bool retarget();
 
+    // What is flashed: pictures, the checked phrases or both, and how phrases are drawn.
+    void setWords(FlashContent content, const QStringList &phrases, const PhraseStyle &style);
+    FlashContent content() const { return m_content; }
+    // The phrase the flash under way, or the last one, showed; empty when that was a picture.
+    QString shownPhrase() const { return m_shownPhrase ? m_shownPhraseText : QString(); }
+
     // Chooses the next flash's picture and makes it ready on a worker thread.
     void PrepareNext();
     // The overlay mapped ahead of a flash, with the pixels made ready for it sent along.
@@ -91,6 +97,8 @@ private:
     void owe();
     void settleDebt();
     bool load(int row, std::optional<PreparedFlash> ready);
+    void takePhrase(PreparedFlash ready);
+    bool nothingToFlash(const FlashInputs &in) const;
     void compose(EasyOverlayWindow *w);
 
     Links m_links;
@@ -111,6 +119,14 @@ private:
     int m_monitorTurn = 0;
     QRect m_randomMonitor;
     quint32 m_placeSeed = 1; // the next flash's place, when placed at random
+
+    FlashContent m_content = FlashContent::Pictures;
+    QStringList m_phrases;
+    PhraseStyle m_phraseStyle;
+    int m_phrasePosition = -1; // the last phrase shown in list order
+    bool m_wordsNext = false;
+    bool m_shownPhrase = false;
+    QString m_shownPhraseText;
 };
 
 } // namespace vantrel

@@ -14,7 +14,68 @@ bool FlashInputs::operator==(const FlashInputs &o) const
     return names == o.names && listPosition == o.listPosition && random == o.random && fill == o.fill &&
            darkness == o.darkness && maskLevel == o.maskLevel && screenWidth == o.screenWidth &&
            screenHeight == o.screenHeight && map == o.map && picturesFolder == o.picturesFolder &&
-           placeSeed == o.placeSeed;
+           placeSeed == o.placeSeed && content == o.content && phrases == o.phrases &&
+           phrasePosition == o.phrasePosition && wordsNext == o.wordsNext && phraseStyle == o.phraseStyle;
+}
+
+namespace {
+
+// The flash's pixels from `pixels`, the part of its window seen: with the darkness as transparency.
+void composeWith(PreparedFlash &f, const QImage &pixels, double maskLevel, bool opaque)
+{
+    QImage mask(pixels.size(), QImage::Format_Grayscale8);
+    if (mask.isNull())
+        return;
+    const int grey = int(std::trunc(maskLevel));
+    mask.fill(QColor(grey, grey, grey));
+    // At full darkness an opaque picture, as decoded, is its own composition; said so by its format,
+    // it needs nothing of what lies below.
+    if (grey <= 0 && opaque)
+        f.composed = pixels.convertToFormat(QImage::Format_RGB32);
+    else
+        f.composed = CreateContextImage(pixels, mask).image;
+    f.picture = Picture(pixels, mask);
+}
+
+PreparedFlash makePhrase(const FlashInputs &in, const FlashChoice &choice)
+{
+    PreparedFlash f;
+    f.inputs = in;
+    f.row = choice.row;
+    f.listPositionAfter = choice.listPositionAfter;
+    f.phrase = true;
+    f.phrasePositionAfter = choice.phrasePositionAfter;
+    f.wordsNextAfter = choice.wordsNextAfter;
+    if (choice.row < 0 || choice.row >= in.phrases.size())
+        return f;
+    f.name = in.phrases.at(choice.row);
+    PhraseStyle style = in.phraseStyle;
+    style.scale = in.map.ratio;
+    const QImage drawn = drawPhrase(f.name, style, in.screenWidth * 4 / 5);
+    f.size = drawn.size();
+    if (drawn.isNull())
+        return f;
+    PictureChoice::Placement p =
+        PictureChoice::ComputePlacement(f.size, false, in.screenWidth, in.screenHeight, in.pictureScale);
+    PictureChoice::PlaceAtRandom(p, in.screenWidth, in.screenHeight, in.placeSeed);
+    f.window = QRect(QPoint(p.left, p.top), p.drawn);
+    f.part = in.map.visiblePart(f.window) & QRect(QPoint(0, 0), f.size);
+    if (f.part.isEmpty())
+        return f;
+    composeWith(f, drawn.copy(f.part), in.maskLevel, false);
+    return f;
+}
+
+} // namespace
+
+PreparedFlash PreparedFlash::make(const FlashInputs &in, const FlashChoice &choice)
+{
+    if (choice.phrase)
+        return makePhrase(in, choice);
+    PreparedFlash f = make(in, choice.row, choice.listPositionAfter);
+    f.phrasePositionAfter = choice.phrasePositionAfter;
+    f.wordsNextAfter = choice.wordsNextAfter;
+    return f;
 }
 
 PreparedFlash PreparedFlash::make(const FlashInputs &in, int row, int listPositionAfter)
@@ -23,6 +84,8 @@ PreparedFlash PreparedFlash::make(const FlashInputs &in, int row, int listPositi
     f.inputs = in;
     f.row = row;
     f.listPositionAfter = listPositionAfter;
+    f.phrasePositionAfter = in.phrasePosition;
+    f.wordsNextAfter = in.wordsNext;
     if (row < 0 || row >= in.names.size() || in.picturesFolder.isEmpty())
         return f;
     f.name = in.names.at(row);
@@ -45,18 +108,7 @@ PreparedFlash PreparedFlash::make(const FlashInputs &in, int row, int listPositi
     if (d.pixels.isNull())
         return f;
     f.part = d.part;
-    QImage mask(d.pixels.size(), QImage::Format_Grayscale8);
-    if (mask.isNull())
-        return f;
-    const int grey = int(std::trunc(in.maskLevel));
-    mask.fill(QColor(grey, grey, grey));
-    // At full darkness the picture, opaque as decoded, is its own composition; said so by its format,
-    // it needs nothing of what lies below.
-    if (grey <= 0)
-        f.composed = d.pixels.convertToFormat(QImage::Format_RGB32);
-    else
-        f.composed = CreateContextImage(d.pixels, mask).image;
-    f.picture = Picture(d.pixels, mask);
+    composeWith(f, d.pixels, in.maskLevel, true);
     return f;
 }
 
@@ -73,11 +125,15 @@ FlashPreparer::~FlashPreparer()
 
 void FlashPreparer::start(FlashInputs in, int row, int listPositionAfter)
 {
+    const FlashChoice choice{false, row, listPositionAfter, in.phrasePosition, in.wordsNext};
+    start(std::move(in), choice);
+}
+
+void FlashPreparer::start(FlashInputs in, FlashChoice choice)
+{
     m_ready.reset();
     m_jobInputs = in;
-    m_job = QtConcurrent::run([in = std::move(in), row, listPositionAfter] {
-        return PreparedFlash::make(in, row, listPositionAfter);
-    });
+    m_job = QtConcurrent::run([in = std::move(in), choice] { return PreparedFlash::make(in, choice); });
     m_watcher.setFuture(m_job);
 }
 

@@ -2,7 +2,9 @@
 
 #include "PictureChoice.h"
 #include "ScreenMap.h"
+#include "core/FlashChoices.h"
 #include "core/Picture.h"
+#include "picture/PhraseImage.h"
 #include "picture/PictureDecoder.h"
 
 #include <QFuture>
@@ -29,11 +31,27 @@ struct FlashInputs
     ScreenMap map;
     QString picturesFolder; // empty without a Documents folder
     quint32 placeSeed = 0;  // where on the screen, drawn for each flash; 0: centred
+    // Phrases: the checked ones, where each kind's list order stands and whose turn it is.
+    FlashContent content = FlashContent::Pictures;
+    QStringList phrases;
+    int phrasePosition = -1;
+    bool wordsNext = false;
+    PhraseStyle phraseStyle; // its scale is the map's
     // The placement's scale as it stands; it changes no pixel, so it does not count in comparisons.
     double pictureScale = 0;
 
     bool operator==(const FlashInputs &o) const;
     bool operator!=(const FlashInputs &o) const { return !(*this == o); }
+};
+
+// The next flash's row, of the pictures or of the phrases, and where the choice leaves each kind.
+struct FlashChoice
+{
+    bool phrase = false;
+    int row = -1;
+    int listPositionAfter = -1;
+    int phrasePositionAfter = -1;
+    bool wordsNextAfter = false;
 };
 
 // A flash's picture chosen, decoded as far as it will be seen and composed with its darkness, so that
@@ -43,6 +61,9 @@ struct PreparedFlash
     FlashInputs inputs;
     int row = -1;
     int listPositionAfter = -1;
+    bool phrase = false; // a phrase drawn into a picture: `name` is its text
+    int phrasePositionAfter = -1;
+    bool wordsNextAfter = false;
     QString name;
     PictureDecoder::FileStamp stamp; // the file as it was read; not existing when it was missing
     QSize size;                      // upright; empty when the file is not a picture that decodes
@@ -53,6 +74,9 @@ struct PreparedFlash
 
     // Reads the picture of `row` and composes it. Touches nothing shared, so it runs on any thread.
     static PreparedFlash make(const FlashInputs &in, int row, int listPositionAfter);
+    // The same for a row of the pictures or of the phrases. A phrase is drawn at its natural size,
+    // never scaled to the screen, wrapped to four fifths of the screen's width.
+    static PreparedFlash make(const FlashInputs &in, const FlashChoice &choice);
 };
 
 // Makes one flash ready at a time on a worker thread.
@@ -65,6 +89,7 @@ public:
 
     // Starts making the flash of `row` for `in`, dropping any made before. Not while busy().
     void start(FlashInputs in, int row, int listPositionAfter);
+    void start(FlashInputs in, FlashChoice choice);
     bool busy() const { return m_job.isRunning(); }
     // Whether a flash is ready, or being made, for `now`.
     bool readyFor(const FlashInputs &now) const;

@@ -6,6 +6,9 @@
 
 namespace vantrel {
 
+constexpr int kLeastPhrasePoints = 8;
+constexpr int kMostPhrasePoints = 400;
+
 // How a phrase is drawn: by default the desktop's sans-serif, bold, 72 pt, white with a dark outline
 // so that it reads over any background.
 struct PhraseStyle

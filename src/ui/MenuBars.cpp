@@ -140,6 +140,7 @@ void MenuBar1::Untitled2()
 {
     QMenu *images = addNamedMenu(QStringLiteral("MessagesMenu"), QStringLiteral("&Images"));
     addItem(images, QStringLiteral("MessagesShow"), QStringLiteral("&Show Images"));
+    addItem(images, QStringLiteral("MessagesWords"), QStringLiteral("&Words..."));
 }
 
 void MenuBar1::Untitled3()

@@ -5,13 +5,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -62,6 +65,7 @@ OptionsDialog::OptionsDialog(const Options &options, bool startAtLogin, QWidget 
         inner->installEventFilter(this);
 
     addFlashGroup(layout, options);
+    addWordsGroup(layout, options);
 
     auto *note = new QLabel(QStringLiteral("Vantrel never flashes while the screen is locked or the screen "
                                            "saver runs."));
@@ -148,6 +152,106 @@ void OptionsDialog::addFlashGroup(QLayout *layout, const Options &options)
     layout->addWidget(group);
 }
 
+namespace {
+
+QColor typedColour(const QComboBox *box)
+{
+    const QString text = box->currentText().trimmed();
+    const QColor colour = QColor::fromString(text);
+    return text.size() == 7 && text.startsWith(QLatin1Char('#')) && colour.isValid() ? colour : QColor();
+}
+
+} // namespace
+
+QComboBox *OptionsDialog::colourChoice(const QColor &colour)
+{
+    auto *box = new QComboBox;
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("#[0-9a-fA-F]{0,6}")), box));
+    const QList<QColor> offered{QColor(255, 255, 255), QColor(0, 0, 0),   QColor(255, 255, 0),
+                                QColor(255, 0, 0),     QColor(0, 0, 255), QColor(0, 255, 255),
+                                QColor(255, 0, 255),   QColor(0, 128, 0)};
+    for (const QColor &c : offered) {
+        QPixmap swatch(16, 16);
+        swatch.fill(c);
+        box->addItem(QIcon(swatch), c.name());
+    }
+    box->setCurrentText(colour.name());
+    connect(box, &QComboBox::currentTextChanged, this, [this] {
+        if (m_colourProblem->isVisible())
+            showColourProblem();
+    });
+    return box;
+}
+
+void OptionsDialog::addWordsGroup(QLayout *layout, const Options &options)
+{
+    auto *group = new QGroupBox(QStringLiteral("Words"));
+    auto *form = new QFormLayout(group);
+
+    m_content = new QComboBox;
+    m_content->addItem(QStringLiteral("Pictures only"), int(FlashContent::Pictures));
+    m_content->addItem(QStringLiteral("Words only"), int(FlashContent::Words));
+    m_content->addItem(QStringLiteral("Pictures and words"), int(FlashContent::Both));
+    m_content->setCurrentIndex(m_content->findData(int(options.content)));
+    form->addRow(QStringLiteral("&Flash:"), m_content);
+
+    const PhraseStyle &style = options.phraseStyle;
+    m_font = new QComboBox;
+    m_font->addItem(QStringLiteral("The desktop's sans-serif"), QString());
+    for (const QString &family : QFontDatabase::families())
+        if (!QFontDatabase::isPrivateFamily(family))
+            m_font->addItem(family, family);
+    // A family set by hand that this desktop lacks stays chosen.
+    if (m_font->findData(style.family) < 0)
+        m_font->addItem(style.family, style.family);
+    m_font->setCurrentIndex(m_font->findData(style.family));
+    form->addRow(QStringLiteral("Phrase fon&t:"), m_font);
+
+    auto *sizeRow = new QHBoxLayout;
+    m_size = new QSpinBox;
+    m_size->setRange(kLeastPhrasePoints, kMostPhrasePoints);
+    m_size->setSuffix(QStringLiteral(" pt"));
+    m_size->setValue(style.pointSize);
+    m_bold = new QCheckBox(QStringLiteral("&Bold"));
+    m_bold->setChecked(style.bold);
+    sizeRow->addWidget(m_size);
+    sizeRow->addWidget(m_bold);
+    sizeRow->addStretch(1);
+    auto *sizeLabel = new QLabel(QStringLiteral("Phrase si&ze:"));
+    sizeLabel->setBuddy(m_size);
+    form->addRow(sizeLabel, sizeRow);
+
+    auto *colours = new QHBoxLayout;
+    m_fill = colourChoice(style.fill);
+    m_outline = colourChoice(style.outline);
+    colours->addWidget(m_fill);
+    colours->addWidget(new QLabel(QStringLiteral("outlined in")));
+    colours->addWidget(m_outline);
+    colours->addStretch(1);
+    auto *colourLabel = new QLabel(QStringLiteral("P&hrase colour:"));
+    colourLabel->setBuddy(m_fill);
+    form->addRow(colourLabel, colours);
+    m_colourProblem = new QLabel(QStringLiteral("Type a colour as #ffffff."));
+    m_colourProblem->hide();
+    form->addRow(QString(), m_colourProblem);
+
+    layout->addWidget(group);
+}
+
+bool OptionsDialog::showColourProblem()
+{
+    QComboBox *wrong = !typedColour(m_fill).isValid()      ? m_fill
+                       : !typedColour(m_outline).isValid() ? m_outline
+                                                           : nullptr;
+    m_colourProblem->setVisible(wrong != nullptr);
+    if (wrong)
+        wrong->setFocus();
+    return !wrong;
+}
+
 int OptionsDialog::chosenDays() const
 {
     int days = 0;
@@ -188,6 +292,8 @@ void OptionsDialog::accept()
         m_days.first()->setFocus();
         return;
     }
+    if (!showColourProblem())
+        return;
     QDialog::accept();
 }
 
@@ -226,6 +332,14 @@ Options OptionsDialog::options() const
     // Unchecked, the times are not kept: the file says nothing of hours.
     o.activeHours.from = m_onlyBetween->isChecked() ? m_from->time() : QTime();
     o.activeHours.to = m_onlyBetween->isChecked() ? m_to->time() : QTime();
+    o.content = FlashContent(m_content->currentData().toInt());
+    o.phraseStyle.family = m_font->currentData().toString();
+    o.phraseStyle.pointSize = m_size->value();
+    o.phraseStyle.bold = m_bold->isChecked();
+    if (const QColor fill = typedColour(m_fill); fill.isValid())
+        o.phraseStyle.fill = fill;
+    if (const QColor outline = typedColour(m_outline); outline.isValid())
+        o.phraseStyle.outline = outline;
     return o;
 }
 

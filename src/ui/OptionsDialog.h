@@ -43,6 +43,16 @@ public:
     QCheckBox *ActiveDay(int day) const { return m_days.at(day); }
     // Shown when no weekday is chosen.
     QLabel *DaysProblem() const { return m_daysProblem; }
+    QComboBox *FlashContentChoice() const { return m_content; }
+    // The first item: the desktop's sans-serif.
+    QComboBox *PhraseFont() const { return m_font; }
+    QSpinBox *PhraseSize() const { return m_size; }
+    QCheckBox *PhraseBold() const { return m_bold; }
+    // Editable: a colour as #rrggbb.
+    QComboBox *PhraseColour() const { return m_fill; }
+    QComboBox *PhraseOutline() const { return m_outline; }
+    // Shown when a colour typed is not one.
+    QLabel *ColourProblem() const { return m_colourProblem; }
 
     // OK keeps the dialog open while the pause key is one no program may lose.
     void accept() override;
@@ -66,7 +76,17 @@ private:
     QTimeEdit *m_to = nullptr;
     QList<QCheckBox *> m_days;
     QLabel *m_daysProblem = nullptr;
+    QComboBox *m_content = nullptr;
+    QComboBox *m_font = nullptr;
+    QSpinBox *m_size = nullptr;
+    QCheckBox *m_bold = nullptr;
+    QComboBox *m_fill = nullptr;
+    QComboBox *m_outline = nullptr;
+    QLabel *m_colourProblem = nullptr;
     void addFlashGroup(QLayout *layout, const Options &options);
+    void addWordsGroup(QLayout *layout, const Options &options);
+    QComboBox *colourChoice(const QColor &colour);
+    bool showColourProblem();
     int chosenDays() const;
     QString typedKey() const;
     bool showKeyProblem();

@@ -1,0 +1,193 @@
+#include "WordsWindow.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vantrel {
+
+namespace {
+
+// One line in the file: what a paste may bring across lines becomes spaces.
+QString oneLine(QString text)
+{
+    text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text.trimmed();
+}
+
+} // namespace
+
+WordsWindow::WordsWindow(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setWindowTitle(QStringLiteral("Words"));
+    setObjectName(QStringLiteral("WordsWindow"));
+
+    auto *intro = new QLabel(QStringLiteral("Checked phrases are flashed when Options says words are. "
+                                            "Double-click a phrase to change it."),
+                             this);
+    intro->setWordWrap(true);
+
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("Phrases"));
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+
+    m_newPhrase = new QLineEdit(this);
+    m_newPhrase->setObjectName(QStringLiteral("NewPhrase"));
+    m_newPhrase->setPlaceholderText(QStringLiteral("A new phrase"));
+    m_add = new QPushButton(QStringLiteral("&Add"), this);
+    m_remove = new QPushButton(QStringLiteral("&Remove"), this);
+    m_up = new QPushButton(QStringLiteral("Move &Up"), this);
+    m_down = new QPushButton(QStringLiteral("Move &Down"), this);
+    m_counts = new QLabel(this);
+    m_counts->setObjectName(QStringLiteral("Counts"));
+
+    auto *adding = new QHBoxLayout;
+    adding->addWidget(m_newPhrase, 1);
+    adding->addWidget(m_add);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_counts, 1);
+    buttons->addWidget(m_up);
+    buttons->addWidget(m_down);
+    buttons->addWidget(m_remove);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(intro);
+    layout->addWidget(m_list, 1);
+    layout->addLayout(adding);
+    layout->addLayout(buttons);
+
+    connect(m_add, &QPushButton::clicked, this, &WordsWindow::addPhrase);
+    connect(m_newPhrase, &QLineEdit::returnPressed, this, &WordsWindow::addPhrase);
+    connect(m_newPhrase, &QLineEdit::textChanged, this, &WordsWindow::enableButtons);
+    connect(m_remove, &QPushButton::clicked, this, &WordsWindow::removeSelected);
+    connect(m_up, &QPushButton::clicked, this, [this] { moveSelected(-1); });
+    connect(m_down, &QPushButton::clicked, this, [this] { moveSelected(1); });
+    connect(m_list, &QListWidget::itemChanged, this, &WordsWindow::itemChanged);
+    connect(m_list, &QListWidget::currentRowChanged, this, &WordsWindow::enableButtons);
+    showCounts();
+    enableButtons();
+    resize(sizeHint().expandedTo(QSize(420, 360)));
+}
+
+QListWidgetItem *WordsWindow::makeItem(const Phrase &p)
+{
+    auto *item = new QListWidgetItem(p.text);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
+    item->setCheckState(p.checked ? Qt::Checked : Qt::Unchecked);
+    return item;
+}
+
+void WordsWindow::setPhrases(const QList<Phrase> &phrases)
+{
+    m_filling = true;
+    m_list->clear();
+    for (const Phrase &p : phrases)
+        m_list->addItem(makeItem(p));
+    m_filling = false;
+    showCounts();
+    enableButtons();
+}
+
+QList<Phrase> WordsWindow::phrases() const
+{
+    QList<Phrase> out;
+    for (int i = 0; i < m_list->count(); ++i) {
+        const QListWidgetItem *item = m_list->item(i);
+        out.append({item->text(), item->checkState() == Qt::Checked});
+    }
+    return out;
+}
+
+void WordsWindow::addPhrase()
+{
+    const QString text = oneLine(m_newPhrase->text());
+    if (text.isEmpty())
+        return;
+    const int at = m_list->currentRow() < 0 ? m_list->count() : m_list->currentRow() + 1;
+    m_filling = true;
+    m_list->insertItem(at, makeItem({text, true}));
+    m_filling = false;
+    m_list->setCurrentRow(at);
+    m_newPhrase->clear();
+    changed();
+}
+
+void WordsWindow::removeSelected()
+{
+    const int row = m_list->currentRow();
+    if (row < 0)
+        return;
+    delete m_list->takeItem(row);
+    changed();
+}
+
+void WordsWindow::moveSelected(int by)
+{
+    const int row = m_list->currentRow();
+    const int to = row + by;
+    if (row < 0 || to < 0 || to >= m_list->count())
+        return;
+    m_filling = true;
+    QListWidgetItem *item = m_list->takeItem(row);
+    m_list->insertItem(to, item);
+    m_filling = false;
+    m_list->setCurrentRow(to);
+    changed();
+}
+
+void WordsWindow::itemChanged(QListWidgetItem *item)
+{
+    if (m_filling)
+        return;
+    const QString text = oneLine(item->text());
+    if (text.isEmpty()) {
+        // Emptied by an edit: the phrase goes, once the editor that emptied it has let go of it.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                for (int i = m_list->count() - 1; i >= 0; --i)
+                    if (oneLine(m_list->item(i)->text()).isEmpty())
+                        delete m_list->takeItem(i);
+                changed();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (text != item->text()) {
+        m_filling = true;
+        item->setText(text);
+        m_filling = false;
+    }
+    changed();
+}
+
+void WordsWindow::changed()
+{
+    showCounts();
+    enableButtons();
+    emit phrasesChanged(phrases());
+}
+
+void WordsWindow::showCounts()
+{
+    const QList<Phrase> all = phrases();
+    const qsizetype checked = WordsFile::flashed(all).size();
+    m_counts->setText(QStringLiteral("%1 %2, %3 checked")
+                          .arg(all.size())
+                          .arg(all.size() == 1 ? QStringLiteral("phrase") : QStringLiteral("phrases"))
+                          .arg(checked));
+}
+
+void WordsWindow::enableButtons()
+{
+    const int row = m_list->currentRow();
+    m_add->setEnabled(!oneLine(m_newPhrase->text()).isEmpty());
+    m_remove->setEnabled(row >= 0);
+    m_up->setEnabled(row > 0);
+    m_down->setEnabled(row >= 0 && row + 1 < m_list->count());
+}
+
+} // namespace vantrel
