@@ -8,7 +8,8 @@
 //                         both for a bare window that only shows an image composed beforehand, flashed
 //                         as often on the same period right after (the machine's own jitter);
 //                         `kind` (e.g. "50mp", "png-24mp.png fill") runs only the kinds whose name holds it
-//                         ("" for all); `darkness` 0-255 (255, opaque, by default): below it a flash
+//                         ("" for all; "phrase" for phrases, drawn and composed ahead as pictures
+//                         are); `darkness` 0-255 (255, opaque, by default): below it a flash
 //                         without a compositor blends onto the screen it captures
 //   bench_flash phrase [width]
 //                         how long a phrase takes to draw and compose (wrapped to 80 % of `width`, 1440
@@ -312,88 +313,105 @@ int cycleBench(int flashes, int periodMs, const QByteArray &only, int darkness)
     std::printf("%-14s %-7s %21s %10s %21s %10s %13s %s\n", "picture", "mode", "delay median/p95|d|", "stall",
                 "bare median/p95", "bare stall", "ratio med/p95",
                 composited ? "late, sent ahead" : "capture  late");
-    for (const PictureKind &c : pictureKinds()) {
-        for (const bool fill : {false, true}) {
-            if (!only.isEmpty() && !(QByteArray(c.name) + ' ' + (fill ? "fill" : "natural")).contains(only))
-                continue;
-            rig.state.FillScreen = fill;
-            rig.flashList.setNames({c.name});
-            rig.state.ListPosition = -1;
-            const int madeBefore = madeAtFlash(rig.overlay, 0);
-            presentedAt.clear();
-            captures.clear();
-            copied = 0;
-            QEventLoop settle;
-            QTimer::singleShot(300, &settle, &QEventLoop::quit);
-            settle.exec();
-            period.setPeriod(periodMs);
-            heartbeat.reset();
-            const qint64 start = heartbeat.now();
-            period.setMode(ModeTimer::Mode::Multiple);
-            QEventLoop run;
-            QTimer done;
-            QObject::connect(&done, &QTimer::timeout, [&] {
-                if (presentedAt.size() >= flashes + 1 ||
-                    heartbeat.now() - start > qint64(flashes + 4) * periodMs * 1'000'000)
-                    run.quit();
-            });
-            done.start(50);
-            run.exec();
-            period.setMode(ModeTimer::Mode::Off);
-            // Let the last flash end before the next kind.
-            QEventLoop after;
-            QTimer::singleShot(200, &after, &QEventLoop::quit);
-            after.exec();
-            const Heartbeat::Gap stall = heartbeat.longest();
-            const QVector<qint64> stallsAt = heartbeat.longStallsAt();
-            Delays ours;
-            for (int i = 1; i < presentedAt.size(); ++i)
-                ours.ms << (presentedAt[i] - (start + qint64(i + 1) * periodMs * 1'000'000)) / 1e6;
-            QVector<double> capture = captures.mid(1);
-            const int made = madeAtFlash(rig.overlay, 0);
-
-            // The bare reference, with an image of what our window showed.
-            const ScreenMap map = ScreenMap::primary();
-            const QRect global = map.toGlobal(
-                QRect(rig.overlay.Left(), rig.overlay.Top(), rig.overlay.Width(), rig.overlay.Height()));
-            const QRect onScreen = map.desktop.isEmpty() ? global : global & map.desktop;
-            QImage frame = photoLike(onScreen.width(), onScreen.height())
-                               .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            frame.setDevicePixelRatio(map.ratio);
-            const Delays bare = bareCycle(frame, map.logicalCover(onScreen), flashes, periodMs, heartbeat);
-            const Heartbeat::Gap bareStall = heartbeat.longest();
-
-            char extra[64] = "";
-            if (!composited)
-                std::snprintf(extra, sizeof extra, "%5.1f ms  ", percentile(capture, 0.5));
-            char madeText[32] = "?";
-            if (made >= 0)
-                std::snprintf(madeText, sizeof madeText, composited ? "%d/%d, %d" : "%d/%d",
-                              made - madeBefore, int(presentedAt.size()), copied);
-            std::printf(
-                "%-14s %-7s %8.1f / %7.1f ms %7.1f ms %8.2f / %6.2f ms %7.1f ms %5.1f / %5.1fx %s%s\n",
-                c.name, fill ? "fill" : "natural", ours.median(), ours.p95(), stall.ns / 1e6, bare.median(),
-                bare.p95(), bareStall.ns / 1e6,
-                bare.median() > 0 ? std::abs(ours.median()) / bare.median() : 0,
-                bare.p95() > 0 ? ours.p95() / bare.p95() : 0, extra, madeText);
-            // Where the long stalls were, against the flash due nearest to each.
-            QByteArray where;
-            for (const qint64 at : stallsAt) {
-                const qint64 since = at - start;
-                const qint64 nearest = std::max<qint64>(1, (since + qint64(periodMs) * 500'000) /
-                                                               (qint64(periodMs) * 1'000'000));
-                where +=
-                    QByteArray::number((since - nearest * qint64(periodMs) * 1'000'000) / 1e6, 'f', 1) + ' ';
-            }
-            if (!where.isEmpty())
-                std::printf("    stalls over 12 ms began at %s(ms from the nearest flash's due time)\n",
-                            where.constData());
-            std::printf(
-                "    longest stall: busy %.1f ms, preempted %ld times; bare's: busy %.1f ms, preempted "
-                "%ld times\n",
-                stall.busyNs / 1e6, stall.preempted, bareStall.busyNs / 1e6, bareStall.preempted);
-            std::fflush(stdout);
+    // Each picture kind natural and filling the screen, then phrases (drawn ahead as pictures are).
+    struct Kind
+    {
+        QByteArray name;
+        bool fill = false;
+        QString phrase;
+    };
+    QList<Kind> kinds;
+    for (const PictureKind &c : pictureKinds())
+        for (const bool fill : {false, true})
+            kinds.append({c.name, fill, {}});
+    kinds.append({"phrase", false, QStringLiteral("Every flash a phrase of several words, wrapped")});
+    kinds.append({"phrase-hindi", false,
+                  QString::fromUtf8("\u0928\u092e\u0938\u094d\u0924\u0947 "
+                                    "\u0926\u0941\u0928\u093f\u092f\u093e")});
+    for (const Kind &c : kinds) {
+        const bool fill = c.fill;
+        if (!only.isEmpty() && !(c.name + ' ' + (fill ? "fill" : "natural")).contains(only))
+            continue;
+        rig.state.FillScreen = fill;
+        if (c.phrase.isEmpty()) {
+            rig.overlay.setWords(FlashContent::Pictures, {}, PhraseStyle());
+            rig.flashList.setNames({QString::fromLatin1(c.name)});
+        } else {
+            rig.overlay.setWords(FlashContent::Words, {c.phrase}, PhraseStyle());
+            rig.flashList.setNames({});
         }
+        rig.state.ListPosition = -1;
+        const int madeBefore = madeAtFlash(rig.overlay, 0);
+        presentedAt.clear();
+        captures.clear();
+        copied = 0;
+        QEventLoop settle;
+        QTimer::singleShot(300, &settle, &QEventLoop::quit);
+        settle.exec();
+        period.setPeriod(periodMs);
+        heartbeat.reset();
+        const qint64 start = heartbeat.now();
+        period.setMode(ModeTimer::Mode::Multiple);
+        QEventLoop run;
+        QTimer done;
+        QObject::connect(&done, &QTimer::timeout, [&] {
+            if (presentedAt.size() >= flashes + 1 ||
+                heartbeat.now() - start > qint64(flashes + 4) * periodMs * 1'000'000)
+                run.quit();
+        });
+        done.start(50);
+        run.exec();
+        period.setMode(ModeTimer::Mode::Off);
+        // Let the last flash end before the next kind.
+        QEventLoop after;
+        QTimer::singleShot(200, &after, &QEventLoop::quit);
+        after.exec();
+        const Heartbeat::Gap stall = heartbeat.longest();
+        const QVector<qint64> stallsAt = heartbeat.longStallsAt();
+        Delays ours;
+        for (int i = 1; i < presentedAt.size(); ++i)
+            ours.ms << (presentedAt[i] - (start + qint64(i + 1) * periodMs * 1'000'000)) / 1e6;
+        QVector<double> capture = captures.mid(1);
+        const int made = madeAtFlash(rig.overlay, 0);
+
+        // The bare reference, with an image of what our window showed.
+        const ScreenMap map = ScreenMap::primary();
+        const QRect global = map.toGlobal(
+            QRect(rig.overlay.Left(), rig.overlay.Top(), rig.overlay.Width(), rig.overlay.Height()));
+        const QRect onScreen = map.desktop.isEmpty() ? global : global & map.desktop;
+        QImage frame = photoLike(onScreen.width(), onScreen.height())
+                           .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        frame.setDevicePixelRatio(map.ratio);
+        const Delays bare = bareCycle(frame, map.logicalCover(onScreen), flashes, periodMs, heartbeat);
+        const Heartbeat::Gap bareStall = heartbeat.longest();
+
+        char extra[64] = "";
+        if (!composited)
+            std::snprintf(extra, sizeof extra, "%5.1f ms  ", percentile(capture, 0.5));
+        char madeText[32] = "?";
+        if (made >= 0)
+            std::snprintf(madeText, sizeof madeText, composited ? "%d/%d, %d" : "%d/%d", made - madeBefore,
+                          int(presentedAt.size()), copied);
+        std::printf("%-14s %-7s %8.1f / %7.1f ms %7.1f ms %8.2f / %6.2f ms %7.1f ms %5.1f / %5.1fx %s%s\n",
+                    c.name.constData(), fill ? "fill" : "natural", ours.median(), ours.p95(), stall.ns / 1e6,
+                    bare.median(), bare.p95(), bareStall.ns / 1e6,
+                    bare.median() > 0 ? std::abs(ours.median()) / bare.median() : 0,
+                    bare.p95() > 0 ? ours.p95() / bare.p95() : 0, extra, madeText);
+        // Where the long stalls were, against the flash due nearest to each.
+        QByteArray where;
+        for (const qint64 at : stallsAt) {
+            const qint64 since = at - start;
+            const qint64 nearest =
+                std::max<qint64>(1, (since + qint64(periodMs) * 500'000) / (qint64(periodMs) * 1'000'000));
+            where += QByteArray::number((since - nearest * qint64(periodMs) * 1'000'000) / 1e6, 'f', 1) + ' ';
+        }
+        if (!where.isEmpty())
+            std::printf("    stalls over 12 ms began at %s(ms from the nearest flash's due time)\n",
+                        where.constData());
+        std::printf("    longest stall: busy %.1f ms, preempted %ld times; bare's: busy %.1f ms, preempted "
+                    "%ld times\n",
+                    stall.busyNs / 1e6, stall.preempted, bareStall.busyNs / 1e6, bareStall.preempted);
+        std::fflush(stdout);
     }
     return 0;
 }

@@ -110,6 +110,7 @@ private slots:
     void takesTheMonitorsInTurn();
     void goesWhereTheActiveWindowIs();
     void randomPlacesStayOnTheScreen();
+    void phraseAtTheCentreInItsColours();
     void monitorsComeAndGo();
     void placementAtOddScales();
     void damagedMessageOnceLeavesTheFocus();
@@ -376,6 +377,40 @@ void ScreenTest::randomPlacesStayOnTheScreen()
             places << QPoint(row.start, column.start);
     }
     QVERIFY2(places.size() >= 8, qPrintable(QString::number(places.size())));
+}
+
+// Words alone, with no picture in the folder: the program starts, and its phrase (a full block, solid
+// ink at its middle) is seen centred, yellow ringed with its blue outline over the desktop.
+void ScreenTest::phraseAtTheCentreInItsColours()
+{
+    if (m_probe.width() != 1440 || !scale().isEmpty() || qgetenv("VANTREL_DESKTOP_COMPOSITOR") == "none")
+        QSKIP("runs on the 1440 x 878 desktop with a compositor, unscaled");
+    const QColor blue(0, 0, 255);
+    Program program;
+    test::writeFile(program.home.filePath(".config/vantrelwords.txt"), "\u2588\t1\nnever\t0\n");
+    program.start(settings(255, false), "", {},
+                  "#FlashContent Words\n#PhraseColour #ffff00\n#PhraseOutline #0000ff\n");
+    focusAway();
+    const auto flashes = m_probe.watch(720, 439, kBackground, 1, 45000);
+    QVERIFY2(flashes.size() == 1, qPrintable(program.flashEvents().join(" | ")));
+    QVERIFY2(program.flashEvents().filter(QString::fromUtf8("\tphrase \u2588")).size() >= 1,
+             qPrintable(program.flashEvents().join(" | ")));
+    QVERIFY2(test::closeTo(flashes[0].colour, kYellow, 4), qPrintable(describe(flashes[0].row)));
+    for (const auto &[strip, centre] : {qMakePair(flashes[0].row, 720), qMakePair(flashes[0].column, 439)}) {
+        const auto ink = runOf(strip, kYellow, 4);
+        // Centred: the ink's middle within two pixels of the screen's.
+        QVERIFY2(ink.start < centre && ink.end > centre && qAbs(ink.start + ink.end - 2 * centre) <= 4,
+                 qPrintable(describe(strip)));
+        bool before = false, after = false;
+        for (const auto &r : strip) {
+            if (!test::closeTo(r.colour, blue, 8))
+                continue;
+            before = before || (r.end < ink.start && ink.start - r.end <= 4);
+            after = after || (r.start > ink.end && r.start - ink.end <= 4);
+        }
+        QVERIFY2(before && after, qPrintable(describe(strip)));
+    }
+    QCOMPARE(program.process.state(), QProcess::Running);
 }
 
 // Monitors added while the program runs, just before a flash, and taken away again: each flash lands

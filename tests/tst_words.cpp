@@ -62,6 +62,8 @@ private slots:
     void longPhraseWraps();
     void rightToLeftReadsFromTheRight();
     void combiningScriptIsShaped();
+    void joinedGlyphsShowNoSeam_data();
+    void joinedGlyphsShowNoSeam();
 };
 
 void WordsTest::lines_data()
@@ -226,4 +228,56 @@ void WordsTest::combiningScriptIsShaped()
 }
 
 QTEST_MAIN(WordsTest)
+// Where joined glyphs overlap, the fill is whole: no thin line of the outline's colour runs across a
+// letter. The outline itself is far wider than such a line.
+void WordsTest::joinedGlyphsShowNoSeam_data()
+{
+    QTest::addColumn<QString>("phrase");
+    QTest::newRow("Arabic") << QString::fromUtf8("مرحبا بالعالم");
+    QTest::newRow("Hindi") << QString::fromUtf8("नमस्ते दुनिया");
+}
+
+void WordsTest::joinedGlyphsShowNoSeam()
+{
+    QFETCH(QString, phrase);
+    const QImage image = drawPhrase(phrase, PhraseStyle(), 4000).convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(!image.isNull());
+    const int w = image.width(), h = image.height();
+    const auto white = [&](int x, int y) {
+        const QRgb p = image.pixel(x, y);
+        return qGray(p) > 240 && qAlpha(p) == 255;
+    };
+    // Dark pixels in a run of at most three between white ones.
+    QVector<bool> thin(w * h, false);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 1; x + 1 < w; ++x) {
+            if (!white(x - 1, y) || white(x, y))
+                continue;
+            int end = x;
+            while (end < w && end - x < 4 && !white(end, y))
+                ++end;
+            if (end < w && end - x < 4 && white(end, y))
+                for (int i = x; i < end; ++i)
+                    thin[y * w + i] = qGray(image.pixel(i, y)) < 128;
+            x = end;
+        }
+    }
+    // A seam runs on down the letter; the tip of the outline between two letters does not.
+    const auto thinNear = [&](int x, int y) {
+        for (int dx = -1; dx <= 1; ++dx)
+            if (y >= 0 && y < h && x + dx >= 0 && x + dx < w && thin[y * w + x + dx])
+                return true;
+        return false;
+    };
+    int seams = 0;
+    QString where;
+    for (int y = 1; y + 1 < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (thin[y * w + x] && thinNear(x, y - 1) && thinNear(x, y + 1)) {
+                if (!seams++)
+                    where = QStringLiteral("%1,%2").arg(x).arg(y);
+            }
+    QVERIFY2(seams == 0, qPrintable(QStringLiteral("%1 seam pixels, first at %2").arg(seams).arg(where)));
+}
+
 #include "tst_words.moc"

@@ -60,6 +60,9 @@ QImage drawPhrase(const QString &text, const PhraseStyle &style, int maxWidth)
     }
     if (path.isEmpty())
         return {};
+    // Glyphs that join (Arabic, Devanagari's headline) overlap a little: filled even-odd, the overlap
+    // would be a hole showing the outline beneath.
+    path.setFillRule(Qt::WindingFill);
     // Each line is centred in the line width; the picture holds only their ink and the outline.
     const QRectF ink = path.boundingRect().adjusted(-outline - 1, -outline - 1, outline + 1, outline + 1);
     const QSize size(int(std::ceil(ink.width())), int(std::ceil(ink.height())));
@@ -72,6 +75,11 @@ QImage drawPhrase(const QString &text, const PhraseStyle &style, int maxWidth)
     painter.translate(-ink.topLeft());
     painter.strokePath(path, QPen(style.outline, 2 * outline, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.fillPath(path, style.fill);
+    // Glyphs placed side by side may leave a hairline between them (a Devanagari headline broken
+    // between a half form and its consonant): the fill spreads a little to close it, or the outline
+    // beneath would show as a dark line across the letters.
+    painter.strokePath(path, QPen(style.fill, std::max<qreal>(1.5, font.pixelSize() / 48.0), Qt::SolidLine,
+                                  Qt::RoundCap, Qt::RoundJoin));
     return image;
 }
 
