@@ -10,9 +10,11 @@
 #include "overlay/MyOverlay.h"
 #include "support/RecordingPrompter.h"
 #include "support/TestFiles.h"
+#include "ui/WordsWindow.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QLocalSocket>
 #include <QProcess>
@@ -127,6 +129,25 @@ void StartupTest::wordsNeedNoPictures()
         QVERIFY2(overlay->preparedForNow(), content);
         QCOMPARE(overlay->currentInputs().phrases, QStringList{"Breathe"});
     }
+
+    // A words file that cannot be read is told of and never written over, whatever is edited.
+    Home home;
+    test::writeFile(QDir(home.paths.preferencesFolder).filePath("vantreloptions.txt"),
+                    "#FlashContent Words\n");
+    const QString words = QDir(home.paths.preferencesFolder).filePath("vantrelwords.txt");
+    QVERIFY(QDir().mkpath(words));
+    QVERIFY(QFile::exists(words));
+    test::RecordingPrompter prompter;
+    App app(home.paths, prompter);
+    app.Event_Open();
+    QVERIFY2(prompter.texts().size() == 1 && prompter.texts().first().contains("could not be read"),
+             qPrintable(prompter.texts().join('\n')));
+    app.showWords();
+    app.openWords()->newPhrase()->setText("Kept in memory only");
+    app.openWords()->addPhrase();
+    QCOMPARE(app.phrases().size(), 1);
+    QVERIFY(QFileInfo(words).isDir());
+    QCOMPARE(app.overlay()->currentInputs().phrases, QStringList{"Kept in memory only"});
 }
 
 void StartupTest::startupSyncsSavesAndStartsFlashing()

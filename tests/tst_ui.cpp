@@ -695,6 +695,13 @@ void UiTest::wordsAndTheirLook()
         QVERIFY(dialog->PhraseBold()->isChecked());
         QCOMPARE(dialog->PhraseColour()->currentText(), QString("#ffffff"));
         QCOMPARE(dialog->PhraseOutline()->currentText(), QString("#000000"));
+        // The swatch shown is the colour's own: its item is the current one, one of its own when typed.
+        QComboBox *outline = dialog->PhraseOutline();
+        QCOMPARE(outline->currentIndex(), outline->findText("#000000"));
+        outline->setEditText("#123456");
+        QCOMPARE(outline->itemText(outline->currentIndex()), QString("#123456"));
+        outline->setEditText("#000000");
+        QCOMPARE(outline->currentIndex(), outline->findText("#000000"));
         dialog->FlashContentChoice()->setCurrentIndex(2);
         dialog->PhraseSize()->setValue(48);
         dialog->PhraseColour()->setCurrentText("#ffff0");

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -173,13 +174,35 @@ QComboBox *OptionsDialog::colourChoice(const QColor &colour)
     const QList<QColor> offered{QColor(255, 255, 255), QColor(0, 0, 0),   QColor(255, 255, 0),
                                 QColor(255, 0, 0),     QColor(0, 0, 255), QColor(0, 255, 255),
                                 QColor(255, 0, 255),   QColor(0, 128, 0)};
-    for (const QColor &c : offered) {
+    const auto addSwatch = [box](const QColor &c) {
         QPixmap swatch(16, 16);
         swatch.fill(c);
         box->addItem(QIcon(swatch), c.name());
-    }
+    };
+    for (const QColor &c : offered)
+        addSwatch(c);
+    // The swatch beside the text is the current item's: a colour typed or read that the list lacks
+    // becomes an item of its own.
+    const auto select = [box, addSwatch](const QString &text) {
+        const QColor colour = typedColour(box);
+        if (!colour.isValid())
+            return;
+        int at = box->findText(colour.name());
+        if (at < 0) {
+            addSwatch(colour);
+            at = box->count() - 1;
+        }
+        if (at != box->currentIndex() || box->currentText() != text) {
+            const int cursor = box->lineEdit() ? box->lineEdit()->cursorPosition() : 0;
+            box->setCurrentIndex(at);
+            if (box->lineEdit())
+                box->lineEdit()->setCursorPosition(cursor);
+        }
+    };
     box->setCurrentText(colour.name());
-    connect(box, &QComboBox::currentTextChanged, this, [this] {
+    select(colour.name());
+    connect(box, &QComboBox::editTextChanged, this, [this, select](const QString &text) {
+        select(text);
         if (m_colourProblem->isVisible())
             showColourProblem();
     });
