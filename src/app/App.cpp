@@ -197,9 +197,8 @@ void App::Event_Open()
     // program, a program keeping the screen awake or an empty room.
     m_desktop = std::make_unique<DesktopWatch>();
     m_desktop->setIdleMinutes(m_options.idleMinutes);
-    m_scheduler->setGate([this] {
-        return mayFlash(m_desktop->current(), pausedByUser(), m_options, QDateTime::currentDateTime());
-    });
+    m_scheduler->setGate(
+        [this] { return mayFlash(readDesktop(), pausedByUser(), m_options, QDateTime::currentDateTime()); });
     panel->PictureFlashTimer()->setIntervalDraw(
         [this](int period) { return variedPeriodMs(period, m_options.periodVariation, m_randomizer); });
     watchActiveHours();
@@ -403,9 +402,21 @@ void App::checkPauseEnd()
         m_pauseEnd.start(int(std::min<qint64>(left, 60'000)));
 }
 
-QRect App::activeWindow() const
+QRect App::activeWindow()
 {
-    return m_desktop ? m_desktop->current().activeWindow : QRect();
+    // The gate has just read the desktop before each flash: read again only when that is not recent.
+    constexpr qint64 kRecentMs = 250;
+    if (m_desktop && (!m_desktopReadAt.isValid() || m_desktopReadAt.elapsed() > kRecentMs))
+        readDesktop();
+    return m_activeWindow;
+}
+
+DesktopState App::readDesktop()
+{
+    const DesktopState now = m_desktop->current();
+    m_activeWindow = now.activeWindow;
+    m_desktopReadAt.start();
+    return now;
 }
 
 void App::watchActiveHours()

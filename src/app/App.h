@@ -2,12 +2,14 @@
 
 #include "core/AppControl.h"
 #include "core/AppState.h"
+#include "core/FlashGate.h"
 #include "core/FlashList.h"
 #include "core/Options.h"
 #include "core/Paths.h"
 #include "core/WordsFile.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -115,7 +117,8 @@ private:
     void keepPause(bool paused, const QDateTime &until);
     void checkPauseEnd();
     void watchActiveHours();
-    QRect activeWindow() const;
+    QRect activeWindow();
+    DesktopState readDesktop();
     void addPauseItems(QMenu *menu);
     // Monitors added, removed or changed: the next flash is made ready for them.
     void applyFlashOptions(bool monitors);
@@ -154,8 +157,10 @@ private:
     std::unique_ptr<QSystemTrayIcon> m_tray;
     std::unique_ptr<QMenu> m_trayMenu;
     QAction *m_trayPause = nullptr;
-    QTimer m_pauseEnd;   // a timed pause ends by itself
-    QTimer m_hoursCheck; // the title follows the active hours
+    QTimer m_pauseEnd;    // a timed pause ends by itself
+    QTimer m_hoursCheck;  // the title follows the active hours
+    QRect m_activeWindow; // as the desktop was last read
+    QElapsedTimer m_desktopReadAt;
 };
 
 } // namespace vantrel

@@ -115,17 +115,17 @@ FlashVerdict FlashScheduler::askGate()
 
 void FlashScheduler::forewarned()
 {
-    // The flash reads the screens from what is known; known as late as this. The pointer or the
-    // active window may have moved to another monitor.
-    const bool screens = ScreenMap::refresh();
-    if (m_overlay.retarget() || screens)
-        m_overlay.inputsChanged();
     // A lock that comes after this takes the answer back (takeDownNow).
     m_earlyVerdict.reset();
     if (m_gate && !m_flashing) {
         m_earlyVerdict = askGate();
         m_earlyAt.start();
     }
+    // The flash reads the screens from what is known; known as late as this. The pointer or the
+    // active window may have moved to another monitor (the desktop was read just now, for the gate).
+    const bool screens = ScreenMap::refresh();
+    if (m_overlay.retarget() || screens)
+        m_overlay.inputsChanged();
 }
 
 void FlashScheduler::PictureFlashTime_Action()
@@ -180,10 +180,11 @@ void FlashScheduler::mapAheadIfFlashing()
 {
     if (m_panel.PictureFlashTimer()->nsecsLeft() < 0)
         return;
+    const bool mayFlash = !m_gate || askGate() == FlashVerdict::Flash;
     const bool screens = ScreenMap::refresh();
     if (m_overlay.retarget() || screens)
         m_overlay.inputsChanged();
-    if (!m_gate || askGate() == FlashVerdict::Flash)
+    if (mayFlash)
         m_overlay.readyAhead();
 }
 

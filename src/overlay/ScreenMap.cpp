@@ -174,18 +174,6 @@ bool ScreenMap::refresh()
     return current() != before;
 }
 
-ScreenMap ScreenMap::current()
-{
-    const ScreenMap main = primary();
-    const QRect chosen = flashMonitor();
-    if (chosen.isEmpty())
-        return main;
-    for (const MonitorInfo &m : monitorInfos())
-        if (m.geometry == chosen)
-            return m.main ? main : fromDevice(m.geometry, m.available, main.ratio, main.desktop);
-    return main; // gone since it was chosen
-}
-
 bool ScreenMap::setFlashMonitor(const QRect &deviceGeometry)
 {
     const ScreenMap before = current();
@@ -193,10 +181,12 @@ bool ScreenMap::setFlashMonitor(const QRect &deviceGeometry)
     return current() != before;
 }
 
-QList<MonitorInfo> ScreenMap::monitorInfos()
+namespace {
+
+// Every monitor, for the main screen's map `main` as it is now.
+QList<MonitorInfo> monitorInfosWith(const ScreenMap &main)
 {
     QList<MonitorInfo> all;
-    const ScreenMap main = primary();
     const Known &k = known();
     if (!k.native.monitors.isEmpty() && k.valid) {
         // The window manager's work area is one rectangle over the whole desktop: each monitor's part
@@ -210,8 +200,8 @@ QList<MonitorInfo> ScreenMap::monitorInfos()
     }
     const QScreen *mainScreen = QGuiApplication::primaryScreen();
     for (const QScreen *s : QGuiApplication::screens()) {
-        const ScreenMap m =
-            fromLogical(s->geometry(), s->availableGeometry(), s->devicePixelRatio(), main.desktop);
+        const ScreenMap m = ScreenMap::fromLogical(s->geometry(), s->availableGeometry(),
+                                                   s->devicePixelRatio(), main.desktop);
         const MonitorInfo info{QRect(m.screenOrigin, QSize(deviceSpan(s->geometry().width(), m.ratio),
                                                            deviceSpan(s->geometry().height(), m.ratio))),
                                m.availableLocal.translated(m.screenOrigin), s == mainScreen};
@@ -221,6 +211,25 @@ QList<MonitorInfo> ScreenMap::monitorInfos()
             all.append(info);
     }
     return all;
+}
+
+} // namespace
+
+QList<MonitorInfo> ScreenMap::monitorInfos()
+{
+    return monitorInfosWith(primary());
+}
+
+ScreenMap ScreenMap::current()
+{
+    const ScreenMap main = primary();
+    const QRect chosen = flashMonitor();
+    if (chosen.isEmpty())
+        return main;
+    for (const MonitorInfo &m : monitorInfosWith(main))
+        if (m.geometry == chosen)
+            return m.main ? main : fromDevice(m.geometry, m.available, main.ratio, main.desktop);
+    return main; // gone since it was chosen
 }
 
 QList<QRect> ScreenMap::monitors()
