@@ -948,6 +948,29 @@ void OverlayTest::phrasesTakeTheirTurn()
                  qPrintable(QString::number(firstInk, 16)));
         rig.overlay.Hide();
     }
+
+    // Fill Screen scales pictures only; a random place keeps the whole phrase on the screen.
+    rig.setDarkness(255);
+    rig.state.FillScreen = true;
+    rig.overlay.setPlacement(PlacementMode::Random);
+    QSet<int> lefts;
+    QSize size;
+    for (int i = 0; i < 6; ++i) {
+        QVERIFY(rig.prepare());
+        rig.flashAndWait();
+        const QRect window(rig.overlay.Left(), rig.overlay.Top(), rig.overlay.Width(), rig.overlay.Height());
+        QVERIFY(size.isEmpty() || window.size() == size);
+        size = window.size();
+        QVERIFY2(size.width() < available.width() / 2 && QRect(QPoint(0, 0), available).contains(window),
+                 qPrintable(QString("%1,%2 %3x%4")
+                                .arg(window.x())
+                                .arg(window.y())
+                                .arg(window.width())
+                                .arg(window.height())));
+        lefts.insert(window.left());
+        rig.overlay.Hide();
+    }
+    QVERIFY2(lefts.size() >= 4, qPrintable(QString::number(lefts.size())));
 }
 
 void OverlayTest::missingFileTellsAndLeavesTheTimer()
@@ -1253,6 +1276,16 @@ void OverlayTest::everyInputOfAPictureCounts()
         [](FlashInputs &i) { i.map.desktop = QRect(0, 0, 2400, 900); },
         [](FlashInputs &i) { i.map.ratio = 2; },
         [](FlashInputs &i) { i.picturesFolder = "/elsewhere"; },
+        [](FlashInputs &i) { i.placeSeed = 7; },
+        [](FlashInputs &i) { i.content = FlashContent::Both; },
+        [](FlashInputs &i) { i.phrases << "Breathe"; },
+        [](FlashInputs &i) { i.phrasePosition = 0; },
+        [](FlashInputs &i) { i.wordsNext = true; },
+        [](FlashInputs &i) { i.phraseStyle.pointSize = 40; },
+        [](FlashInputs &i) { i.phraseStyle.fill = Qt::yellow; },
+        [](FlashInputs &i) { i.phraseStyle.outline = Qt::blue; },
+        [](FlashInputs &i) { i.phraseStyle.family = "DejaVu Serif"; },
+        [](FlashInputs &i) { i.phraseStyle.bold = false; },
     };
     for (int c = 0; c < changes.size(); ++c) {
         FlashInputs changed = base;
