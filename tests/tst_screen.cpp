@@ -112,6 +112,7 @@ private slots:
     void randomPlacesStayOnTheScreen();
     void phraseAtTheCentreInItsColours();
     void monitorsComeAndGo();
+    void inTurnTakesMonitorsThatComeAndGo();
     void placementAtOddScales();
     void damagedMessageOnceLeavesTheFocus();
     // Stops the compositor, so it runs last.
@@ -462,6 +463,44 @@ void ScreenTest::monitorsComeAndGo()
 // Under a scale factor that does not divide the screen (1366 x 768 at 1.25, 1.5, 1.75) the picture
 // still lands on its own device pixels, half dark, with nothing changed beside it: no pixel of a
 // window a pixel larger than the picture shows anything but what lay there.
+// Each monitor in turn, while monitors come and go: one monitor, every flash at its centre; two, the
+// flashes go to each in turn, centred on it; one again, at its centre.
+void ScreenTest::inTurnTakesMonitorsThatComeAndGo()
+{
+    if (m_probe.width() != 2400 || m_probe.height() != 800)
+        QSKIP("needs with-desktop.sh --size 2400x800");
+    Program program;
+    program.start(settings(255, false), "red.png\t1\n", {{"red.png", halves(300, 200, kRed, kRed, true)}},
+                  "#Monitors InTurn\n");
+    focusAway();
+    const auto xrandr = [](const QStringList &args) {
+        QProcess p;
+        p.start("xrandr", args);
+        return p.waitForFinished(10000) && p.exitCode() == 0;
+    };
+    const auto seenAt = [&](int x, int y, int left) {
+        const auto flashes = m_probe.watch(x, y, kBackground, 1, 45000);
+        if (flashes.size() != 1)
+            return QStringLiteral("none seen; shown: ") + program.flashEvents().join(" | ");
+        const auto row = runOf(flashes[0].row, kRed);
+        return row.start == left && row.end == left + 299 ? QString() : describe(flashes[0].row);
+    };
+    QString wrong = seenAt(1200, 400, 1050);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    QVERIFY(xrandr({"--setmonitor", "left", "1200/317x800/211+0+0", "screen"}));
+    QVERIFY(xrandr({"--setmonitor", "*right", "1200/317x800/211+1200+0", "none"}));
+    wrong = seenAt(600, 400, 450);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    wrong = seenAt(1800, 400, 1650);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    QVERIFY(xrandr({"--delmonitor", "left"}));
+    QVERIFY(xrandr({"--delmonitor", "right"}));
+    // The next flash may still be on its way to a monitor of the old layout; the one after is not.
+    m_probe.watch(1200, 400, kBackground, 1, 12000);
+    wrong = seenAt(1200, 400, 1050);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
 void ScreenTest::placementAtOddScales()
 {
     if (m_probe.width() != 1366 || scale().isEmpty())
