@@ -101,8 +101,10 @@ void LockRaceTest::lockAroundTheFlash()
             0, 0, 1024, 768, {true, false, false, false, kLock, QStringLiteral("test lock")});
         const double mapped = probe.nowMs();
         const qint64 mapMs = QDateTime::currentMSecsSinceEpoch();
-        // Long enough for a picture that came just before to have had its whole time.
-        const auto seen = probe.watchFor(kX, kY, kRed, 1, 2.0 * kOnscreenMs + 100);
+        // Long enough for a picture that came just before to have had its whole time, and held until
+        // past the flash's time however early it came.
+        const double untilAfterDue = double(due - mapMs) + 2.0 * kOnscreenMs + 100;
+        const auto seen = probe.watchFor(kX, kY, kRed, 1, std::max(2.0 * kOnscreenMs + 100, untilAfterDue));
         probe.destroyWindow(lock);
         double over = 0;
         for (const auto &f : seen)
@@ -141,13 +143,14 @@ void LockRaceTest::lockAroundTheFlash()
         QVERIFY(waitForTheLog());
     }
     // Likewise a lock well before a flash: on a busy machine the lock itself may be mapped late, too
-    // close to the flash to count as early.
+    // close to the flash to count as early. Each try comes earlier, up to about a second before: a
+    // starved test process may wake and map its lock hundreds of milliseconds after it meant to.
     const auto anyEarly = [&] {
         return std::any_of(done.begin(), done.end(), [](const Trial &t) { return t.mapMs <= t.due - 10; });
     };
     for (int more = 0; more < 10 && !anyEarly(); ++more) {
         due = done.last().due + kPeriodMs;
-        tryLockAt(due, -60);
+        tryLockAt(due, -60 * (qint64(1) << std::min(more, 4)));
         QVERIFY(waitForTheLog());
     }
 

@@ -1286,6 +1286,9 @@ void OverlayTest::everyInputOfAPictureCounts()
         [](FlashInputs &i) { i.phraseStyle.outline = Qt::blue; },
         [](FlashInputs &i) { i.phraseStyle.family = "DejaVu Serif"; },
         [](FlashInputs &i) { i.phraseStyle.bold = false; },
+        [](FlashInputs &i) {
+            i.monitors.append({QRect(0, 0, 1440, 900), QRect(0, 22, 1440, 878), true});
+        },
     };
     for (int c = 0; c < changes.size(); ++c) {
         FlashInputs changed = base;

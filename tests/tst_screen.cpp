@@ -109,6 +109,7 @@ private slots:
     void followsThePointerToItsMonitor();
     void takesTheMonitorsInTurn();
     void goesWhereTheActiveWindowIs();
+    void everyMonitorAtOnce();
     void randomPlacesStayOnTheScreen();
     void phraseAtTheCentreInItsColours();
     void monitorsComeAndGo();
@@ -357,6 +358,36 @@ void ScreenTest::goesWhereTheActiveWindowIs()
 
 // Placed at random, ten flashes of 800 x 500 on 1440 x 878 each lie wholly on the screen, at places of
 // their own. The picture always covers the screen's middle, where the probe looks.
+// Every monitor at once: one row of the screen, read at one moment across both monitors, shows the
+// picture centred on each, and the desktop between them.
+void ScreenTest::everyMonitorAtOnce()
+{
+    if (!wideScreen(m_probe) || qgetenv("VANTREL_DESKTOP_COMPOSITOR") == "none")
+        QSKIP("needs with-desktop.sh --two-monitors --size 3840x1080, with a compositor");
+    Program program;
+    program.start(settings(255, false), "red.png\t1\n", {{"red.png", halves(300, 200, kRed, kRed, true)}},
+                  "#Monitors All\n");
+    focusAway();
+    const auto flashes = m_probe.watch(2880, 540, kBackground, 3, 60000);
+    QVERIFY2(flashes.size() == 3, qPrintable(program.flashEvents().join(" | ")));
+    for (const auto &f : flashes) {
+        QVector<ScreenProbe::Run> red;
+        for (const auto &r : f.row)
+            if (test::closeTo(r.colour, kRed, 4))
+                red << r;
+        // The left monitor's centre, then the main (right) one's: 300 wide, centred in 1920.
+        QVERIFY2(red.size() == 2 && red[0].start == 810 && red[0].end == 1109 && red[1].start == 2730 &&
+                     red[1].end == 3029,
+                 qPrintable(describe(f.row)));
+        QVERIFY2(runOf(f.column, kRed).start == 440, qPrintable(describe(f.column)));
+        bool between = false;
+        for (const auto &r : f.row)
+            between =
+                between || (r.start <= 1920 && r.end >= 1920 && test::closeTo(r.colour, kBackground, 0));
+        QVERIFY2(between, qPrintable(describe(f.row))); // the desktop between them
+    }
+}
+
 void ScreenTest::randomPlacesStayOnTheScreen()
 {
     if (m_probe.width() != 1440 || !scale().isEmpty() || qgetenv("VANTREL_DESKTOP_COMPOSITOR") == "none")

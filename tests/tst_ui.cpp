@@ -626,6 +626,7 @@ void UiTest::whereAndWhenOptions()
         QVERIFY(dialog->DaysProblem()->isHidden());
 
         dialog->Placement()->setCurrentIndex(1);
+        dialog->Monitors()->setCurrentIndex(dialog->Monitors()->findText("Every monitor at once"));
         dialog->PeriodVariation()->setValue(30);
         dialog->OnlyBetween()->setChecked(true);
         QVERIFY(dialog->ActiveFrom()->isEnabled());
@@ -646,7 +647,7 @@ void UiTest::whereAndWhenOptions()
     for (const QByteArray &line : {QByteArray("\n#PeriodVariation 30\n"),
                                    "\n#ActiveHours " + from.toString("HH:mm").toLatin1() + "-" +
                                        to.toString("HH:mm").toLatin1() + "\n",
-                                   QByteArray("\n#Placement Random\n")})
+                                   QByteArray("\n#Placement Random\n"), QByteArray("\n#Monitors All\n")})
         QVERIFY2(file.contains(line), file.constData());
     QVERIFY2(!file.contains("#ActiveDays"), file.constData()); // every day is the default
     // Today, or tomorrow when the hour is past midnight.

@@ -68,6 +68,11 @@ struct MonitorInfo
     QRect geometry;  // global
     QRect available; // global; the part panels leave free
     bool main = false;
+
+    bool operator==(const MonitorInfo &o) const
+    {
+        return geometry == o.geometry && available == o.available && main == o.main;
+    }
 };
 
 // Which of `monitors` a flash goes to, as indexes. The main monitor when the pointer or the active

@@ -58,6 +58,17 @@ FlashInputs MyOverlay::currentInputs() const
     in.pictureScale = s.PictureScale;
     if (m_placement == PlacementMode::Random)
         in.placeSeed = m_placeSeed;
+    // Every monitor at once, in one window over them all: that needs a compositor to see through the
+    // window between them. Without one, or on one monitor, the main monitor is used.
+    if (m_monitorMode == MonitorMode::All && X11::connection() && NativeOverlayWindow::compositorActive()) {
+        const QList<MonitorInfo> monitors = ScreenMap::monitorInfos();
+        if (monitors.size() > 1)
+            for (MonitorInfo m : monitors) {
+                m.geometry.translate(-in.map.origin());
+                m.available.translate(-in.map.origin());
+                in.monitors.append(m);
+            }
+    }
     // Left at their defaults for pictures only, so that the phrases' list changing makes no picture again.
     if (m_content != FlashContent::Pictures) {
         in.content = m_content;
@@ -343,6 +354,13 @@ void MyOverlay::compose(EasyOverlayWindow *w)
     PictureChoice::Placement p = PictureChoice::ComputePlacement(s.CurrentPictureSize, fill, s.ScreenWidth,
                                                                  s.ScreenHeight, s.PictureScale);
     PictureChoice::PlaceAtRandom(p, s.ScreenWidth, s.ScreenHeight, m_current.inputs.placeSeed);
+    // On every monitor at once the window is the one made ahead, over them all.
+    const bool spans = m_current.spans;
+    if (spans) {
+        p.left = m_current.window.left();
+        p.top = m_current.window.top();
+        p.drawn = m_current.window.size();
+    }
     // The next flash goes somewhere else.
     if (m_placement == PlacementMode::Random)
         m_placeSeed = m_links.randomizer.generate() | 1u;
@@ -352,9 +370,9 @@ void MyOverlay::compose(EasyOverlayWindow *w)
     s.PictureTop = p.top;
     s.PreparedPicture = m_current.picture;
 
-    const int W = s.CurrentPictureSize.width();
-    const int H = s.CurrentPictureSize.height();
-    if (fill)
+    const int W = spans ? p.drawn.width() : s.CurrentPictureSize.width();
+    const int H = spans ? p.drawn.height() : s.CurrentPictureSize.height();
+    if (fill && !spans)
         InitOverlayForScaledPicture(*this, s, m_links.darkness(), W, H);
     else
         InitOverlayForPicture(*this, s, m_links.darkness(), W, H);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
@@ -15,7 +16,8 @@ bool FlashInputs::operator==(const FlashInputs &o) const
            darkness == o.darkness && maskLevel == o.maskLevel && screenWidth == o.screenWidth &&
            screenHeight == o.screenHeight && map == o.map && picturesFolder == o.picturesFolder &&
            placeSeed == o.placeSeed && content == o.content && phrases == o.phrases &&
-           phrasePosition == o.phrasePosition && wordsNext == o.wordsNext && phraseStyle == o.phraseStyle;
+           phrasePosition == o.phrasePosition && wordsNext == o.wordsNext && phraseStyle == o.phraseStyle &&
+           monitors == o.monitors;
 }
 
 namespace {
@@ -35,6 +37,61 @@ void composeWith(PreparedFlash &f, const QImage &pixels, double maskLevel, bool 
     else
         f.composed = CreateContextImage(pixels, mask).image;
     f.picture = Picture(pixels, mask);
+}
+
+// Where each monitor's copy goes, for a picture of `drawn` size placed on the main monitor at
+// `mainPlace`: on the others as it would be placed there. With the monitor each copy is cut to.
+QList<QPair<QRect, QRect>> copiesOnEachMonitor(const FlashInputs &in, const QRect &mainPlace)
+{
+    QList<QPair<QRect, QRect>> copies;
+    for (const MonitorInfo &m : in.monitors) {
+        if (m.main) {
+            copies.append({mainPlace, m.geometry});
+            continue;
+        }
+        const QRect area = m.available;
+        PictureChoice::Placement q = PictureChoice::ComputePlacement(mainPlace.size(), false, area.width(),
+                                                                     area.height(), in.pictureScale);
+        PictureChoice::PlaceAtRandom(q, area.width(), area.height(), in.placeSeed);
+        copies.append({QRect(area.topLeft() + QPoint(q.left, q.top), mainPlace.size()), m.geometry});
+    }
+    return copies;
+}
+
+// The part of the picture any copy shows, in the picture's coordinates.
+QRect partShownOnMonitors(const FlashInputs &in, const QRect &mainPlace)
+{
+    QRect part;
+    for (const auto &[place, monitor] : copiesOnEachMonitor(in, mainPlace))
+        part |= (place & monitor).translated(-place.topLeft());
+    return part;
+}
+
+// Every monitor at once: `pixels` (the part `part` of the picture placed on the main monitor at
+// `mainPlace`) copied onto each monitor, each copy cut to its own monitor, in one window over them all
+// that is transparent between them. One window shows and goes at one time on every monitor.
+void spanMonitors(PreparedFlash &f, const FlashInputs &in, const QImage &pixels, const QRect &part,
+                  const QRect &mainPlace)
+{
+    const QList<QPair<QRect, QRect>> copies = copiesOnEachMonitor(in, mainPlace);
+    QRect span;
+    for (const auto &[place, monitor] : copies)
+        span |= place & monitor;
+    QImage canvas(span.size(), QImage::Format_ARGB32_Premultiplied);
+    if (span.isEmpty() || canvas.isNull())
+        return;
+    canvas.fill(Qt::transparent);
+    {
+        QPainter painter(&canvas);
+        for (const auto &[place, monitor] : copies) {
+            painter.setClipRect((place & monitor).translated(-span.topLeft()));
+            painter.drawImage(place.topLeft() + part.topLeft() - span.topLeft(), pixels);
+        }
+    }
+    f.spans = true;
+    f.window = span;
+    f.part = QRect(QPoint(0, 0), span.size());
+    composeWith(f, canvas, in.maskLevel, false);
 }
 
 PreparedFlash makePhrase(const FlashInputs &in, const FlashChoice &choice)
@@ -59,6 +116,10 @@ PreparedFlash makePhrase(const FlashInputs &in, const FlashChoice &choice)
         PictureChoice::ComputePlacement(f.size, false, in.screenWidth, in.screenHeight, in.pictureScale);
     PictureChoice::PlaceAtRandom(p, in.screenWidth, in.screenHeight, in.placeSeed);
     f.window = QRect(QPoint(p.left, p.top), p.drawn);
+    if (!in.monitors.isEmpty()) {
+        spanMonitors(f, in, drawn, QRect(QPoint(0, 0), drawn.size()), f.window);
+        return f;
+    }
     f.part = in.map.visiblePart(f.window) & QRect(QPoint(0, 0), f.size);
     if (f.part.isEmpty())
         return f;
@@ -102,13 +163,18 @@ PreparedFlash PreparedFlash::make(const FlashInputs &in, int row, int listPositi
             return p.drawn;
         },
         // Only what lies over a screen is decoded: a photo larger than the screen shows its middle.
-        [&](QSize) { return in.map.visiblePart(f.window); });
+        [&](QSize) {
+            return in.monitors.isEmpty() ? in.map.visiblePart(f.window) : partShownOnMonitors(in, f.window);
+        });
     f.stamp = d.stamp.exists() ? d.stamp : PictureDecoder::stampOf(path);
     f.size = d.size;
     if (d.pixels.isNull())
         return f;
     f.part = d.part;
-    composeWith(f, d.pixels, in.maskLevel, true);
+    if (!in.monitors.isEmpty())
+        spanMonitors(f, in, d.pixels, d.part, f.window);
+    else
+        composeWith(f, d.pixels, in.maskLevel, true);
     return f;
 }
 

@@ -31,6 +31,9 @@ struct FlashInputs
     ScreenMap map;
     QString picturesFolder; // empty without a Documents folder
     quint32 placeSeed = 0;  // where on the screen, drawn for each flash; 0: centred
+    // Every monitor at once: all of them, the main one first, in the overlay's coordinates; empty
+    // for one monitor.
+    QList<MonitorInfo> monitors;
     // Phrases: the checked ones, where each kind's list order stands and whose turn it is.
     FlashContent content = FlashContent::Pictures;
     QStringList phrases;
@@ -62,6 +65,7 @@ struct PreparedFlash
     int row = -1;
     int listPositionAfter = -1;
     bool phrase = false; // a phrase drawn into a picture: `name` is its text
+    bool spans = false;  // one copy on each monitor, all in one window: `window` covers them
     int phrasePositionAfter = -1;
     bool wordsNextAfter = false;
     QString name;

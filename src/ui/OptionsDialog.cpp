@@ -89,6 +89,7 @@ void OptionsDialog::addFlashGroup(QLayout *layout, const Options &options)
     m_monitors->addItem(QStringLiteral("The monitor under the pointer"), int(MonitorMode::Pointer));
     m_monitors->addItem(QStringLiteral("The monitor of the active window"), int(MonitorMode::Active));
     m_monitors->addItem(QStringLiteral("Each monitor in turn"), int(MonitorMode::InTurn));
+    m_monitors->addItem(QStringLiteral("Every monitor at once"), int(MonitorMode::All));
     m_monitors->addItem(QStringLiteral("A monitor at random"), int(MonitorMode::Random));
     m_monitors->setCurrentIndex(m_monitors->findData(int(options.monitors)));
     form->addRow(QStringLiteral("Flash on &which monitor:"), m_monitors);
