@@ -359,11 +359,11 @@ void ScreenTest::goesWhereTheActiveWindowIs()
 // Placed at random, ten flashes of 800 x 500 on 1440 x 878 each lie wholly on the screen, at places of
 // their own. The picture always covers the screen's middle, where the probe looks.
 // Every monitor at once: one row of the screen, read at one moment across both monitors, shows the
-// picture centred on each, and the desktop between them.
+// picture centred on each, and the desktop between them, with a compositor or without.
 void ScreenTest::everyMonitorAtOnce()
 {
-    if (!wideScreen(m_probe) || qgetenv("VANTREL_DESKTOP_COMPOSITOR") == "none")
-        QSKIP("needs with-desktop.sh --two-monitors --size 3840x1080, with a compositor");
+    if (!wideScreen(m_probe))
+        QSKIP("needs with-desktop.sh --two-monitors --size 3840x1080");
     Program program;
     program.start(settings(255, false), "red.png\t1\n", {{"red.png", halves(300, 200, kRed, kRed, true)}},
                   "#Monitors All\n");

@@ -58,9 +58,9 @@ FlashInputs MyOverlay::currentInputs() const
     in.pictureScale = s.PictureScale;
     if (m_placement == PlacementMode::Random)
         in.placeSeed = m_placeSeed;
-    // Every monitor at once, in one window over them all: that needs a compositor to see through the
-    // window between them. Without one, or on one monitor, the main monitor is used.
-    if (m_monitorMode == MonitorMode::All && X11::connection() && NativeOverlayWindow::compositorActive()) {
+    // Every monitor at once, in one window over them all, transparent between the copies (without a
+    // compositor the screen below is read and shows there, as for any see-through flash).
+    if (m_monitorMode == MonitorMode::All && X11::connection()) {
         const QList<MonitorInfo> monitors = ScreenMap::monitorInfos();
         if (monitors.size() > 1)
             for (MonitorInfo m : monitors) {
