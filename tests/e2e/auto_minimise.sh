@@ -3,11 +3,12 @@
 # (WM_STATE Iconic), at every launch; unchecked it is shown normally.
 #   auto_minimise.sh path/to/vantrel [launches]      (DISPLAY must be set, see with-desktop.sh)
 set -euo pipefail
+source "$(dirname "$0")/windows.sh"
 vantrel=$1
 launches=${2:-10}
 home=$(mktemp -d)
 pid=
-trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true; rm -rf "$home"' EXIT
+trap 'stop_then_remove "$home" "$pid"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 mkdir -p "$home/.config" "$home/Documents/QivPictures"

@@ -4,10 +4,11 @@
 # taken over), and its menus from the keyboard.
 #   desktop_program.sh path/to/vantrel      (DISPLAY must be set, see with-desktop.sh)
 set -euo pipefail
+source "$(dirname "$0")/windows.sh"
 vantrel=$(realpath "$1")
 home=$(mktemp -d)
 pids=()
-trap 'for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done; rm -rf "$home"' EXIT
+trap 'stop_then_remove "$home" "${pids[@]}"' EXIT
 fail() {
   echo "FAIL: $*" >&2
   for f in "$home"/stderr-*; do [ -s "$f" ] && { echo "--- $f:" >&2; cat "$f" >&2; }; done

@@ -6,11 +6,12 @@
 #   kill_soak.sh path/to/vantrel [rounds]     (DISPLAY must be set, see with-desktop.sh; run as root
 #                                              for the full-disk and read-only parts, which mount)
 set -euo pipefail
+source "$(dirname "$0")/windows.sh"
 vantrel=$(readlink -f "$1")
 rounds=${2:-20}
 home=$(mktemp -d)
 pid=
-trap '[ -z "$pid" ] || kill -9 "$pid" 2>/dev/null || true; rm -rf "$home"' EXIT
+trap 'stop_then_remove "$home" "$pid"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 prefs=$home/.config
 pictures=$home/Documents/QivPictures

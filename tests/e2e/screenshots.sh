@@ -6,6 +6,7 @@
 #   screenshots.sh path/to/vantrel OUTDIR [--font POINTS] [--dark]   (DISPLAY set, see with-desktop.sh)
 # --font and --dark dress the program as a desktop would, through qt6ct (a GNOME font is 11 pt, KDE's 10).
 set -euo pipefail
+source "$(dirname "$0")/windows.sh"
 vantrel=$(realpath "$1")
 out=$(realpath -m "$2")
 shift 2
@@ -20,7 +21,7 @@ done
 mkdir -p "$out"
 home=$(mktemp -d)
 pid=
-trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true; rm -rf "$home"' EXIT
+trap 'stop_then_remove "$home" "$pid"' EXIT
 fail() {
   echo "FAIL: $*" >&2
   exit 1

@@ -6,7 +6,7 @@ set -euo pipefail
 source "$(dirname "$0")/windows.sh"
 vantrel=$1
 home=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null || true; rm -rf "$home"' EXIT
+trap 'stop_then_remove "$home" "${pid:-}"' EXIT
 fail() {
   echo "FAIL: $*" >&2
   [ -s "$home/stderr" ] && { echo "--- the program's stderr:" >&2; cat "$home/stderr" >&2; }

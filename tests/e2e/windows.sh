@@ -12,3 +12,24 @@ wait_window() {
   done
   return 1
 }
+
+# stop_then_remove DIR PID...: ends each of these programs still running (TERM, then KILL after 10 s)
+# and waits for it to be gone before removing DIR. A program saving its files as it ends would
+# otherwise write into the folder while it is being removed, and the removal fail.
+stop_then_remove() {
+  local dir=$1 p state i
+  shift
+  for p in "$@"; do
+    [ -n "$p" ] || continue
+    kill "$p" 2>/dev/null || true
+    for ((i = 0; i < 100; i++)); do
+      # Gone, or ended and only waiting to be reaped.
+      state=$(sed -n 's/.*) \(.\).*/\1/p' "/proc/$p/stat" 2>/dev/null) || break
+      [ -n "$state" ] && [ "$state" != Z ] || break
+      sleep 0.1
+    done
+    kill -9 "$p" 2>/dev/null || true
+    wait "$p" 2>/dev/null || true
+  done
+  rm -rf "$dir"
+}
