@@ -356,6 +356,11 @@ QVector<ScreenProbe::Flash> ScreenProbe::watch(int x, int y, QColor background, 
     const double end = nowMs() + timeoutMs;
     bool on = false;
     while (nowMs() < end && flashes.size() <= count) {
+        // A starved probe may see a 50 ms flash and read the strips after it has gone. Holding the
+        // server from the sample to the strips makes them one moment of the screen; the grab and its
+        // release ride on the sample's own round trip.
+        if (strips)
+            XGrabServer(m_display);
         const QColor c = pixel(x, y);
         const double t = nowMs();
         const bool differs = !closeTo(c, background, 2);
@@ -366,9 +371,9 @@ QVector<ScreenProbe::Flash> ScreenProbe::watch(int x, int y, QColor background, 
             f.lastOnMs = t;
             f.colour = c;
             if (strips) {
-                f.focusDuring = focus();
                 f.row = runs(strip(0, y, width(), 1));
                 f.column = runs(strip(x, 0, 1, height()));
+                f.focusDuring = focus();
             }
             flashes.append(f);
         } else if (differs) {
@@ -378,9 +383,13 @@ QVector<ScreenProbe::Flash> ScreenProbe::watch(int x, int y, QColor background, 
             flashes.last().offMs = t;
             if (strips)
                 flashes.last().focusAfter = focus();
-            if (flashes.size() == count)
-                break;
         }
+        if (strips) {
+            XUngrabServer(m_display);
+            XFlush(m_display);
+        }
+        if (!on && flashes.size() == count)
+            break;
         if (strips)
             usleep(100);
     }
