@@ -131,19 +131,31 @@ void FilesTest::failedRenameReportsAndLeavesNoTemporary()
     QVERIFY(QFileInfo(path).isDir());
 }
 
-// The list is private: a file the user made 0600 stays 0600 when it is replaced.
+// The list is private: a file the user made 0600 stays 0600 when it is replaced. A file made new
+// gets what any program's would under the user's umask, so a shared setup can still read it.
 void FilesTest::replacedFileKeepsItsPermissions()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("vantrellist.txt");
+    const auto modeOf = [](const QString &file) {
+        struct stat st;
+        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? mode_t(st.st_mode & 07777) : mode_t(0);
+    };
     for (const mode_t mode : {mode_t(0600), mode_t(0644), mode_t(0640)}) {
         test::writeFile(path, "old\n");
         QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
         QVERIFY(TextFile::writeAtomically(path, "new\n"));
-        struct stat st;
-        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
-        QCOMPARE(st.st_mode & 07777, mode);
+        QCOMPARE(modeOf(path), mode);
         QCOMPARE(test::readFile(path), QByteArray("new\n"));
+    }
+    const mode_t before = ::umask(0);
+    for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(002)}) {
+        ::umask(mask);
+        const QString fresh = dir.filePath(QStringLiteral("new-%1.txt").arg(mask, 3, 8, QLatin1Char('0')));
+        const bool written = TextFile::writeAtomically(fresh, "new\n");
+        ::umask(before);
+        QVERIFY(written);
+        QCOMPARE(modeOf(fresh), mode_t(0666 & ~mask));
     }
 }
 
@@ -183,7 +195,19 @@ void FilesTest::staleTemporariesRemovedAtStart()
         QVERIFY(f.open(QIODevice::ReadWrite));
         QVERIFY(f.setFileTime(earlier, QFileDevice::FileModificationTime));
     }
+    // A link that only looks like a temporary is the user's: neither it nor what it names is touched.
+    const QString lookalike = dir.filePath("vantrellist.txt.Lnk123");
+    const QString linked = dir.filePath("kept-by-the-user.txt");
+    test::writeFile(linked, "mine\n");
+    {
+        QFile f(linked);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(earlier, QFileDevice::FileModificationTime));
+    }
+    QCOMPARE(::symlink("kept-by-the-user.txt", QFile::encodeName(lookalike).constData()), 0);
     QCOMPARE(TextFile::removeStaleTemporaries(path, started), stale.size());
+    QVERIFY(QFileInfo(lookalike).isSymLink());
+    QCOMPARE(test::readFile(linked), QByteArray("mine\n"));
     for (const QString &name : stale)
         QVERIFY2(!QFile::exists(dir.filePath(name)), qPrintable(name));
     for (const QString &name : kept)

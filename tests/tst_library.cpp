@@ -134,6 +134,7 @@ void LibraryTest::validNames_data()
     QTest::newRow("webp") << "web.WebP" << QImageReader::supportedImageFormats().contains("webp");
     QTest::newRow("svg") << "drawing.svg" << QImageReader::supportedImageFormats().contains("svg");
     QTest::newRow("the new endings need their dot") << "myjpeg" << false;
+    QTest::newRow("and a name before it") << ".jpeg" << false;
     QTest::newRow("tiff") << "scan.TIFF" << true;
     QTest::newRow("tif") << "scan.tif" << true;
     QTest::newRow("gif") << "a.gif" << true;
@@ -172,6 +173,9 @@ void LibraryTest::sync_data()
         << QByteArray("*Sea\t2\nBEACH.JPG\t0\nz.png\t1\n") << QStringList{"beach.jpg", "z.png"}
         << QStringList{"beach.jpg", "z.png"}
         << QStringList{"*Sea|2|plain|off|1", "beach.jpg|0|box|off|", "z.png|1|box|on|"};
+    QTest::newRow("new pictures come in alphabetical order, whatever their case")
+        << QByteArray() << QStringList{"c.png", "B.png", "a.png"} << QStringList{"a.png", "B.png", "c.png"}
+        << QStringList{"a.png|1|box|on|", "B.png|1|box|on|", "c.png|1|box|on|"};
     QTest::newRow("files differing in case get a row each")
         << QByteArray("a.jpg\t0\n") << QStringList{"a.jpg", "A.jpg"} << QStringList{"A.jpg", "a.jpg"}
         << QStringList{"a.jpg|0|box|off|", "A.jpg|1|box|on|"};

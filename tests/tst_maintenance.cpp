@@ -26,6 +26,7 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <unistd.h>
 
 using namespace vantrel;
 
@@ -785,6 +786,23 @@ void MaintenanceTest::deleteFile()
     dialog.DeleteFile_Action();
     QCOMPARE(rig.prompter.texts(), QStringList{"There is no file named c.png in the QivPictures folder!"});
     QCOMPARE(rig.names(), QStringList({"*Travel:2", "DSC01000.jpg:1", "*People:2", "d.png:1", "new.gif:1"}));
+
+    // A link whose picture has gone is still a name in the folder: asked about and removed like a file,
+    // never said to be missing.
+    const QString link = rig.picture("d.png");
+    QVERIFY(QFile::remove(link));
+    QCOMPARE(::symlink("/nowhere/d.png", QFile::encodeName(link).constData()), 0);
+    rig.prompter.shown.clear();
+    rig.prompter.answers = {true, true};
+    rig.state.OldImageName = "d.png";
+    rig.state.EditedImageRow = 3;
+    ChangeImageName linkDialog(rig.state, rig.window->library(), rig.prompter);
+    linkDialog.DeleteFile_Action();
+    QVERIFY(!rig.prompter.texts().isEmpty());
+    QVERIFY2(rig.prompter.texts().first().startsWith("Are you sure that you want to "),
+             qPrintable(rig.prompter.texts().join('|')));
+    QVERIFY(!QFileInfo(link).isSymLink());
+    QCOMPARE(rig.names(), QStringList({"*Travel:2", "DSC01000.jpg:1", "*People:2", "new.gif:1"}));
 }
 
 void MaintenanceTest::deletingTheLastPictureEnds()

@@ -1695,9 +1695,13 @@ void OverlayTest::preciseCountdownsNeverEndEarly()
     ModeTimer single(30, nullptr, Qt::PreciseTimer), backdated(200, nullptr, Qt::PreciseTimer),
         once(1000, nullptr, Qt::PreciseTimer), repeating(20, nullptr, Qt::PreciseTimer),
         stopped(10, nullptr, Qt::PreciseTimer), shortened(5000, nullptr, Qt::PreciseTimer),
-        warned(60, nullptr, Qt::PreciseTimer), hurried(1000, nullptr, Qt::PreciseTimer);
+        warned(60, nullptr, Qt::PreciseTimer), hurried(1000, nullptr, Qt::PreciseTimer),
+        pressed(1000, nullptr, Qt::PreciseTimer);
     warned.setForewarning(20'000'000);
     hurried.setForewarning(20'000'000);
+    pressed.setForewarning(20'000'000);
+    connect(&pressed, &ModeTimer::aboutToFire, [&] { record("pressed warning"); });
+    connect(&pressed, &ModeTimer::action, [&] { record("pressed"); });
     connect(&hurried, &ModeTimer::aboutToFire, [&] { record("hurried warning"); });
     connect(&hurried, &ModeTimer::action, [&] { record("hurried"); });
     connect(&warned, &ModeTimer::aboutToFire, [&] { record("warning"); });
@@ -1723,6 +1727,8 @@ void OverlayTest::preciseCountdownsNeverEndEarly()
     warned.setMode(ModeTimer::Mode::Multiple);
     // Less than half its lead left: no forewarning at all, rather than one that comes too late.
     hurried.startIn(5'000'000);
+    // Less than its lead but more than half of it: forewarned at once.
+    pressed.startIn(15'000'000);
     const auto times = [&](const QString &name) {
         QVector<qint64> t;
         for (const auto &[n, at] : fired)
@@ -1737,7 +1743,7 @@ void OverlayTest::preciseCountdownsNeverEndEarly()
     QObject::connect(&check, &QTimer::timeout, &loop, [&] {
         if (!times("single").isEmpty() && !times("backdated").isEmpty() && !times("once").isEmpty() &&
             !times("shortened").isEmpty() && times("repeating").size() >= 4 && times("warned").size() >= 3 &&
-            !times("hurried").isEmpty())
+            !times("hurried").isEmpty() && !times("pressed").isEmpty())
             loop.quit();
     });
     check.start(5);
@@ -1757,6 +1763,10 @@ void OverlayTest::preciseCountdownsNeverEndEarly()
     QCOMPARE(times("hurried").size(), 1);
     QVERIFY(times("hurried")[0] >= 5'000'000);
     QVERIFY(times("hurried warning").isEmpty());
+    QCOMPARE(times("pressed").size(), 1);
+    QVERIFY(times("pressed")[0] >= 15'000'000);
+    QCOMPARE(times("pressed warning").size(), 1);
+    QVERIFY(times("pressed warning")[0] < times("pressed")[0]);
     // A repeating countdown keeps to its own deadlines: the n-th end is never before n periods.
     const QVector<qint64> r = times("repeating");
     QVERIFY(r.size() >= 4);
@@ -1787,7 +1797,7 @@ void OverlayTest::preciseCountdownsNeverEndEarly()
     // What ends soonest comes first.
     QStringList order;
     for (const auto &[n, at] : fired)
-        if (n != "repeating" && !n.startsWith("warn") && !n.startsWith("hurried"))
+        if (n != "repeating" && !n.startsWith("warn") && !n.startsWith("hurried") && !n.startsWith("pressed"))
             order << n;
     QCOMPARE(order, QStringList({"single", "backdated", "once", "shortened"}));
 }

@@ -9,6 +9,7 @@
 
 #include <QPainter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -386,6 +387,34 @@ void ScreenTest::everyMonitorAtOnce()
                 between || (r.start <= 1920 && r.end >= 1920 && test::closeTo(r.colour, kBackground, 0));
         QVERIFY2(between, qPrintable(describe(f.row))); // the desktop between them
     }
+
+    // A work area that leaves the left monitor out (told by a window manager that knows only the
+    // main one, or one not yet told of the other): the left copy is still centred on its monitor.
+    const auto xprop = [](const QStringList &args) {
+        QProcess p;
+        p.start("xprop", QStringList{"-root"} + args);
+        return p.waitForFinished(10000) && p.exitCode() == 0 ? QString::fromUtf8(p.readAllStandardOutput())
+                                                             : QString();
+    };
+    const QString area = xprop({"-notype", "_NET_WORKAREA"}).section('=', 1).remove(' ').trimmed();
+    QVERIFY2(!area.isEmpty(), "no work area on the root window");
+    const auto restore = qScopeGuard([&] {
+        xprop({"-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA", area});
+    });
+    xprop({"-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA", "1920,0,1920,1080"});
+    QTRY_COMPARE(xprop({"-notype", "_NET_WORKAREA"}).section('=', 1).remove(' ').trimmed(),
+                 QStringLiteral("1920,0,1920,1080"));
+    // The next flash may have been made for the old area; the one after it is not.
+    m_probe.watch(2880, 540, kBackground, 1, 12000);
+    const auto later = m_probe.watch(2880, 540, kBackground, 1, 45000);
+    QVERIFY2(later.size() == 1, qPrintable(program.flashEvents().join(" | ")));
+    QVector<ScreenProbe::Run> red;
+    for (const auto &r : later[0].row)
+        if (test::closeTo(r.colour, kRed, 4))
+            red << r;
+    QVERIFY2(red.size() == 2 && red[0].start == 810 && red[0].end == 1109 && red[1].start == 2730 &&
+                 red[1].end == 3029,
+             qPrintable(describe(later[0].row)));
 }
 
 void ScreenTest::randomPlacesStayOnTheScreen()
