@@ -391,6 +391,17 @@ void QuietTest::desktopWatchSeesWhatTheScreenShows()
             other.grabKeyboard(false);
         other.destroyWindow(window);
     }
+    // Only what lies above every managed window counts: the same window beneath them (a desktop drawn
+    // by a program of its own) is no locker.
+    {
+        const unsigned long managed = other.makeWindow(100, 100, 200, 200, Kind{});
+        const unsigned long cover = other.makeWindow(0, 0, 1024, 768, Kind{true});
+        QTRY_VERIFY_WITH_TIMEOUT(watch.current().lockerOnTop, 5000);
+        other.lowerWindow(cover);
+        QTRY_VERIFY_WITH_TIMEOUT(!watch.current().lockerOnTop, 5000);
+        other.destroyWindow(cover);
+        other.destroyWindow(managed);
+    }
 
     QProcess lock;
     lock.start("i3lock", {"-n", "-c", "202020"});
@@ -429,6 +440,17 @@ void QuietTest::desktopWatchSeesWhatTheScreenShows()
     run("xrandr", {"--delmonitor", "left"});
     run("xrandr", {"--delmonitor", "right"});
     QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::screens().size(), 1, 10000);
+
+    // The X server's own screen saver reads as one, and its start is told at once, as a lock's is; its
+    // end is no lock. What the server tells of each comes before the answer that reads it so.
+    QSignalSpy locks(&watch, &DesktopWatch::lockStarted);
+    run("xset", {"s", "activate"});
+    QTRY_VERIFY_WITH_TIMEOUT(watch.current().screenSaverActive, 5000);
+    const qsizetype started = locks.size();
+    QVERIFY(started >= 1);
+    run("xset", {"s", "reset"});
+    QTRY_VERIFY_WITH_TIMEOUT(!watch.current().screenSaverActive, 5000);
+    QCOMPARE(locks.size(), started);
 }
 
 // Each desktop's screen saver, logind's lock and every kind of inhibitor, as the watcher hears them.

@@ -241,6 +241,12 @@ void ScreenProbe::destroyWindow(unsigned long window)
     XSync(m_display, False);
 }
 
+void ScreenProbe::lowerWindow(unsigned long window)
+{
+    XLowerWindow(m_display, window);
+    XSync(m_display, False);
+}
+
 bool ScreenProbe::keyboardGrabbed()
 {
     const int status = XGrabKeyboard(m_display, m_root, False, GrabModeAsync, GrabModeAsync, CurrentTime);

@@ -63,6 +63,8 @@ public:
     };
     unsigned long makeWindow(int x, int y, int w, int h, const WindowKind &kind);
     void destroyWindow(unsigned long window);
+    // To the bottom of the stack, below every other window.
+    void lowerWindow(unsigned long window);
     // Requests reach the X server before this returns.
     void sync();
     unsigned long focus();
