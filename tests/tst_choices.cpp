@@ -385,6 +385,13 @@ void ChoicesTest::optionsKeepTheirLines()
     QCOMPARE(o.phraseStyle.fill, QColor(255, 255, 0));
     QCOMPARE(o.phraseStyle.outline, QColor(0, 0, 128));
     QCOMPARE(o.formatLines().mid(4), chosen);
+    // The ends of each range are values like any other.
+    for (const auto &[line, variation] :
+         {std::pair{"#PeriodVariation 0", 0}, std::pair{"#PeriodVariation 90", 90}}) {
+        const Options bound = Options::parse({line});
+        QVERIFY2(bound.notices.isEmpty(), qPrintable(bound.notices.join('\n')));
+        QCOMPARE(bound.periodVariation, variation);
+    }
 
     // Through the file and back, in any case as written by hand.
     QTemporaryDir dir;
@@ -428,6 +435,10 @@ void ChoicesTest::unknownValuesFallBack_data()
                                     << "#ffffff is used";
     QTest::newRow("outline too short") << "#PhraseOutline #12345"
                                        << "#000000 is used";
+    QTest::newRow("colour in three digits") << "#PhraseColour #ff0"
+                                            << "#ffffff is used";
+    QTest::newRow("outline with an alpha") << "#PhraseOutline #80000080"
+                                           << "#000000 is used";
 }
 
 void ChoicesTest::unknownValuesFallBack()

@@ -971,6 +971,16 @@ void OverlayTest::phrasesTakeTheirTurn()
         rig.overlay.Hide();
     }
     QVERIFY2(lefts.size() >= 4, qPrintable(QString::number(lefts.size())));
+
+    // A long phrase is wrapped within four fifths of the screen's width, leaving the desktop around it.
+    rig.state.FillScreen = false;
+    rig.overlay.setPlacement(PlacementMode::Centre);
+    rig.overlay.setWords(FlashContent::Words, {QStringLiteral("ab ").repeated(150).trimmed()}, style);
+    QVERIFY(rig.prepare());
+    rig.flashAndWait();
+    QVERIFY2(rig.overlay.Width() <= available.width() * 4 / 5 && rig.overlay.Width() > available.width() / 2,
+             qPrintable(QString("%1 wide on %2").arg(rig.overlay.Width()).arg(available.width())));
+    rig.overlay.Hide();
 }
 
 void OverlayTest::missingFileTellsAndLeavesTheTimer()

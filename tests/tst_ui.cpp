@@ -890,6 +890,16 @@ void UiTest::autostartFileNeverWaits()
     QVERIFY2(QTest::qWaitFor([&] { return *done >= 0; }, 5000),
              "reading the autostart entry waits on a pipe");
     QCOMPARE(done->load(), 0);
+
+    // An entry that cannot be removed (here a folder in its place, which even root cannot unlink) is
+    // told as a failure, with the reason, never as done.
+    const QString entry = Autostart::filePath(config.path());
+    QVERIFY(QFile::remove(entry));
+    QVERIFY(QDir().mkpath(entry + "/inside"));
+    QString error;
+    QVERIFY(!Autostart::set(config.path(), false, "/usr/bin/vantrel", &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(QFileInfo(entry).isDir());
 }
 
 // Temporary files of the autostart entry left by an interrupted save go at the next start, as the
