@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+#include <functional>
 
 using namespace vantrel;
 
@@ -391,6 +392,27 @@ void ChoicesTest::optionsKeepTheirLines()
         const Options bound = Options::parse({line});
         QVERIFY2(bound.notices.isEmpty(), qPrintable(bound.notices.join('\n')));
         QCOMPARE(bound.periodVariation, variation);
+    }
+
+    // Each choice counts in the comparison that the trip through the file below is checked with.
+    const QList<std::function<void(Options &)>> changes{
+        [](Options &x) { x.pauseOnFullScreen = !x.pauseOnFullScreen; },
+        [](Options &x) { x.idleMinutes += 1; },
+        [](Options &x) { x.pauseKey = "Ctrl+Alt+P"; },
+        [](Options &x) { x.paused = !x.paused; },
+        [](Options &x) { x.content = FlashContent::Words; },
+        [](Options &x) { x.monitors = MonitorMode::Random; },
+        [](Options &x) { x.periodVariation += 1; },
+        [](Options &x) { x.activeHours.days = 1; },
+        [](Options &x) { x.placement = PlacementMode::Centre; },
+        [](Options &x) { x.phraseStyle.pointSize += 1; },
+        [](Options &x) { x.phraseStyle.fill = Qt::red; },
+        [](Options &x) { x.otherLines.clear(); },
+    };
+    for (qsizetype i = 0; i < changes.size(); ++i) {
+        Options changed = o;
+        changes[i](changed);
+        QVERIFY2(!(changed == o), qPrintable(QString::number(i)));
     }
 
     // Through the file and back, in any case as written by hand.
