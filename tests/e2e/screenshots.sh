@@ -26,6 +26,10 @@ fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
+# Without it Qt ignores the platform theme and the shots would show the default font and palette.
+if [ -n "$font$dark" ] && ! command -v qt6ct >/dev/null; then
+  fail "--font and --dark dress the program through qt6ct, which is not installed (apt install qt6ct)"
+fi
 run=(env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$home/run" DISPLAY="$DISPLAY" LANG=C.UTF-8
      ${XAUTHORITY:+XAUTHORITY="$XAUTHORITY"})
 mkdir -p -m 700 "$home/run" "$home/.config"
