@@ -306,6 +306,7 @@ private slots:
     void sameOrderWithAndWithoutPreparing();
     void errorPathDrawsTheLastPictureOrNothing();
     void shortFlashStaysForOneFrame();
+    void lateFlashNeverCrowdsTheNext();
     void noFlashInsideAFlash();
     void answerAskedAheadIsTakenBackByALock();
     void preciseCountdownsNeverEndEarly();
@@ -1526,6 +1527,27 @@ void OverlayTest::shortFlashStaysForOneFrame()
     QVERIFY(overlay.showingPicture() || overlay.nsecsSincePresented() >= 1000000000 / 61);
     QTRY_VERIFY_WITH_TIMEOUT(!overlay.showingPicture(), 2000);
     QVERIFY(overlay.nsecsSincePresented() >= 1000000000 / 61);
+}
+
+// A flash whose picture was not ready at its time comes once it is, unless the next one is due within a
+// second: then it is given up rather than shown just before another.
+void OverlayTest::lateFlashNeverCrowdsTheNext()
+{
+    test::RecordingPrompter prompter;
+    SchedulerRig rig(prompter, {"g.png"});
+    QVERIFY(
+        twoColours(40, 30, Qt::green, Qt::green).save(QDir(rig.paths.picturesFolder()).filePath("g.png")));
+    ModeTimer *period = rig.panel.PictureFlashTimer();
+    for (const auto &[alreadyNs, shown] :
+         {std::pair{qint64(0), true}, std::pair{qint64(4'500'000'000), false}}) {
+        QVERIFY(rig.prepare());
+        period->startBackdated(ModeTimer::Mode::Multiple, alreadyNs); // 5 s, then 0.5 s, to the next
+        emit rig.overlay.owedFlashReady();
+        QCOMPARE(rig.overlay.showingPicture(), shown);
+        rig.scheduler.PictureFlashTime_Action();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.overlay.showingPicture(), 2000);
+    }
+    period->setMode(ModeTimer::Mode::Off);
 }
 
 // A message that waits for a person runs an event loop inside the flash, and the period's timer keeps
