@@ -3,6 +3,8 @@
 #include "core/BuildInfo.h"
 #include "core/KeyNames.h"
 #include "core/Options.h"
+#include "core/Settings.h"
+#include "core/WordsFile.h"
 #include "flash/Window1.h"
 #include "library/Maintenance.h"
 #include "overlay/MyOverlay.h"
@@ -902,27 +904,34 @@ void UiTest::autostartFileNeverWaits()
     QVERIFY(QFileInfo(entry).isDir());
 }
 
-// Temporary files of the autostart entry left by an interrupted save go at the next start, as the
-// others' do; an options file that cannot be saved is told, with the reason, on the screen and on
-// standard error.
+// Temporary files that interrupted saves of the settings, the list, the words and the autostart entry
+// left go at the next start; an options file that cannot be saved is told, with the reason, on the screen and
+// on standard error.
 void UiTest::leftoversGoAndFailedSavesAreTold()
 {
     QTemporaryDir home;
     const Paths paths{home.filePath(".config"), home.filePath("Documents")};
     test::writePicture(QDir(paths.picturesFolder()).filePath("a.png"));
-    const QString leftover = Autostart::filePath(paths.preferencesFolder) + ".Ab3dE9";
-    test::writeFile(leftover, "[Desktop Entry]\n");
-    QFile old(leftover);
-    QVERIFY(old.open(QIODevice::ReadWrite));
-    QVERIFY(old.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
-    old.close();
+    const QDir prefs(paths.preferencesFolder);
+    const QStringList leftovers{Autostart::filePath(paths.preferencesFolder) + ".Ab3dE9",
+                                prefs.filePath(Settings::fileName()) + ".x1Y2z3",
+                                paths.listFile() + ".Qq0000",
+                                prefs.filePath(WordsFile::fileName()) + ".w0rds1"};
+    for (const QString &leftover : leftovers) {
+        test::writeFile(leftover, "half a save\n");
+        QFile old(leftover);
+        QVERIFY(old.open(QIODevice::ReadWrite));
+        QVERIFY(
+            old.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    }
     // The options file's place is taken by a folder: no save can replace it.
     QVERIFY(QDir().mkpath(Options::filePath(paths.preferencesFolder)));
     test::RecordingPrompter prompter;
     App app{paths, prompter};
     app.setStartTime(QDateTime::currentDateTime());
     app.Event_Open();
-    QVERIFY(!QFile::exists(leftover));
+    for (const QString &leftover : leftovers)
+        QVERIFY2(!QFile::exists(leftover), qPrintable(leftover));
     prompter.shown.clear();
     Options changed = app.options();
     changed.idleMinutes = 9;
