@@ -31,6 +31,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -147,6 +148,8 @@ private slots:
     void autostartExec();
     void autostartFileNeverWaits();
     void leftoversGoAndFailedSavesAreTold();
+    void startTellsWhatTheOptionsFileGetsWrong();
+    void pauseGivesUpAFlashWaitingForItsPicture();
     void keyNames();
     void commandsReachTheirWindows();
     void printHelpFromEitherWindow();
@@ -942,6 +945,44 @@ void UiTest::leftoversGoAndFailedSavesAreTold()
              qPrintable(prompter.shown[0].text));
     QVERIFY2(!prompter.shown[0].text.contains("unknown error"), qPrintable(prompter.shown[0].text));
     QCOMPARE(app.options().idleMinutes, 9); // it holds until the program ends
+}
+
+// A line of the options file that cannot be used is told at the start; a pause whose time is up is over,
+// in the file too, and flashing goes on.
+void UiTest::startTellsWhatTheOptionsFileGetsWrong()
+{
+    QTemporaryDir home;
+    const Paths paths{home.filePath(".config"), home.filePath("Documents")};
+    test::writePicture(QDir(paths.picturesFolder()).filePath("a.png"));
+    test::writeFile(Options::filePath(paths.preferencesFolder),
+                    "#Monitors Left\n#Paused 2020-01-01T00:00:00Z\n");
+    test::RecordingPrompter prompter;
+    App app{paths, prompter};
+    app.Event_Open();
+    QCOMPARE(prompter.texts().filter("\"Left\", which is not one of").size(), 1);
+    QCOMPARE(app.options().monitors, MonitorMode::Main);
+    QVERIFY(!app.options().paused);
+    const QByteArray saved = test::readFile(Options::filePath(paths.preferencesFolder));
+    QVERIFY2(saved.contains("\n#Paused False\n") && !saved.contains("2020"), saved.constData());
+    QCOMPARE(app.openWindow1()->PictureFlashTimer()->mode(), ModeTimer::Mode::Multiple);
+}
+
+// A flash still waiting for its picture when the user pauses is given up there and then, rather than
+// left to come once the picture is made.
+void UiTest::pauseGivesUpAFlashWaitingForItsPicture()
+{
+    Running r;
+    MyOverlay *overlay = r.app.overlay();
+    QTRY_VERIFY_WITH_TIMEOUT(!overlay->preparing() && overlay->preparedForNow(), 20000);
+    QSlider *darkness = r.panel()->Slider3();
+    darkness->setValue(darkness->value() == darkness->maximum() ? darkness->minimum() : darkness->maximum());
+    emit r.panel()->PictureFlashTimer()->action(); // the picture made ahead was for the old darkness
+    QVERIFY(overlay->owesFlash());
+    r.choose(r.bar1(), "FilePauseFlashing");
+    QVERIFY(!overlay->owesFlash());
+    QCOMPARE(r.flashMode(), ModeTimer::Mode::Off);
+    r.choose(r.bar1(), "FilePauseFlashing");
+    QCOMPARE(r.flashMode(), ModeTimer::Mode::Multiple);
 }
 
 QTEST_MAIN(UiTest)
