@@ -23,6 +23,9 @@ if $tests_only && { [ ! -x build/vantrel ] || [ ! -x build-sanitize/vantrel ]; }
   exit 2
 fi
 work=$(mktemp -d /tmp/vantrel-load.XXXXXX)
+# The Wayland tests run the program and their windows as the desktop user, who must be able to enter
+# the clone (mktemp makes the folder for its owner alone).
+chmod 755 "$work"
 scripts/deps.sh test
 
 pids=()

@@ -36,6 +36,11 @@ trap cleanup EXIT
 
 as_user=()
 [ "$(id -u)" -ne 0 ] || as_user=(setpriv --reuid "$user" --regid "$user" --init-groups)
+# The session's programs start where this runs: one that cannot enter it never shows a window.
+if ! ${as_user[@]+"${as_user[@]}"} test -x "$PWD"; then
+  echo "with-sway.sh: $user cannot enter $PWD, where the session's programs would start" >&2
+  exit 1
+fi
 
 cat >"$runtime/config" <<CONFIG
 output HEADLESS-1 resolution $size
