@@ -369,17 +369,19 @@ void ScreenTest::everyMonitorAtOnce()
     program.start(settings(255, false), "red.png\t1\n", {{"red.png", halves(300, 200, kRed, kRed, true)}},
                   "#Monitors All\n");
     focusAway();
+    // The left monitor's centre, then the main (right) one's: 300 wide, centred in 1920.
+    const auto centredOnEach = [](const QVector<ScreenProbe::Run> &row) {
+        QVector<ScreenProbe::Run> red;
+        for (const auto &r : row)
+            if (test::closeTo(r.colour, kRed, 4))
+                red << r;
+        return red.size() == 2 && red[0].start == 810 && red[0].end == 1109 && red[1].start == 2730 &&
+               red[1].end == 3029;
+    };
     const auto flashes = m_probe.watch(2880, 540, kBackground, 3, 60000);
     QVERIFY2(flashes.size() == 3, qPrintable(program.flashEvents().join(" | ")));
     for (const auto &f : flashes) {
-        QVector<ScreenProbe::Run> red;
-        for (const auto &r : f.row)
-            if (test::closeTo(r.colour, kRed, 4))
-                red << r;
-        // The left monitor's centre, then the main (right) one's: 300 wide, centred in 1920.
-        QVERIFY2(red.size() == 2 && red[0].start == 810 && red[0].end == 1109 && red[1].start == 2730 &&
-                     red[1].end == 3029,
-                 qPrintable(describe(f.row)));
+        QVERIFY2(centredOnEach(f.row), qPrintable(describe(f.row)));
         QVERIFY2(runOf(f.column, kRed).start == 440, qPrintable(describe(f.column)));
         bool between = false;
         for (const auto &r : f.row)
@@ -408,13 +410,7 @@ void ScreenTest::everyMonitorAtOnce()
     m_probe.watch(2880, 540, kBackground, 1, 12000);
     const auto later = m_probe.watch(2880, 540, kBackground, 1, 45000);
     QVERIFY2(later.size() == 1, qPrintable(program.flashEvents().join(" | ")));
-    QVector<ScreenProbe::Run> red;
-    for (const auto &r : later[0].row)
-        if (test::closeTo(r.colour, kRed, 4))
-            red << r;
-    QVERIFY2(red.size() == 2 && red[0].start == 810 && red[0].end == 1109 && red[1].start == 2730 &&
-                 red[1].end == 3029,
-             qPrintable(describe(later[0].row)));
+    QVERIFY2(centredOnEach(later[0].row), qPrintable(describe(later[0].row)));
 }
 
 void ScreenTest::randomPlacesStayOnTheScreen()
