@@ -618,7 +618,9 @@ void ChoicesTest::unknownValuesFallBack()
                         "#ActiveHours 01:00-02:00", "#ActiveDays Tue", "#PhraseSize 30",
                         "#PhraseColour #ff0000", "#PhraseOutline #00ff00", line});
     QCOMPARE(o.notices.size(), 1);
-    QVERIFY2(o.notices[0].contains(noticeSays), qPrintable(o.notices[0]));
+    // The line as written, then why and what is used instead.
+    QVERIFY2(o.notices[0].startsWith(line.trimmed() + " — ") && o.notices[0].contains(noticeSays),
+             qPrintable(o.notices[0]));
     // Only what that line set is back to its default.
     Options expected = Options::parse({"#FlashContent Both", "#Monitors All", "#Placement Random",
                                        "#PeriodVariation 10", "#ActiveHours 01:00-02:00", "#ActiveDays Tue",
