@@ -71,8 +71,9 @@ struct PreparedFlash
     QString name;
     PictureDecoder::FileStamp stamp; // the file as it was read; not existing when it was missing
     QSize size;                      // upright; empty when the file is not a picture that decodes
-    QRect window;                    // the overlay's rectangle
-    QRect part;                      // where `picture` lies in the window: the part of it over the screens
+    PictureDecoder::Refusal refused = PictureDecoder::Refusal::None;
+    QRect window;    // the overlay's rectangle
+    QRect part;      // where `picture` lies in the window: the part of it over the screens
     Picture picture; // the part seen, at the drawn size, with its darkness mask; null: nothing to draw
     QImage composed; // the window's pixels over `part`: premultiplied, or RGB32 where all are opaque
 
