@@ -71,11 +71,13 @@ struct PreparedFlash
     QString name;
     PictureDecoder::FileStamp stamp; // the file as it was read; not existing when it was missing
     QSize size;                      // upright; empty when the file is not a picture that decodes
-    PictureDecoder::Refusal refused = PictureDecoder::Refusal::None;
-    QRect window;    // the overlay's rectangle
-    QRect part;      // where `picture` lies in the window: the part of it over the screens
+    QRect window;                    // the overlay's rectangle
+    QRect part;                      // where `picture` lies in the window: the part of it over the screens
     Picture picture; // the part seen, at the drawn size, with its darkness mask; null: nothing to draw
     QImage composed; // the window's pixels over `part`: premultiplied, or RGB32 where all are opaque
+
+    // Why the file was not decoded, where the user can do something about it.
+    PictureDecoder::Refusal refused = PictureDecoder::Refusal::None;
 
     // Reads the picture of `row` and composes it. Touches nothing shared, so it runs on any thread.
     static PreparedFlash make(const FlashInputs &in, int row, int listPositionAfter);
