@@ -26,10 +26,26 @@ const QList<MonitorInfo> kThree{
     {QRect(4480, 0, 1080, 1920), QRect(4480, 0, 1080, 1920), false},
 };
 
+// "2026-12-14 09:00" on the zone's wall clock; with an offset ("2026-11-01 00:10 -05:00") the one
+// of a time the clocks show twice that has it.
 QDateTime at(const QString &text, const QTimeZone &zone = QTimeZone::utc())
 {
-    const QDateTime t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm"));
-    return QDateTime(t.date(), t.time(), zone);
+    const QDateTime t = QDateTime::fromString(text.left(16), QStringLiteral("yyyy-MM-dd HH:mm"));
+    if (text.size() == 16)
+        return QDateTime(t.date(), t.time(), zone);
+    const QTime offset = QTime::fromString(text.mid(18), QStringLiteral("hh:mm"));
+    const int seconds = (text.at(17) == QLatin1Char('-') ? -1 : 1) * offset.msecsSinceStartOfDay() / 1000;
+    return QDateTime(t.date(), t.time(), QTimeZone(seconds)).toTimeZone(zone);
+}
+
+// The wall clock and its offset from UTC: "2026-11-01 00:00 -04:00".
+QString shown(const QDateTime &t)
+{
+    if (!t.isValid())
+        return {};
+    const int offset = t.offsetFromUtc();
+    return t.toString(QStringLiteral("yyyy-MM-dd HH:mm ")) + (offset < 0 ? '-' : '+') +
+           QTime(0, 0).addSecs(std::abs(offset)).toString(QStringLiteral("hh:mm"));
 }
 
 // Empty texts leave the default.
@@ -53,6 +69,9 @@ private slots:
     void activeHours();
     void nextStart_data();
     void nextStart();
+    void hoursRead_data();
+    void hoursRead();
+    void hoursCompared();
     void contentTakesTurns_data();
     void contentTakesTurns();
     void contentAtRandom();
@@ -243,41 +262,92 @@ void ChoicesTest::nextStart_data()
 
     QTest::newRow("active now") << "09:00-17:00"
                                 << "" << QByteArray("UTC") << "2026-12-14 10:00"
-                                << "2026-12-14 10:00"
+                                << "2026-12-14 10:00 +00:00"
                                 << "";
     QTest::newRow("later today") << "09:00-17:00"
                                  << "" << QByteArray("UTC") << "2026-12-14 07:00"
-                                 << "2026-12-14 09:00"
+                                 << "2026-12-14 09:00 +00:00"
                                  << "waiting until 09:00";
     QTest::newRow("tomorrow") << "09:00-17:00"
                               << "" << QByteArray("UTC") << "2026-12-14 18:00"
-                              << "2026-12-15 09:00"
+                              << "2026-12-15 09:00 +00:00"
                               << "waiting until Tue 09:00";
     QTest::newRow("after the weekend") << "09:00-17:00"
                                        << "Mon,Tue,Wed,Thu,Fri" << QByteArray("UTC") << "2026-12-18 17:30"
-                                       << "2026-12-21 09:00"
+                                       << "2026-12-21 09:00 +00:00"
                                        << "waiting until Mon 09:00";
     QTest::newRow("the next chosen day, all day") << ""
                                                   << "Sat" << QByteArray("UTC") << "2026-12-14 12:00"
-                                                  << "2026-12-19 00:00"
+                                                  << "2026-12-19 00:00 +00:00"
                                                   << "waiting until Sat 00:00";
     QTest::newRow("only today, missed: next week") << "09:00-10:00"
                                                    << "Mon" << QByteArray("UTC") << "2026-12-14 11:00"
-                                                   << "2026-12-21 09:00"
+                                                   << "2026-12-21 09:00 +00:00"
                                                    << "waiting until Mon 09:00";
-    // Summer time begins on 29 March 2026 in Berlin: 02:00 becomes 03:00.
+    // Summer time begins on 29 March 2026 in Berlin and Luxembourg: 02:00 becomes 03:00. A window
+    // that runs on past the gap begins where the clocks land; one wholly inside it has no minute
+    // that day, and the next day's is the next start.
     QTest::newRow("a start the clocks skip") << "02:30-05:00"
                                              << "Sun" << QByteArray("Europe/Berlin") << "2026-03-29 01:00"
-                                             << "2026-03-29 03:00"
+                                             << "2026-03-29 03:00 +02:00"
                                              << "waiting until 03:00";
+    QTest::newRow("a window the clocks skip: the next day")
+        << "02:30-02:40"
+        << "" << QByteArray("Europe/Luxembourg") << "2026-03-29 01:00"
+        << "2026-03-30 02:30 +02:00"
+        << "waiting until Mon 02:30";
+    QTest::newRow("a window the clocks skip, only that weekday: a week on")
+        << "02:30-02:40"
+        << "Sun" << QByteArray("Europe/Luxembourg") << "2026-03-29 01:00"
+        << "2026-04-05 02:30 +02:00"
+        << "waiting until Sun 02:30";
+    QTest::newRow("a window ending as the clocks land")
+        << "02:30-03:00"
+        << "" << QByteArray("Europe/Luxembourg") << "2026-03-29 01:00"
+        << "2026-03-30 02:30 +02:00"
+        << "waiting until Mon 02:30";
     QTest::newRow("across the change") << "09:00-17:00"
                                        << "" << QByteArray("Europe/Berlin") << "2026-03-28 18:00"
-                                       << "2026-03-29 09:00"
+                                       << "2026-03-29 09:00 +02:00"
                                        << "waiting until Sun 09:00";
-    QTest::newRow("the hour that comes twice") << "02:30-05:00"
-                                               << "Sun" << QByteArray("Europe/Berlin") << "2026-10-25 01:00"
-                                               << "2026-10-25 02:30"
-                                               << "waiting until 02:30";
+    // Summer time ends on 25 October 2026: 03:00 becomes 02:00 again. A time shown twice begins
+    // the first time.
+    QTest::newRow("the hour that comes twice")
+        << "02:30-05:00"
+        << "Sun" << QByteArray("Europe/Luxembourg") << "2026-10-25 01:00"
+        << "2026-10-25 02:30 +02:00"
+        << "waiting until 02:30";
+    // In Havana the clocks go back from 01:00 to midnight on 1 November 2026, and on 8 March
+    // 2026 from midnight on to 01:00.
+    QTest::newRow("Havana, a day that begins twice")
+        << ""
+        << "Sun" << QByteArray("America/Havana") << "2026-10-31 12:00"
+        << "2026-11-01 00:00 -04:00"
+        << "waiting until Sun 00:00";
+    QTest::newRow("Havana, a start shown twice") << "00:30-06:00"
+                                                 << "" << QByteArray("America/Havana") << "2026-10-31 23:00"
+                                                 << "2026-11-01 00:30 -04:00"
+                                                 << "waiting until Sun 00:30";
+    QTest::newRow("Havana, before the start's first showing")
+        << "00:30-06:00"
+        << "" << QByteArray("America/Havana") << "2026-11-01 00:10 -04:00"
+        << "2026-11-01 00:30 -04:00"
+        << "waiting until 00:30";
+    QTest::newRow("Havana, between its two showings: the second")
+        << "00:30-06:00"
+        << "" << QByteArray("America/Havana") << "2026-11-01 00:10 -05:00"
+        << "2026-11-01 00:30 -05:00"
+        << "waiting until 00:30";
+    QTest::newRow("Havana, a day without its first hour")
+        << ""
+        << "Sun" << QByteArray("America/Havana") << "2026-03-07 12:00"
+        << "2026-03-08 01:00 -04:00"
+        << "waiting until Sun 01:00";
+    QTest::newRow("Havana, a window in that hour: the next day")
+        << "00:00-00:40"
+        << "" << QByteArray("America/Havana") << "2026-03-07 23:00"
+        << "2026-03-09 00:00 -04:00"
+        << "waiting until Mon 00:00";
 }
 
 void ChoicesTest::nextStart()
@@ -293,11 +363,84 @@ void ChoicesTest::nextStart()
         QSKIP("this machine has no time zone data");
     ActiveHours a;
     QVERIFY(read(a, hours, days));
-    const QDateTime next = a.nextStart(at(now, tz));
-    QCOMPARE(next.toString(QStringLiteral("yyyy-MM-dd HH:mm")), expected);
-    if (next.isValid())
+    const QDateTime from = at(now, tz);
+    QVERIFY(from.isValid());
+    const QDateTime next = a.nextStart(from);
+    QCOMPARE(shown(next), expected);
+    QCOMPARE(next.timeZone(), tz);
+    // The first active minute: none before it.
+    if (next.isValid()) {
         QVERIFY(a.activeAt(next));
+        for (QDateTime t = from; t < next; t = t.addSecs(60))
+            QVERIFY2(!a.activeAt(t), qPrintable(shown(t)));
+    }
     QCOMPARE(a.waitingText(at(now, tz)), title);
+}
+
+void ChoicesTest::hoursRead_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("read"); // as written back; empty when refused
+
+    QTest::newRow("two times") << "09:00-17:30"
+                               << "09:00-17:30";
+    QTest::newRow("spaces around") << " 22:00 - 06:30 "
+                                   << "22:00-06:30";
+    QTest::newRow("the day's ends") << "00:00-23:59"
+                                    << "00:00-23:59";
+    QTest::newRow("equal: all day") << "08:00-08:00"
+                                    << "00:00-00:00";
+    QTest::newRow("with seconds") << "09:00:00-17:00"
+                                  << "";
+    QTest::newRow("with seconds at the end") << "09:00-17:00:30"
+                                             << "";
+    QTest::newRow("one digit for the hour") << "9:00-17:00"
+                                            << "";
+    QTest::newRow("three digits") << "009:00-17:00"
+                                  << "";
+    QTest::newRow("hours") << "9-17"
+                           << "";
+    QTest::newRow("24:00") << "09:00-24:00"
+                           << "";
+    QTest::newRow("60 minutes") << "09:60-17:00"
+                                << "";
+    QTest::newRow("three times") << "09:00-12:00-17:00"
+                                 << "";
+    QTest::newRow("one time") << "09:00"
+                              << "";
+    QTest::newRow("other digits") << QString::fromUtf8("\u0660\u0669:\u0663\u0660-\u0661\u0667:\u0660\u0660")
+                                  << "";
+}
+
+void ChoicesTest::hoursRead()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, read);
+    ActiveHours a;
+    a.from = QTime(1, 0);
+    a.to = QTime(2, 0);
+    QCOMPARE(a.readHours(text), !read.isEmpty());
+    // Refused: nothing set.
+    QCOMPARE(a.hoursText(), read.isEmpty() ? QStringLiteral("01:00-02:00") : read);
+}
+
+// Both ends and the days count; every all-day window is the same.
+void ChoicesTest::hoursCompared()
+{
+    ActiveHours nine, other;
+    QVERIFY(nine.readHours("09:00-17:00"));
+    for (const char *differs : {"09:00-18:00", "08:00-17:00", "17:00-09:00", "00:00-00:00"}) {
+        QVERIFY(other.readHours(differs));
+        QVERIFY2(nine != other, differs);
+        QVERIFY2(other != nine, differs);
+    }
+    QVERIFY(other.readHours("09:00-17:00"));
+    QVERIFY(nine == other);
+    QVERIFY(other.readDays("Mon"));
+    QVERIFY(nine != other);
+    ActiveHours allDay, alsoAllDay;
+    QVERIFY(alsoAllDay.readHours("13:00-13:00"));
+    QVERIFY(allDay == alsoAllDay);
 }
 
 void ChoicesTest::contentTakesTurns_data()
@@ -404,6 +547,8 @@ void ChoicesTest::optionsKeepTheirLines()
         [](Options &x) { x.monitors = MonitorMode::Random; },
         [](Options &x) { x.periodVariation += 1; },
         [](Options &x) { x.activeHours.days = 1; },
+        [](Options &x) { x.activeHours.from = QTime(21, 0); },
+        [](Options &x) { x.activeHours.to = QTime(7, 0); },
         [](Options &x) { x.placement = PlacementMode::Centre; },
         [](Options &x) { x.phraseStyle.pointSize += 1; },
         [](Options &x) { x.phraseStyle.fill = Qt::red; },
@@ -473,7 +618,9 @@ void ChoicesTest::unknownValuesFallBack()
                         "#ActiveHours 01:00-02:00", "#ActiveDays Tue", "#PhraseSize 30",
                         "#PhraseColour #ff0000", "#PhraseOutline #00ff00", line});
     QCOMPARE(o.notices.size(), 1);
-    QVERIFY2(o.notices[0].contains(noticeSays), qPrintable(o.notices[0]));
+    // The line as written, then why and what is used instead.
+    QVERIFY2(o.notices[0].startsWith(line.trimmed() + " — ") && o.notices[0].contains(noticeSays),
+             qPrintable(o.notices[0]));
     // Only what that line set is back to its default.
     Options expected = Options::parse({"#FlashContent Both", "#Monitors All", "#Placement Random",
                                        "#PeriodVariation 10", "#ActiveHours 01:00-02:00", "#ActiveDays Tue",

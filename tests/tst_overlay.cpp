@@ -12,6 +12,7 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -287,6 +288,7 @@ private slots:
     void randomPlacesKeepThePictureWhole();
     void phrasesTakeTheirTurn();
     void missingFileTellsAndLeavesTheTimer();
+    void pictureTooLargeToDecodeIsNamed();
     void filesThatDoNotDecode_data();
     void filesThatDoNotDecode();
     void plausibleSizes_data();
@@ -1057,6 +1059,53 @@ void OverlayTest::plausibleSizes_data()
 
 // A progressive JPEG's coefficients, kept whole while it decodes: a camera's 24-megapixel photo is
 // decoded, its 50-megapixel one refused, as a size no file could hold is.
+// A camera's 50-megapixel progressive JPEG, refused for the memory its decoding would take, is named
+// with that reason once, as a missing picture is; a small one beside it flashes, and a broken file
+// stays as quiet as ever.
+void OverlayTest::pictureTooLargeToDecodeIsNamed()
+{
+    Rig rig;
+    {
+        // 8000 x 6250 in 4:2:0, written by Qt's own encoder: from a picture of eight bits a pixel,
+        // so that making it takes 50 MB rather than 200.
+        QImage camera(8000, 6250, QImage::Format_Indexed8);
+        camera.setColorTable({qRgb(0, 128, 128), qRgb(200, 40, 40)});
+        for (int y = 0; y < camera.height(); ++y)
+            memset(camera.scanLine(y), (y / 500) % 2, size_t(camera.width()));
+        QImageWriter writer(rig.picture("camera.jpg"), "jpeg");
+        writer.setProgressiveScanWrite(true);
+        QVERIFY2(writer.write(camera), qPrintable(writer.errorString()));
+        QImage small(640, 480, QImage::Format_RGB32);
+        small.fill(Qt::darkCyan);
+        QImageWriter smallWriter(rig.picture("small.jpg"), "jpeg");
+        smallWriter.setProgressiveScanWrite(true);
+        QVERIFY(smallWriter.write(small));
+        test::writeFile(rig.picture("broken.jpg"), "\xff\xd8\xff\xe0 not a picture after all");
+    }
+    QCOMPARE(QImageReader(rig.picture("camera.jpg")).size(), QSize(8000, 6250));
+    QFile file(rig.picture("camera.jpg"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(PictureDecoder::progressiveJpegBytes(file) > PictureDecoder::kMostProgressiveBytes);
+
+    // The decoder says why it refused, and only then.
+    const auto fit = [](QSize) { return QSize(1440, 878); };
+    const PictureDecoder::Decoded refused = PictureDecoder::load(rig.picture("camera.jpg"), fit);
+    QVERIFY(refused.pixels.isNull());
+    QCOMPARE(refused.refused, PictureDecoder::Refusal::MemoryLimit);
+    for (const char *name : {"small.jpg", "broken.jpg", "none.jpg"})
+        QCOMPARE(PictureDecoder::load(rig.picture(name), fit).refused, PictureDecoder::Refusal::None);
+
+    rig.state.FillScreen = true;
+    rig.flashList.setNames({"camera.jpg", "small.jpg", "broken.jpg"});
+    for (int i = 0; i < 6; ++i)
+        rig.flashAndWait();
+    QCOMPARE(rig.prompter.texts(), QStringList{"Image camera.jpg is too large to decode within the memory "
+                                               "limit and cannot be displayed!"});
+    QVERIFY(rig.prompter.shown[0].notice);
+    QCOMPARE(rig.state.PictureName, QString("broken.jpg"));
+    QVERIFY(rig.timerStarts >= 2);
+}
+
 void OverlayTest::progressiveJpegs_data()
 {
     QTest::addColumn<int>("width");

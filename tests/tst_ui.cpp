@@ -954,13 +954,37 @@ void UiTest::startTellsWhatTheOptionsFileGetsWrong()
     QTemporaryDir home;
     const Paths paths{home.filePath(".config"), home.filePath("Documents")};
     test::writePicture(QDir(paths.picturesFolder()).filePath("a.png"));
-    test::writeFile(Options::filePath(paths.preferencesFolder),
-                    "#Monitors Left\n#Paused 2020-01-01T00:00:00Z\n");
+    // Seven lines that cannot be used, by hand in any case, among good ones.
+    const QList<std::pair<QString, QString>> bad{
+        {"#Monitors Left", "Main is used"},
+        {"#placement corner", "Centre is used"},
+        {"#PeriodVariation lots", "not varied"},
+        {"#ActiveHours 09:00:00-17:00", "allowed all day"},
+        {"#ActiveDays Mon,Funday", "allowed every day"},
+        {"#PhraseSize 4", "72 is used"},
+        {"#PhraseColour yellow", "#ffffff is used"},
+    };
+    QByteArray file = "#Paused 2020-01-01T00:00:00Z\n#IdleMinutes 7\n";
+    for (const auto &[line, fallback] : bad)
+        file += line.toUtf8() + "\n";
+    test::writeFile(Options::filePath(paths.preferencesFolder), file + "#FlashContent Both\n");
     test::RecordingPrompter prompter;
     App app{paths, prompter};
     app.Event_Open();
-    QCOMPARE(prompter.texts().filter("\"Left\", which is not one of").size(), 1);
+    // One message that waits for nobody, not a box for each; in it each line as written, with the
+    // default used instead.
+    QCOMPARE(prompter.shown.size(), 1);
+    QVERIFY(prompter.shown[0].notice);
+    const QString told = prompter.shown[0].text;
+    QVERIFY2(told.contains("vantreloptions.txt"), qPrintable(told));
+    const QStringList toldLines = told.split('\n');
+    for (const auto &[line, fallback] : bad)
+        QVERIFY2(toldLines.filter(line).size() == 1 && toldLines.filter(line)[0].startsWith(line) &&
+                     toldLines.filter(line)[0].contains(fallback),
+                 qPrintable(line + " in:\n" + told));
     QCOMPARE(app.options().monitors, MonitorMode::Main);
+    QCOMPARE(app.options().idleMinutes, 7);
+    QCOMPARE(app.options().content, FlashContent::Both);
     QVERIFY(!app.options().paused);
     const QByteArray saved = test::readFile(Options::filePath(paths.preferencesFolder));
     QVERIFY2(saved.contains("\n#Paused False\n") && !saved.contains("2020"), saved.constData());

@@ -148,8 +148,10 @@ void App::Event_Open()
     }
     Settings::LoadSettings(m_paths.preferencesFolder, m_state);
     m_options = Options::load(m_paths.preferencesFolder);
-    for (const QString &notice : std::exchange(m_options.notices, {}))
-        m_prompter.notice(notice, Prompter::Icon::Caution);
+    // One message for all the lines set aside, rather than a box for each stacked on the last.
+    if (const QString told = m_options.noticeText(); !told.isEmpty())
+        m_prompter.notice(told, Prompter::Icon::Caution);
+    m_options.notices.clear();
     loadWords();
 
     // In device pixels: a picture at natural size is shown one picture pixel to one screen pixel.

@@ -1,8 +1,10 @@
 #include "ActiveHours.h"
 
+#include <QList>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTimeZone>
+#include <algorithm>
 #include <array>
 
 namespace vantrel {
@@ -13,11 +15,43 @@ const std::array<QLatin1String, 7> kDayNames{QLatin1String("Mon"), QLatin1String
                                              QLatin1String("Thu"), QLatin1String("Fri"), QLatin1String("Sat"),
                                              QLatin1String("Sun")};
 
+// Only "HH:MM", as the file is written: a time with seconds would be cut to the minute at the next save.
 QTime readTime(const QString &text)
 {
-    static const QRegularExpression form(QStringLiteral("^\\s*(\\d{1,2}):(\\d{2})\\s*$"));
+    static const QRegularExpression form(QStringLiteral("^\\s*([0-9]{2}):([0-9]{2})\\s*$"));
     const QRegularExpressionMatch m = form.match(text);
     return m.hasMatch() ? QTime(m.captured(1).toInt(), m.captured(2).toInt()) : QTime();
+}
+
+// The moments at which the clocks of `zone` show `time` on `date`, earliest first: two where they go
+// back over it, none where they skip it. Skipped, the one moment is where the clocks land after the
+// gap.
+QList<QDateTime> momentsShowing(const QDate &date, const QTime &time, const QTimeZone &zone)
+{
+    // The wall clock's reading taken as UTC; a moment shows it when its offset then is the one that
+    // turns it into that reading.
+    const QDateTime reading(date, time, QTimeZone::utc());
+    const QTimeZone::OffsetDataList changes = zone.transitions(reading.addDays(-2), reading.addDays(2));
+    QList<int> offsets{zone.offsetFromUtc(reading.addDays(-2))};
+    for (const QTimeZone::OffsetData &change : changes)
+        offsets << change.offsetFromUtc;
+    QList<QDateTime> moments;
+    for (const int offset : offsets) {
+        const QDateTime moment = reading.addSecs(-offset);
+        if (zone.offsetFromUtc(moment) == offset && !moments.contains(moment))
+            moments << moment;
+    }
+    if (moments.isEmpty())
+        for (const QTimeZone::OffsetData &change : changes) {
+            const int before = zone.offsetFromUtc(change.atUtc.addSecs(-1));
+            if (change.atUtc.addSecs(before) <= reading &&
+                reading < change.atUtc.addSecs(change.offsetFromUtc))
+                moments << change.atUtc;
+        }
+    std::sort(moments.begin(), moments.end());
+    for (QDateTime &moment : moments)
+        moment = moment.toTimeZone(zone);
+    return moments;
 }
 
 } // namespace
@@ -42,19 +76,25 @@ QDateTime ActiveHours::nextStart(const QDateTime &now) const
         return now;
     if ((days & kEveryDay) == 0)
         return QDateTime();
+    const QTimeZone zone = now.timeZone();
     const QTime start = allDay() ? QTime(0, 0) : from;
-    for (int ahead = 0; ahead <= 7; ++ahead) {
+    // The start of each chosen day, the first time the clocks show it, or where they land when they
+    // skip it; a window the clocks skip altogether has no start that day. From yesterday, as clocks
+    // going back over midnight show yesterday's date again, and for two weeks, as that weekday's
+    // window may be skipped this week.
+    QDateTime best;
+    int bestAhead = 0;
+    for (int ahead = -1; ahead <= 14 && (!best.isValid() || ahead <= bestAhead + 1); ++ahead) {
         const QDate date = now.date().addDays(ahead);
         if (!dayChosen(date))
             continue;
-        QDateTime candidate(date, start, now.timeZone());
-        // A start the clocks skip that day (summer time begins): the first moment after the gap.
-        for (int minutes = 1; !candidate.isValid() && minutes <= 180; ++minutes)
-            candidate = QDateTime(date, start.addSecs(60 * minutes), now.timeZone());
-        if (candidate.isValid() && candidate > now)
-            return candidate;
+        for (const QDateTime &moment : momentsShowing(date, start, zone))
+            if (moment > now && activeAt(moment) && (!best.isValid() || moment < best)) {
+                best = moment;
+                bestAhead = ahead;
+            }
     }
-    return QDateTime();
+    return best;
 }
 
 QString ActiveHours::waitingText(const QDateTime &now) const

@@ -23,13 +23,14 @@ struct ActiveHours
     bool allDay() const { return !from.isValid() || !to.isValid() || from == to; }
     bool activeAt(const QDateTime &when) const;
     // The first moment from `now` on when flashing may begin, in `now`'s zone: `now` itself when
-    // active; invalid when no day is chosen.
+    // active; invalid when no day is chosen. A start the clocks show twice is the first of the two;
+    // one they skip is where they land, when the window is still open there.
     QDateTime nextStart(const QDateTime &now) const;
     // What the control panel's title says outside the hours: "waiting until 09:00", with the weekday
     // ("waiting until Mon 09:00") when that is not today; empty when active.
     QString waitingText(const QDateTime &now) const;
 
-    // "09:00-17:30"; false (and nothing set) unless both times read.
+    // "09:00-17:30", two digits each; false (and nothing set) unless both times read.
     bool readHours(const QString &text);
     // "Mon,Tue,Sat" in any case, with spaces allowed; false (and nothing set) on an unknown name or
     // none at all.

@@ -44,38 +44,34 @@ Options Options::parse(const QStringList &lines)
             const QString problem = pauseKeyProblem(value);
             o.pauseKey = problem.isEmpty() ? value : QString();
             if (!problem.isEmpty())
-                o.notices << QStringLiteral("The pause key in %1 is not used. %2").arg(fileName(), problem);
+                o.setAside(line, problem + QStringLiteral(" No pause key is set."));
         } else if (key == QLatin1String("paused"))
             o.readPause(value);
         else if (key == QLatin1String("flashcontent"))
-            o.readChoiceLine(QStringLiteral("FlashContent"), value, o.content);
+            o.readChoiceLine(line, value, o.content);
         else if (key == QLatin1String("monitors"))
-            o.readChoiceLine(QStringLiteral("Monitors"), value, o.monitors);
+            o.readChoiceLine(line, value, o.monitors);
         else if (key == QLatin1String("placement"))
-            o.readChoiceLine(QStringLiteral("Placement"), value, o.placement);
+            o.readChoiceLine(line, value, o.placement);
         else if (key == QLatin1String("periodvariation")) {
             bool ok = false;
             const int percent = value.toInt(&ok);
             const bool valid = ok && percent >= 0 && percent <= kMostPeriodVariation;
             o.periodVariation = valid ? percent : 0;
             if (!valid)
-                o.notices << QStringLiteral("The period's variation in %1, \"%2\", is not a whole number "
-                                            "from 0 to %3; it is not varied.")
-                                 .arg(fileName(), value)
-                                 .arg(kMostPeriodVariation);
+                o.setAside(line, QStringLiteral("not a whole number from 0 to %1; 0 is used: the period is "
+                                                "not varied.")
+                                     .arg(kMostPeriodVariation));
         } else if (key == QLatin1String("activehours")) {
             if (!o.activeHours.readHours(value)) {
                 o.activeHours.from = o.activeHours.to = QTime();
-                o.notices << QStringLiteral("The active hours in %1, \"%2\", are not two times as "
-                                            "09:00-17:30; flashing is allowed all day.")
-                                 .arg(fileName(), value);
+                o.setAside(line,
+                           QStringLiteral("not two times as 09:00-17:30; flashing is allowed all day."));
             }
         } else if (key == QLatin1String("activedays")) {
             if (!o.activeHours.readDays(value)) {
                 o.activeHours.days = ActiveHours::kEveryDay;
-                o.notices << QStringLiteral("The active days in %1, \"%2\", are not days as Mon,Tue,Wed; "
-                                            "flashing is allowed every day.")
-                                 .arg(fileName(), value);
+                o.setAside(line, QStringLiteral("not days as Mon,Tue,Wed; flashing is allowed every day."));
             }
         } else if (key == QLatin1String("phrasefont"))
             o.phraseStyle.family = value;
@@ -85,19 +81,16 @@ Options Options::parse(const QStringList &lines)
             const bool valid = ok && size >= kLeastPhrasePoints && size <= kMostPhrasePoints;
             o.phraseStyle.pointSize = valid ? size : PhraseStyle().pointSize;
             if (!valid)
-                o.notices << QStringLiteral("The phrase size in %1, \"%2\", is not a whole number of points "
-                                            "from %3 to %4; %5 is used.")
-                                 .arg(fileName(), value)
-                                 .arg(kLeastPhrasePoints)
-                                 .arg(kMostPhrasePoints)
-                                 .arg(PhraseStyle().pointSize);
+                o.setAside(line, QStringLiteral("not a whole number of points from %1 to %2; %3 is used.")
+                                     .arg(kLeastPhrasePoints)
+                                     .arg(kMostPhrasePoints)
+                                     .arg(PhraseStyle().pointSize));
         } else if (key == QLatin1String("phrasebold"))
             o.phraseStyle.bold = readTrue(value);
         else if (key == QLatin1String("phrasecolour"))
-            o.readColour(QStringLiteral("PhraseColour"), value, o.phraseStyle.fill, PhraseStyle().fill);
+            o.readColour(line, value, o.phraseStyle.fill, PhraseStyle().fill);
         else if (key == QLatin1String("phraseoutline"))
-            o.readColour(QStringLiteral("PhraseOutline"), value, o.phraseStyle.outline,
-                         PhraseStyle().outline);
+            o.readColour(line, value, o.phraseStyle.outline, PhraseStyle().outline);
         else
             o.otherLines.append(line);
     }
@@ -143,25 +136,40 @@ QStringList Options::formatLines() const
     return lines + otherLines;
 }
 
-template <typename E> void Options::readChoiceLine(const QString &key, const QString &value, E &out)
+void Options::setAside(const QString &line, const QString &why)
+{
+    notices << line.trimmed() + QStringLiteral(" — ") + why;
+}
+
+QString Options::noticeText() const
+{
+    if (notices.isEmpty())
+        return {};
+    const QString heading = notices.size() == 1
+                                ? QStringLiteral("A line in %1 could not be used as written:").arg(fileName())
+                                : QStringLiteral("%1 lines in %2 could not be used as written:")
+                                      .arg(notices.size())
+                                      .arg(fileName());
+    return heading + QStringLiteral("\n\n") + notices.join(QLatin1Char('\n'));
+}
+
+template <typename E> void Options::readChoiceLine(const QString &line, const QString &value, E &out)
 {
     if (readChoice(value, out))
         return;
     out = E();
-    notices << QStringLiteral("The %1 line in %2 says \"%3\", which is not one of %4; %5 is used.")
-                   .arg(key, fileName(), value, choiceNames(E()).join(QStringLiteral(", ")), choiceName(E()));
+    setAside(line, QStringLiteral("not one of %1; %2 is used.")
+                       .arg(choiceNames(E()).join(QStringLiteral(", ")), choiceName(E())));
 }
 
-void Options::readColour(const QString &key, const QString &value, QColor &out, const QColor &fallback)
+void Options::readColour(const QString &line, const QString &value, QColor &out, const QColor &fallback)
 {
     // Only "#rrggbb": a colour name would read differently with another version of the toolkit.
     const QColor colour = QColor::fromString(value);
     const bool valid = value.size() == 7 && value.startsWith(QLatin1Char('#')) && colour.isValid();
     out = valid ? colour : fallback;
     if (!valid)
-        notices << QStringLiteral("The %1 line in %2 says \"%3\", which is not a colour as #ffffff; %4 is "
-                                  "used.")
-                       .arg(key, fileName(), value, fallback.name());
+        setAside(line, QStringLiteral("not a colour as #ffffff; %1 is used.").arg(fallback.name()));
 }
 
 // "True" until resumed, a time (ISO 8601) until then, anything else not paused.

@@ -27,8 +27,11 @@ struct Options
     PlacementMode placement = PlacementMode::Centre;
     PhraseStyle phraseStyle; // the scale is the screen's, never read or written here
     QStringList otherLines;
-    // What was read and set aside, for the user: a pause key no program may lose, for one.
+    // The lines read and set aside, for the user, one item each: the line as written, why, and what
+    // is used instead ("#Monitors Left — not one of …; Main is used.").
     QStringList notices;
+    // All of them in one text, for one message: empty when there are none.
+    QString noticeText() const;
 
     static QString fileName();
     static Options parse(const QStringList &lines);
@@ -50,8 +53,9 @@ struct Options
 
 private:
     void readPause(const QString &value);
-    void readColour(const QString &key, const QString &value, QColor &out, const QColor &fallback);
-    template <typename E> void readChoiceLine(const QString &key, const QString &value, E &out);
+    void setAside(const QString &line, const QString &why);
+    void readColour(const QString &line, const QString &value, QColor &out, const QColor &fallback);
+    template <typename E> void readChoiceLine(const QString &line, const QString &value, E &out);
 };
 
 } // namespace vantrel

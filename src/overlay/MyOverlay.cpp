@@ -260,6 +260,15 @@ bool MyOverlay::load(int row, std::optional<PreparedFlash> ready)
         ready = PreparedFlash::make(currentInputs(), row, s.ListPosition);
     m_current = std::move(*ready);
     m_shownPhrase = false;
+    // A picture refused for its size is named once, as a missing one is: it would never flash, and
+    // without a word the user could not tell why.
+    if (m_current.refused == PictureDecoder::Refusal::MemoryLimit && !m_toldDamaged.contains(s.PictureName)) {
+        m_toldDamaged.insert(s.PictureName);
+        m_links.prompter.notice(QStringLiteral("Image ") + s.PictureName +
+                                    QStringLiteral(" is too large to decode within the memory limit and "
+                                                   "cannot be displayed!"),
+                                Prompter::Icon::Note);
+    }
     const Picture &picture = m_current.picture;
     s.CurrentPicture = picture.image();
     s.CurrentPictureSize = picture.isNull() ? QSize() : m_current.size;

@@ -168,6 +168,7 @@ PreparedFlash PreparedFlash::make(const FlashInputs &in, int row, int listPositi
         });
     f.stamp = d.stamp.exists() ? d.stamp : PictureDecoder::stampOf(path);
     f.size = d.size;
+    f.refused = d.refused;
     if (d.pixels.isNull())
         return f;
     f.part = d.part;

@@ -76,6 +76,9 @@ struct PreparedFlash
     Picture picture; // the part seen, at the drawn size, with its darkness mask; null: nothing to draw
     QImage composed; // the window's pixels over `part`: premultiplied, or RGB32 where all are opaque
 
+    // Why the file was not decoded, where the user can do something about it.
+    PictureDecoder::Refusal refused = PictureDecoder::Refusal::None;
+
     // Reads the picture of `row` and composes it. Touches nothing shared, so it runs on any thread.
     static PreparedFlash make(const FlashInputs &in, int row, int listPositionAfter);
     // The same for a row of the pictures or of the phrases. A phrase is drawn at its natural size,

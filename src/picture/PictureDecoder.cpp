@@ -211,8 +211,10 @@ Decoded load(const QString &path, const std::function<QSize(QSize)> &drawnSize,
     // a progressive JPEG that would need more memory than a flash may take.
     if (stored.isValid() && (stored.isEmpty() || !plausibleSize(stored.expandedTo(screen), bytes)))
         return out;
-    if (progressiveJpegBytes(file) > kMostProgressiveBytes)
+    if (progressiveJpegBytes(file) > kMostProgressiveBytes) {
+        out.refused = Refusal::MemoryLimit;
         return out;
+    }
     QImage image;
     QSize drawn;
     QRect part;

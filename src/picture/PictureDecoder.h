@@ -75,12 +75,20 @@ bool openRegularFile(const QString &path, QFile &file, qint64 *bytes = nullptr, 
 // with `transformation`: the rectangle `upright` of the turned picture, in the stored picture's pixels.
 QRect storedRect(const QRect &upright, QSize stored, int transformation);
 
+// Why a file was refused before any pixel was decoded, where the user can do something about it.
+enum class Refusal
+{
+    None,
+    MemoryLimit, // decoding it would take more memory than a flash may
+};
+
 struct Decoded
 {
     QSize size;      // upright pixel size; empty when the file is not a picture Qt can decode
     QImage pixels;   // at the drawn size; null when nothing is to be drawn or decoding failed
     QRect part;      // where `pixels` lie in the picture at its drawn size: all of it, or the part asked
     FileStamp stamp; // of the file as it was opened
+    Refusal refused = Refusal::None;
 };
 
 // Opens the file once: reads its upright size, asks `drawnSize` for the size it will be drawn at, and
