@@ -395,7 +395,7 @@ void ChoicesTest::hoursRead_data()
     QTest::newRow("with seconds at the end") << "09:00-17:00:30"
                                              << "";
     QTest::newRow("one digit for the hour") << "9:00-17:00"
-                                            << "";
+                                            << "09:00-17:00";
     QTest::newRow("three digits") << "009:00-17:00"
                                   << "";
     QTest::newRow("hours") << "9-17"

@@ -15,10 +15,11 @@ const std::array<QLatin1String, 7> kDayNames{QLatin1String("Mon"), QLatin1String
                                              QLatin1String("Thu"), QLatin1String("Fri"), QLatin1String("Sat"),
                                              QLatin1String("Sun")};
 
-// Only "HH:MM", as the file is written: a time with seconds would be cut to the minute at the next save.
+// Hours and minutes only, as the file is written: a time with seconds would be cut to the minute at the next
+// save.
 QTime readTime(const QString &text)
 {
-    static const QRegularExpression form(QStringLiteral("^\\s*([0-9]{2}):([0-9]{2})\\s*$"));
+    static const QRegularExpression form(QStringLiteral("^\\s*([0-9]{1,2}):([0-9]{2})\\s*$"));
     const QRegularExpressionMatch m = form.match(text);
     return m.hasMatch() ? QTime(m.captured(1).toInt(), m.captured(2).toInt()) : QTime();
 }
