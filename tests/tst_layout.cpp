@@ -15,6 +15,7 @@
 #include "ui/Help.h"
 #include "ui/MenuBars.h"
 #include "ui/OptionsDialog.h"
+#include "ui/WordsWindow.h"
 #include "update/SelfTest.h"
 #include "update/UpdateWindow.h"
 
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QSlider>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTableView>
@@ -85,6 +87,8 @@ struct Windows : test::ProgramParts
             return std::make_unique<UpdateWindow>(silentServer(), prompter);
         if (name == "options")
             return std::make_unique<OptionsDialog>(Options{});
+        if (name == "words")
+            return std::make_unique<WordsWindow>();
         return {};
     }
 };
@@ -164,6 +168,10 @@ private slots:
     void escapeCloses_data();
     void escapeCloses();
     void tabReachesOnlyWhatIsSeen();
+    void rightToLeftIsAMirrorImage_data();
+    void rightToLeftIsAMirrorImage();
+    void sliderLabelsSitAtTheirEnds_data();
+    void sliderLabelsSitAtTheirEnds();
 };
 
 void LayoutTest::fitMovesOnlyWhatMust_data()
@@ -396,6 +404,121 @@ void LayoutTest::tabReachesOnlyWhatIsSeen()
             QTest::keyClick(focus, Qt::Key_Tab);
         }
         QVERIFY(stops.size() > 2);
+    }
+}
+
+void LayoutTest::rightToLeftIsAMirrorImage_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<int>("points");
+    for (const QString &window : kWindows + QStringList{"words"})
+        for (const int points : {9, 11})
+            QTest::addRow("%s, %d pt", qPrintable(window), points) << window << points;
+}
+
+// Under a right-to-left language every window is its left-to-right self seen in a mirror: the same
+// size, and each control where the mirror puts it.
+void LayoutTest::rightToLeftIsAMirrorImage()
+{
+    QFETCH(QString, window);
+    QFETCH(int, points);
+    const QFont original = QApplication::font();
+    QFont font = original;
+    font.setPointSize(points);
+    QApplication::setFont(font);
+    const auto restore = qScopeGuard([&] {
+        QApplication::setFont(original);
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+    });
+
+    struct Shown
+    {
+        QSize size;
+        QList<QPair<QString, QRect>> children;
+    };
+    const auto show = [&](Qt::LayoutDirection direction) {
+        QApplication::setLayoutDirection(direction);
+        Windows windows;
+        std::unique_ptr<QWidget> w = windows.make(window);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        Shown shown;
+        if (!QTest::qWaitForWindowExposed(w.get()))
+            return shown;
+        shown.size = w->size();
+        for (QWidget *child : w->findChildren<QWidget *>())
+            if (child->isVisibleTo(w.get()) && !child->isWindow())
+                shown.children.append({QString::fromLatin1(child->metaObject()->className()) + " \"" +
+                                           child->property("text").toString() +
+                                           child->property("title").toString() + "\"",
+                                       inWindow(child)});
+        return shown;
+    };
+    const Shown ltr = show(Qt::LeftToRight);
+    const Shown rtl = show(Qt::RightToLeft);
+    QVERIFY(!ltr.size.isEmpty());
+    QCOMPARE(rtl.size, ltr.size);
+    QCOMPARE(rtl.children.size(), ltr.children.size());
+    for (int i = 0; i < ltr.children.size(); ++i) {
+        const QRect r = ltr.children[i].second;
+        const QRect mirrored(ltr.size.width() - r.x() - r.width(), r.y(), r.width(), r.height());
+        QVERIFY2(rtl.children[i].second == mirrored,
+                 qPrintable(QStringLiteral("%1 at %2,%3 %4x%5, its mirror image at %6,%7")
+                                .arg(rtl.children[i].first)
+                                .arg(rtl.children[i].second.x())
+                                .arg(rtl.children[i].second.y())
+                                .arg(r.width())
+                                .arg(r.height())
+                                .arg(mirrored.x())
+                                .arg(mirrored.y())));
+    }
+}
+
+void LayoutTest::sliderLabelsSitAtTheirEnds_data()
+{
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::newRow("left to right") << Qt::LeftToRight;
+    QTest::newRow("right to left") << Qt::RightToLeft;
+}
+
+// A click on a slider under one of its end labels moves the handle towards that end: the least value
+// under "1 ms", "5 sec" and "Lighter", whichever side the language puts them.
+void LayoutTest::sliderLabelsSitAtTheirEnds()
+{
+    QFETCH(Qt::LayoutDirection, direction);
+    QApplication::setLayoutDirection(direction);
+    const auto restore = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
+    Windows windows;
+    std::unique_ptr<QWidget> w = windows.make("control panel");
+    auto *panel = static_cast<Window1 *>(w.get());
+    panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    // The scale's labels, not those that show the value.
+    const auto labelled = [panel](const QString &text) {
+        for (QLabel *l : panel->findChildren<QLabel *>())
+            if (l->text() == text && l != panel->Time() && l != panel->Time1() && l != panel->DarkPercent())
+                return l;
+        return static_cast<QLabel *>(nullptr);
+    };
+    const QList<std::tuple<QSlider *, QString, QString>> sliders = {{panel->Slider1(), "1 ms", "50 ms"},
+                                                                    {panel->Slider2(), "5 sec", "60 sec"},
+                                                                    {panel->Slider3(), "Lighter", "Darker"}};
+    for (const auto &[slider, least, most] : sliders) {
+        for (const QString &end : {least, most}) {
+            QLabel *label = labelled(end);
+            QVERIFY2(label, qPrintable(end));
+            const int middle = (slider->minimum() + slider->maximum()) / 2;
+            slider->setValue(middle);
+            const int x =
+                label->mapTo(panel, label->rect().center()).x() - slider->mapTo(panel, QPoint()).x();
+            QVERIFY2(x > 0 && x < slider->width(), qPrintable(end + " is not over its slider"));
+            QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, QPoint(x, slider->height() / 2));
+            QVERIFY2(end == least ? slider->value() < middle : slider->value() > middle,
+                     qPrintable(QStringLiteral("a click under \"%1\" took the slider from %2 to %3")
+                                    .arg(end)
+                                    .arg(middle)
+                                    .arg(slider->value())));
+        }
     }
 }
 

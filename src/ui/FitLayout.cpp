@@ -132,11 +132,19 @@ void FitLayout::setGeometry(const QRect &rect)
 {
     QLayout::setGeometry(rect);
     const FitResult placed = arrange(rect.height());
+    // Right to left, the window is the design's mirror image: each control in the window, and what a
+    // container holds within the container, as a translation into Arabic or Hebrew needs it.
+    const Qt::LayoutDirection direction =
+        parentWidget() ? parentWidget()->layoutDirection() : Qt::LeftToRight;
     for (int i = 0; i < m_entries.size(); ++i) {
-        QRect r = placed.rects[i].translated(rect.topLeft());
+        QRect r = QStyle::visualRect(direction, rect, placed.rects[i].translated(rect.topLeft()));
         // Inside a container, the container's coordinates.
-        if (const int c = m_entries[i].container; c >= 0)
-            r = placed.rects[i].translated(-placed.rects[c].topLeft());
+        if (const int c = m_entries[i].container; c >= 0) {
+            const QWidget *container = m_entries[c].item->widget();
+            r = QStyle::visualRect(container ? container->layoutDirection() : direction,
+                                   QRect(QPoint(), placed.rects[c].size()),
+                                   placed.rects[i].translated(-placed.rects[c].topLeft()));
+        }
         m_entries[i].item->setGeometry(r);
     }
 }
