@@ -4,6 +4,7 @@
 #include "core/FlashList.h"
 #include "flash/Window1.h"
 #include "library/ChangeImageName.h"
+#include "library/ImageListModel.h"
 #include "library/Maintenance.h"
 #include "library/PictureFiles.h"
 #include "library/Preview.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -114,6 +116,8 @@ private slots:
     void addAndDeleteCategories();
     void defaultButtons();
     void checkBoxCountsAtOnce();
+    void countsArePlainNumbers_data();
+    void countsArePlainNumbers();
     void showImagesPausesAndCloseResumes();
     void flashingResumesOnlyWhenNoPausingWindowIsOpen();
     void rename_data();
@@ -432,12 +436,55 @@ void MaintenanceTest::checkBoxCountsAtOnce()
     for (int i = 0; i < 1500; ++i)
         list += "p" + QByteArray::number(i) + ".png\t0\n";
     Rig rig(list, {});
-    QCOMPARE(rig.window->TotalImages()->text(), QString("1,500"));
+    QCOMPARE(rig.window->TotalImages()->text(), QString("1500"));
     rig.window->library().wordwell().setData(rig.window->library().wordwell().index(7, 0), Qt::Checked,
                                              Qt::CheckStateRole);
     QCOMPARE(rig.window->CheckedImages()->text(), QString("1"));
-    QCOMPARE(rig.window->TotalImages()->text(), QString("1,500"));
+    QCOMPARE(rig.window->TotalImages()->text(), QString("1500"));
     QCOMPARE(rig.flash.count(), 0); // the flash list changes at the next save
+}
+
+void MaintenanceTest::countsArePlainNumbers_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::newRow("C") << QLocale::c();
+    QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates);
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany);
+    QTest::newRow("French") << QLocale(QLocale::French, QLocale::France);
+    QTest::newRow("Hindi") << QLocale(QLocale::Hindi, QLocale::India);
+}
+
+// The three counters show plain decimal numbers, never grouped by thousands, whatever the language:
+// on opening, after a check box, after a double-click on a category and after adding one.
+void MaintenanceTest::countsArePlainNumbers()
+{
+    QFETCH(QLocale, locale);
+    QLocale::setDefault(locale);
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+    // 10,003 pictures, 1,001 of them checked, under 1,001 categories of ten.
+    QByteArray list;
+    for (int i = 0; i < 10003; ++i) {
+        if (i % 10 == 0 && i / 10 < 1002)
+            list += "*C" + QByteArray::number(i) + "\t2\n";
+        list += "p" + QByteArray::number(i) + ".png\t" + (i < 1001 ? "1" : "0") + "\n";
+    }
+    Rig rig(list, {});
+    Maintenance &w = *rig.window;
+    const auto counts = [&w] {
+        return QStringList{w.CheckedImages()->text(), w.TotalImages()->text(), w.NumCategories()->text()};
+    };
+    QCOMPARE(counts(), (QStringList{"1001", "10003", "1001"}));
+    ImageListModel &model = w.library().wordwell();
+    const int lastPicture = model.rowCount() - 1;
+    model.setData(model.index(lastPicture, 0), Qt::Checked, Qt::CheckStateRole);
+    QCOMPARE(counts(), (QStringList{"1002", "10003", "1001"}));
+    // The category over p9990 to p9999, none of them checked.
+    w.Wordwell()->selectRow(int(rig.names().indexOf("*C9990:2")));
+    w.Wordwell_DoubleClick(Qt::NoModifier);
+    QCOMPARE(counts(), (QStringList{"1012", "10003", "1001"}));
+    w.NewWord()->setText("More");
+    w.AddWord_Action();
+    QCOMPARE(counts(), (QStringList{"1012", "10003", "1002"}));
 }
 
 void MaintenanceTest::showImagesPausesAndCloseResumes()

@@ -67,7 +67,7 @@ Maintenance::Maintenance(AppState &state, const Paths &paths, FlashList &flashLi
     createControls();
     connect(&m_library, &ImageLibrary::countsChanged, this, &Maintenance::showCounts);
     connect(&m_library, &ImageLibrary::checkedCountChanged, this,
-            [this](int checked) { m_checkedImages->setText(QString::number(checked)); });
+            [this](int checked) { m_checkedImages->setText(countText(checked)); });
     Event_Open();
 }
 
@@ -194,9 +194,9 @@ void Maintenance::stopDefault(QPushButton *button)
 void Maintenance::showCounts()
 {
     const ImageCounts &c = m_library.shownCounts();
-    m_checkedImages->setText(groupedCount(c.checked));
-    m_totalImages->setText(groupedCount(c.pictures));
-    m_numCategories->setText(groupedCount(c.categories));
+    m_checkedImages->setText(countText(c.checked));
+    m_totalImages->setText(countText(c.pictures));
+    m_numCategories->setText(countText(c.categories));
 }
 
 void Maintenance::Event_Open()
