@@ -1,5 +1,6 @@
 #include "core/AppControl.h"
 #include "core/AppState.h"
+#include "core/BuildInfo.h"
 #include "core/Fit.h"
 #include "core/FlashList.h"
 #include "core/Paths.h"
@@ -172,6 +173,9 @@ private slots:
     void rightToLeftIsAMirrorImage();
     void sliderLabelsSitAtTheirEnds_data();
     void sliderLabelsSitAtTheirEnds();
+    void pictureListCaptionsLineUp();
+    void aboutKeepsNamesWhole_data();
+    void aboutKeepsNamesWhole();
 };
 
 void LayoutTest::fitMovesOnlyWhatMust_data()
@@ -520,6 +524,73 @@ void LayoutTest::sliderLabelsSitAtTheirEnds()
                                     .arg(slider->value())));
         }
     }
+}
+
+// The counters' captions start at one left edge, at any font.
+void LayoutTest::pictureListCaptionsLineUp()
+{
+    const QFont original = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(original); });
+    for (const int points : {9, 11, 14}) {
+        QFont font = original;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        Windows windows;
+        std::unique_ptr<QWidget> w = windows.make("picture list");
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QMap<QString, int> lefts;
+        for (QLabel *label : w->findChildren<QLabel *>())
+            if (label->text().startsWith("Number of"))
+                lefts[label->text()] = inWindow(label).left();
+        QCOMPARE(lefts.size(), 3);
+        QVERIFY2(lefts.first() == lefts.last() && lefts.first() == lefts.value("Number of Images:"),
+                 qPrintable(QStringLiteral("%1 pt: %2, %3, %4")
+                                .arg(points)
+                                .arg(lefts.value("Number of Checked Images:"))
+                                .arg(lefts.value("Number of Images:"))
+                                .arg(lefts.value("Number of Categories:"))));
+    }
+}
+
+void LayoutTest::aboutKeepsNamesWhole_data()
+{
+    QTest::addColumn<int>("points");
+    for (const int points : {9, 10, 11, 12, 14, 18})
+        QTest::addRow("%d pt", points) << points;
+}
+
+// The credits break between names, never inside one: each line of them fits the label's width whole,
+// and the label is as high as those lines.
+void LayoutTest::aboutKeepsNamesWhole()
+{
+    QFETCH(int, points);
+    const QFont original = QApplication::font();
+    QFont font = original;
+    font.setPointSize(points);
+    QApplication::setFont(font);
+    const auto restore = qScopeGuard([&] { QApplication::setFont(original); });
+    Windows windows;
+    std::unique_ptr<QWidget> w = windows.make("about");
+    auto *about = static_cast<AboutBox *>(w.get());
+    about->setAttribute(Qt::WA_DeleteOnClose, false);
+    about->show();
+    QVERIFY(QTest::qWaitForWindowExposed(about));
+    QLabel *credits = about->StaticText2();
+    const QStringList lines = credits->text().split('\n');
+    QVERIFY(lines.contains(BuildInfo::Developer()));
+    const QFontMetrics fm = credits->fontMetrics();
+    const QRect room = credits->contentsRect();
+    for (const QString &line : lines)
+        QVERIFY2(fm.horizontalAdvance(line) <= room.width(),
+                 qPrintable(QStringLiteral("\"%1\" needs %2, has %3")
+                                .arg(line)
+                                .arg(fm.horizontalAdvance(line))
+                                .arg(room.width())));
+    QVERIFY2(room.height() >= lines.size() * fm.lineSpacing(),
+             qPrintable(QStringLiteral("%1 lines in %2").arg(lines.size()).arg(room.height())));
+    QVERIFY(about->rect().contains(inWindow(credits)));
 }
 
 QTEST_MAIN(LayoutTest)

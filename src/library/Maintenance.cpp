@@ -118,7 +118,8 @@ void Maintenance::createControls()
     m_checkedImages = label(fit, {228, 236, 72, 20}, {}, Qt::AlignHCenter);
     label(fit, {18, 261, 134, 20}, QStringLiteral("Number of Images:"));
     m_totalImages = label(fit, {228, 261, 72, 20}, {}, Qt::AlignHCenter);
-    label(fit, {20, 286, 156, 20}, QStringLiteral("Number of Categories:"));
+    // At the left edge of the captions above it, which the design missed by two points.
+    label(fit, {18, 286, 156, 20}, QStringLiteral("Number of Categories:"));
     m_numCategories = label(fit, {228, 286, 72, 20}, {}, Qt::AlignHCenter);
     QLabel *newCategory = label(fit, {18, 317, 282, 20}, QStringLiteral("New &Category"), Qt::AlignHCenter);
     newCategory->setTextFormat(Qt::AutoText);
