@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,6 +42,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -152,6 +154,31 @@ QString cut(QWidget *w)
         .arg(text.height())
         .arg(room.width())
         .arg(room.height());
+}
+
+// The first and last columns of `image` that differ from its most common colour, or -1, -1.
+QPair<int, int> inkColumns(const QImage &image)
+{
+    QHash<QRgb, int> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++colours[image.pixel(x, y)];
+    if (colours.isEmpty())
+        return {-1, -1};
+    const QRgb background =
+        std::max_element(colours.keyValueBegin(), colours.keyValueEnd(), [](const auto &a, const auto &b) {
+            return a.second < b.second;
+        })->first;
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixel(x, y) != background) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
 }
 
 } // namespace
@@ -439,6 +466,7 @@ void LayoutTest::rightToLeftIsAMirrorImage()
     {
         QSize size;
         QList<QPair<QString, QRect>> children;
+        QList<QPair<int, int>> ink; // each label's text: its first and last column drawn, or -1
     };
     const auto show = [&](Qt::LayoutDirection direction) {
         QApplication::setLayoutDirection(direction);
@@ -450,12 +478,16 @@ void LayoutTest::rightToLeftIsAMirrorImage()
         if (!QTest::qWaitForWindowExposed(w.get()))
             return shown;
         shown.size = w->size();
-        for (QWidget *child : w->findChildren<QWidget *>())
-            if (child->isVisibleTo(w.get()) && !child->isWindow())
-                shown.children.append({QString::fromLatin1(child->metaObject()->className()) + " \"" +
-                                           child->property("text").toString() +
-                                           child->property("title").toString() + "\"",
-                                       inWindow(child)});
+        for (QWidget *child : w->findChildren<QWidget *>()) {
+            if (!child->isVisibleTo(w.get()) || child->isWindow())
+                continue;
+            shown.children.append({QString::fromLatin1(child->metaObject()->className()) + " \"" +
+                                       child->property("text").toString() +
+                                       child->property("title").toString() + "\"",
+                                   inWindow(child)});
+            if (auto *label = qobject_cast<QLabel *>(child); label && !label->text().isEmpty())
+                shown.ink.append(inkColumns(label->grab().toImage()));
+        }
         return shown;
     };
     const Shown ltr = show(Qt::LeftToRight);
@@ -475,6 +507,31 @@ void LayoutTest::rightToLeftIsAMirrorImage()
                                 .arg(r.height())
                                 .arg(mirrored.x())
                                 .arg(mirrored.y())));
+    }
+    // Inside its label, a text keeps to the mirrored side (letters are not mirrored: a pixel or two of
+    // their sides' bearings may differ). The dialogs Qt lays out keep Qt's rule instead, a text to the
+    // side its own language reads from, which their translation gives.
+    QCOMPARE(rtl.ink.size(), ltr.ink.size());
+    if (window == "options" || window == "words")
+        return;
+    int label = 0;
+    for (int i = 0; i < ltr.children.size(); ++i) {
+        if (!ltr.children[i].first.startsWith("QLabel") || ltr.children[i].first == "QLabel \"\"")
+            continue;
+        const int width = ltr.children[i].second.width();
+        const auto [left, right] = ltr.ink[label];
+        const auto [rtlLeft, rtlRight] = rtl.ink[label];
+        ++label;
+        if (left < 0)
+            continue;
+        QVERIFY2(std::abs(rtlLeft - (width - 1 - right)) <= 3 && std::abs(rtlRight - (width - 1 - left)) <= 3,
+                 qPrintable(QStringLiteral("%1, %2 wide: its text at %3..%4, in the mirror image at %5..%6")
+                                .arg(ltr.children[i].first)
+                                .arg(width)
+                                .arg(rtlLeft)
+                                .arg(rtlRight)
+                                .arg(width - 1 - right)
+                                .arg(width - 1 - left)));
     }
 }
 
