@@ -1,5 +1,6 @@
 #include "core/AppControl.h"
 #include "core/AppState.h"
+#include "core/BuildInfo.h"
 #include "core/Fit.h"
 #include "core/FlashList.h"
 #include "core/Paths.h"
@@ -15,6 +16,7 @@
 #include "ui/Help.h"
 #include "ui/MenuBars.h"
 #include "ui/OptionsDialog.h"
+#include "ui/WordsWindow.h"
 #include "update/SelfTest.h"
 #include "update/UpdateWindow.h"
 
@@ -23,6 +25,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +34,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QSlider>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTableView>
@@ -38,6 +42,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -85,6 +90,8 @@ struct Windows : test::ProgramParts
             return std::make_unique<UpdateWindow>(silentServer(), prompter);
         if (name == "options")
             return std::make_unique<OptionsDialog>(Options{});
+        if (name == "words")
+            return std::make_unique<WordsWindow>();
         return {};
     }
 };
@@ -149,6 +156,31 @@ QString cut(QWidget *w)
         .arg(room.height());
 }
 
+// The first and last columns of `image` that differ from its most common colour, or -1, -1.
+QPair<int, int> inkColumns(const QImage &image)
+{
+    QHash<QRgb, int> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++colours[image.pixel(x, y)];
+    if (colours.isEmpty())
+        return {-1, -1};
+    const QRgb background =
+        std::max_element(colours.keyValueBegin(), colours.keyValueEnd(), [](const auto &a, const auto &b) {
+            return a.second < b.second;
+        })->first;
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixel(x, y) != background) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
 } // namespace
 
 class LayoutTest : public QObject
@@ -164,6 +196,13 @@ private slots:
     void escapeCloses_data();
     void escapeCloses();
     void tabReachesOnlyWhatIsSeen();
+    void rightToLeftIsAMirrorImage_data();
+    void rightToLeftIsAMirrorImage();
+    void sliderLabelsSitAtTheirEnds_data();
+    void sliderLabelsSitAtTheirEnds();
+    void pictureListCaptionsLineUp();
+    void aboutKeepsNamesWhole_data();
+    void aboutKeepsNamesWhole();
 };
 
 void LayoutTest::fitMovesOnlyWhatMust_data()
@@ -397,6 +436,218 @@ void LayoutTest::tabReachesOnlyWhatIsSeen()
         }
         QVERIFY(stops.size() > 2);
     }
+}
+
+void LayoutTest::rightToLeftIsAMirrorImage_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<int>("points");
+    for (const QString &window : kWindows + QStringList{"words"})
+        for (const int points : {9, 11})
+            QTest::addRow("%s, %d pt", qPrintable(window), points) << window << points;
+}
+
+// Under a right-to-left language every window is its left-to-right self seen in a mirror: the same
+// size, and each control where the mirror puts it.
+void LayoutTest::rightToLeftIsAMirrorImage()
+{
+    QFETCH(QString, window);
+    QFETCH(int, points);
+    const QFont original = QApplication::font();
+    QFont font = original;
+    font.setPointSize(points);
+    QApplication::setFont(font);
+    const auto restore = qScopeGuard([&] {
+        QApplication::setFont(original);
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+    });
+
+    struct Shown
+    {
+        QSize size;
+        QList<QPair<QString, QRect>> children;
+        QList<QPair<int, int>> ink; // each label's text: its first and last column drawn, or -1
+    };
+    const auto show = [&](Qt::LayoutDirection direction) {
+        QApplication::setLayoutDirection(direction);
+        Windows windows;
+        std::unique_ptr<QWidget> w = windows.make(window);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        Shown shown;
+        if (!QTest::qWaitForWindowExposed(w.get()))
+            return shown;
+        shown.size = w->size();
+        for (QWidget *child : w->findChildren<QWidget *>()) {
+            if (!child->isVisibleTo(w.get()) || child->isWindow())
+                continue;
+            shown.children.append({QString::fromLatin1(child->metaObject()->className()) + " \"" +
+                                       child->property("text").toString() +
+                                       child->property("title").toString() + "\"",
+                                   inWindow(child)});
+            if (auto *label = qobject_cast<QLabel *>(child); label && !label->text().isEmpty())
+                shown.ink.append(inkColumns(label->grab().toImage()));
+        }
+        return shown;
+    };
+    const Shown ltr = show(Qt::LeftToRight);
+    const Shown rtl = show(Qt::RightToLeft);
+    QVERIFY(!ltr.size.isEmpty());
+    QCOMPARE(rtl.size, ltr.size);
+    QCOMPARE(rtl.children.size(), ltr.children.size());
+    for (int i = 0; i < ltr.children.size(); ++i) {
+        const QRect r = ltr.children[i].second;
+        const QRect mirrored(ltr.size.width() - r.x() - r.width(), r.y(), r.width(), r.height());
+        QVERIFY2(rtl.children[i].second == mirrored,
+                 qPrintable(QStringLiteral("%1 at %2,%3 %4x%5, its mirror image at %6,%7")
+                                .arg(rtl.children[i].first)
+                                .arg(rtl.children[i].second.x())
+                                .arg(rtl.children[i].second.y())
+                                .arg(r.width())
+                                .arg(r.height())
+                                .arg(mirrored.x())
+                                .arg(mirrored.y())));
+    }
+    // Inside its label, a text keeps to the mirrored side (letters are not mirrored: a pixel or two of
+    // their sides' bearings may differ). The dialogs Qt lays out keep Qt's rule instead, a text to the
+    // side its own language reads from, which their translation gives.
+    QCOMPARE(rtl.ink.size(), ltr.ink.size());
+    if (window == "options" || window == "words")
+        return;
+    int label = 0;
+    for (int i = 0; i < ltr.children.size(); ++i) {
+        if (!ltr.children[i].first.startsWith("QLabel") || ltr.children[i].first == "QLabel \"\"")
+            continue;
+        const int width = ltr.children[i].second.width();
+        const auto [left, right] = ltr.ink[label];
+        const auto [rtlLeft, rtlRight] = rtl.ink[label];
+        ++label;
+        if (left < 0)
+            continue;
+        QVERIFY2(std::abs(rtlLeft - (width - 1 - right)) <= 3 && std::abs(rtlRight - (width - 1 - left)) <= 3,
+                 qPrintable(QStringLiteral("%1, %2 wide: its text at %3..%4, in the mirror image at %5..%6")
+                                .arg(ltr.children[i].first)
+                                .arg(width)
+                                .arg(rtlLeft)
+                                .arg(rtlRight)
+                                .arg(width - 1 - right)
+                                .arg(width - 1 - left)));
+    }
+}
+
+void LayoutTest::sliderLabelsSitAtTheirEnds_data()
+{
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::newRow("left to right") << Qt::LeftToRight;
+    QTest::newRow("right to left") << Qt::RightToLeft;
+}
+
+// A click on a slider under one of its end labels moves the handle towards that end: the least value
+// under "1 ms", "5 sec" and "Lighter", whichever side the language puts them.
+void LayoutTest::sliderLabelsSitAtTheirEnds()
+{
+    QFETCH(Qt::LayoutDirection, direction);
+    QApplication::setLayoutDirection(direction);
+    const auto restore = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
+    Windows windows;
+    std::unique_ptr<QWidget> w = windows.make("control panel");
+    auto *panel = static_cast<Window1 *>(w.get());
+    panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    // The scale's labels, not those that show the value.
+    const auto labelled = [panel](const QString &text) {
+        for (QLabel *l : panel->findChildren<QLabel *>())
+            if (l->text() == text && l != panel->Time() && l != panel->Time1() && l != panel->DarkPercent())
+                return l;
+        return static_cast<QLabel *>(nullptr);
+    };
+    const QList<std::tuple<QSlider *, QString, QString>> sliders = {{panel->Slider1(), "1 ms", "50 ms"},
+                                                                    {panel->Slider2(), "5 sec", "60 sec"},
+                                                                    {panel->Slider3(), "Lighter", "Darker"}};
+    for (const auto &[slider, least, most] : sliders) {
+        for (const QString &end : {least, most}) {
+            QLabel *label = labelled(end);
+            QVERIFY2(label, qPrintable(end));
+            const int middle = (slider->minimum() + slider->maximum()) / 2;
+            slider->setValue(middle);
+            const int x =
+                label->mapTo(panel, label->rect().center()).x() - slider->mapTo(panel, QPoint()).x();
+            QVERIFY2(x > 0 && x < slider->width(), qPrintable(end + " is not over its slider"));
+            QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, QPoint(x, slider->height() / 2));
+            QVERIFY2(end == least ? slider->value() < middle : slider->value() > middle,
+                     qPrintable(QStringLiteral("a click under \"%1\" took the slider from %2 to %3")
+                                    .arg(end)
+                                    .arg(middle)
+                                    .arg(slider->value())));
+        }
+    }
+}
+
+// The counters' captions start at one left edge, at any font.
+void LayoutTest::pictureListCaptionsLineUp()
+{
+    const QFont original = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(original); });
+    for (const int points : {9, 11, 14}) {
+        QFont font = original;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        Windows windows;
+        std::unique_ptr<QWidget> w = windows.make("picture list");
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QMap<QString, int> lefts;
+        for (QLabel *label : w->findChildren<QLabel *>())
+            if (label->text().startsWith("Number of"))
+                lefts[label->text()] = inWindow(label).left();
+        QCOMPARE(lefts.size(), 3);
+        QVERIFY2(lefts.first() == lefts.last() && lefts.first() == lefts.value("Number of Images:"),
+                 qPrintable(QStringLiteral("%1 pt: %2, %3, %4")
+                                .arg(points)
+                                .arg(lefts.value("Number of Checked Images:"))
+                                .arg(lefts.value("Number of Images:"))
+                                .arg(lefts.value("Number of Categories:"))));
+    }
+}
+
+void LayoutTest::aboutKeepsNamesWhole_data()
+{
+    QTest::addColumn<int>("points");
+    for (const int points : {9, 10, 11, 12, 14, 18})
+        QTest::addRow("%d pt", points) << points;
+}
+
+// The credits break between names, never inside one: each line of them fits the label's width whole,
+// and the label is as high as those lines.
+void LayoutTest::aboutKeepsNamesWhole()
+{
+    QFETCH(int, points);
+    const QFont original = QApplication::font();
+    QFont font = original;
+    font.setPointSize(points);
+    QApplication::setFont(font);
+    const auto restore = qScopeGuard([&] { QApplication::setFont(original); });
+    Windows windows;
+    std::unique_ptr<QWidget> w = windows.make("about");
+    auto *about = static_cast<AboutBox *>(w.get());
+    about->setAttribute(Qt::WA_DeleteOnClose, false);
+    about->show();
+    QVERIFY(QTest::qWaitForWindowExposed(about));
+    QLabel *credits = about->StaticText2();
+    const QStringList lines = credits->text().split('\n');
+    QVERIFY(lines.contains(BuildInfo::Developer()));
+    const QFontMetrics fm = credits->fontMetrics();
+    const QRect room = credits->contentsRect();
+    for (const QString &line : lines)
+        QVERIFY2(fm.horizontalAdvance(line) <= room.width(),
+                 qPrintable(QStringLiteral("\"%1\" needs %2, has %3")
+                                .arg(line)
+                                .arg(fm.horizontalAdvance(line))
+                                .arg(room.width())));
+    QVERIFY2(room.height() >= lines.size() * fm.lineSpacing(),
+             qPrintable(QStringLiteral("%1 lines in %2").arg(lines.size()).arg(room.height())));
+    QVERIFY(about->rect().contains(inWindow(credits)));
 }
 
 QTEST_MAIN(LayoutTest)

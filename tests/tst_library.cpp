@@ -117,9 +117,9 @@ void LibraryTest::countsAndGrouping()
     rows.append(ImageRow::category("*A"));
     const ImageCounts c = countImages(rows);
     QCOMPARE(c, (ImageCounts{617, 1234, 1}));
-    QCOMPARE(groupedCount(c.pictures), QString("1,234"));
-    QCOMPARE(groupedCount(1234567), QString("1,234,567"));
-    QCOMPARE(groupedCount(0), QString("0"));
+    QCOMPARE(countText(c.pictures), QString("1234"));
+    QCOMPARE(countText(1234567), QString("1234567"));
+    QCOMPARE(countText(0), QString("0"));
 }
 
 void LibraryTest::validNames_data()

@@ -4,6 +4,7 @@
 #include "core/FlashList.h"
 #include "flash/Window1.h"
 #include "library/ChangeImageName.h"
+#include "library/ImageListModel.h"
 #include "library/Maintenance.h"
 #include "library/PictureFiles.h"
 #include "library/Preview.h"
@@ -15,9 +16,11 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -25,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 #include <unistd.h>
 
@@ -114,6 +118,11 @@ private slots:
     void addAndDeleteCategories();
     void defaultButtons();
     void checkBoxCountsAtOnce();
+    void countsArePlainNumbers_data();
+    void countsArePlainNumbers();
+    void theNameIsTheCurrentCell();
+    void checkBoxSitsInTheMiddle_data();
+    void checkBoxSitsInTheMiddle();
     void showImagesPausesAndCloseResumes();
     void flashingResumesOnlyWhenNoPausingWindowIsOpen();
     void rename_data();
@@ -432,12 +441,143 @@ void MaintenanceTest::checkBoxCountsAtOnce()
     for (int i = 0; i < 1500; ++i)
         list += "p" + QByteArray::number(i) + ".png\t0\n";
     Rig rig(list, {});
-    QCOMPARE(rig.window->TotalImages()->text(), QString("1,500"));
+    QCOMPARE(rig.window->TotalImages()->text(), QString("1500"));
     rig.window->library().wordwell().setData(rig.window->library().wordwell().index(7, 0), Qt::Checked,
                                              Qt::CheckStateRole);
     QCOMPARE(rig.window->CheckedImages()->text(), QString("1"));
-    QCOMPARE(rig.window->TotalImages()->text(), QString("1,500"));
+    QCOMPARE(rig.window->TotalImages()->text(), QString("1500"));
     QCOMPARE(rig.flash.count(), 0); // the flash list changes at the next save
+}
+
+void MaintenanceTest::countsArePlainNumbers_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::newRow("C") << QLocale::c();
+    QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates);
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany);
+    QTest::newRow("French") << QLocale(QLocale::French, QLocale::France);
+    QTest::newRow("Hindi") << QLocale(QLocale::Hindi, QLocale::India);
+}
+
+// The three counters show plain decimal numbers, never grouped by thousands, whatever the language:
+// on opening, after a check box, after a double-click on a category and after adding one.
+void MaintenanceTest::countsArePlainNumbers()
+{
+    QFETCH(QLocale, locale);
+    QLocale::setDefault(locale);
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+    // 10,003 pictures, 1,001 of them checked, under 1,001 categories of ten.
+    QByteArray list;
+    for (int i = 0; i < 10003; ++i) {
+        if (i % 10 == 0 && i / 10 < 1002)
+            list += "*C" + QByteArray::number(i) + "\t2\n";
+        list += "p" + QByteArray::number(i) + ".png\t" + (i < 1001 ? "1" : "0") + "\n";
+    }
+    Rig rig(list, {});
+    Maintenance &w = *rig.window;
+    const auto counts = [&w] {
+        return QStringList{w.CheckedImages()->text(), w.TotalImages()->text(), w.NumCategories()->text()};
+    };
+    QCOMPARE(counts(), (QStringList{"1001", "10003", "1001"}));
+    ImageListModel &model = w.library().wordwell();
+    const int lastPicture = model.rowCount() - 1;
+    model.setData(model.index(lastPicture, 0), Qt::Checked, Qt::CheckStateRole);
+    QCOMPARE(counts(), (QStringList{"1002", "10003", "1001"}));
+    // The category over p9990 to p9999, none of them checked.
+    w.Wordwell()->selectRow(int(rig.names().indexOf("*C9990:2")));
+    w.Wordwell_DoubleClick(Qt::NoModifier);
+    QCOMPARE(counts(), (QStringList{"1012", "10003", "1001"}));
+    w.NewWord()->setText("More");
+    w.AddWord_Action();
+    QCOMPARE(counts(), (QStringList{"1012", "10003", "1002"}));
+}
+
+// The keyboard's place in the list is a row's name, whatever reached it: the box beside it has no
+// current cell of its own (it would show as an empty strip between the box and the name).
+void MaintenanceTest::theNameIsTheCurrentCell()
+{
+    Rig rig(kList, kPictures);
+    rig.window->show();
+    QApplication::setActiveWindow(rig.window.get());
+    QVERIFY(QTest::qWaitForWindowActive(rig.window.get()));
+    WordwellView *view = rig.window->Wordwell();
+    view->setFocus();
+    const QAbstractItemModel *model = view->model();
+    const auto box = [&](int row) { return view->visualRect(model->index(row, 0)).center(); };
+    const QList<std::tuple<const char *, std::function<void()>, int>> steps = {
+        {"a click on a name", [&] { rig.click(2); }, 2},
+        {"Left", [&] { QTest::keyClick(view, Qt::Key_Left); }, 2},
+        {"Down", [&] { QTest::keyClick(view, Qt::Key_Down); }, 3},
+        {"Home", [&] { QTest::keyClick(view, Qt::Key_Home); }, 3},
+        {"Right", [&] { QTest::keyClick(view, Qt::Key_Right); }, 3},
+        {"a click on a check box", [&] { QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box(5)); },
+         5},
+        {"a click beside a category's name",
+         [&] { QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box(4)); }, 4},
+        {"Up", [&] { QTest::keyClick(view, Qt::Key_Up); }, 3},
+        {"the window's own choice", [&] { view->setCurrentIndex(model->index(1, 0)); }, 1},
+    };
+    for (const auto &[what, step, row] : steps) {
+        step();
+        const QModelIndex current = view->currentIndex();
+        QVERIFY2(current.row() == row && current.column() == ImageListModel::NameColumn,
+                 qPrintable(QStringLiteral("after %1: row %2, column %3")
+                                .arg(what)
+                                .arg(current.row())
+                                .arg(current.column())));
+        QCOMPARE(view->selectedRow(), row);
+    }
+    // The click on d.png's box checked it as before.
+    QCOMPARE(rig.names().at(5), QString("d.png:0"));
+}
+
+void MaintenanceTest::checkBoxSitsInTheMiddle_data()
+{
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::newRow("left to right") << Qt::LeftToRight;
+    QTest::newRow("right to left") << Qt::RightToLeft;
+}
+
+// Each check box is drawn in the middle of its cell, and a click there toggles it.
+void MaintenanceTest::checkBoxSitsInTheMiddle()
+{
+    QFETCH(Qt::LayoutDirection, direction);
+    QApplication::setLayoutDirection(direction);
+    const auto restore = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
+    Rig rig(kList, kPictures);
+    rig.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+    WordwellView *view = rig.window->Wordwell();
+    const QImage drawn = view->viewport()->grab().toImage();
+    QCOMPARE(drawn.size(), view->viewport()->size());
+    for (const int row : {1, 2}) { // DSC01000.jpg checked, Best.png not
+        // Within the grid lines, which one side of a cell may hold; its background is its most common colour.
+        const QRect cell = view->visualRect(view->model()->index(row, 0)).adjusted(1, 1, -1, -1);
+        QHash<QRgb, int> colours;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                ++colours[drawn.pixel(x, y)];
+        const QRgb background =
+            std::max_element(colours.keyValueBegin(), colours.keyValueEnd(),
+                             [](const auto &a, const auto &b) { return a.second < b.second; })
+                ->first;
+        QRect ink;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                if (drawn.pixel(x, y) != background)
+                    ink |= QRect(x, y, 1, 1);
+        QVERIFY2(!ink.isEmpty(), "no check box drawn");
+        const QString where = QStringLiteral("row %1: box at %2..%3 in a cell at %4..%5")
+                                  .arg(row)
+                                  .arg(ink.left())
+                                  .arg(ink.right())
+                                  .arg(cell.left())
+                                  .arg(cell.right());
+        QVERIFY2(std::abs((ink.left() - cell.left()) - (cell.right() - ink.right())) <= 1, qPrintable(where));
+        QVERIFY2(std::abs((ink.top() - cell.top()) - (cell.bottom() - ink.bottom())) <= 1, qPrintable(where));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+    QCOMPARE(rig.names().mid(1, 2), (QStringList{"DSC01000.jpg:0", "Best.png:1"}));
 }
 
 void MaintenanceTest::showImagesPausesAndCloseResumes()

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
@@ -33,11 +34,13 @@
 #include <QScopeGuard>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
@@ -161,6 +164,7 @@ private slots:
     void optionsDialogSavesAndApplies();
     void whereAndWhenOptions();
     void wordsAndTheirLook();
+    void colourSwatchesStandOut();
 };
 
 void UiTest::helpWindowHoldsTheGuide()
@@ -1007,6 +1011,52 @@ void UiTest::pauseGivesUpAFlashWaitingForItsPicture()
     QCOMPARE(r.flashMode(), ModeTimer::Mode::Off);
     r.choose(r.bar1(), "FilePauseFlashing");
     QCOMPARE(r.flashMode(), ModeTimer::Mode::Multiple);
+}
+
+// Every colour offered for the phrases, white on a light list and black on a dark one too, shows as
+// a square with an edge that stands out from the list (3:1 at least), its colour inside.
+void UiTest::colourSwatchesStandOut()
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const auto contrast = [&](const QColor &a, const QColor &b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    QPalette dark = QApplication::style()->standardPalette();
+    for (const auto role : {QPalette::Base, QPalette::Window, QPalette::Button})
+        dark.setColor(role, QColor(0x2a, 0x2a, 0x2a));
+    for (const auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        dark.setColor(role, QColor(0xf0, 0xf0, 0xf0));
+    const QPalette original = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
+    for (const QPalette &palette : {QApplication::style()->standardPalette(), dark}) {
+        QApplication::setPalette(palette);
+        OptionsDialog dialog(Options{});
+        for (QComboBox *box : {dialog.PhraseColour(), dialog.PhraseOutline()}) {
+            QVERIFY(box->count() >= 8);
+            for (int i = 0; i < box->count(); ++i) {
+                const QImage swatch = box->itemIcon(i).pixmap(16, 16).toImage();
+                QVERIFY(!swatch.isNull());
+                const QColor colour = QColor::fromString(box->itemText(i));
+                QCOMPARE(QColor(swatch.pixel(swatch.rect().center())), colour);
+                for (const QColor &behind : {palette.color(QPalette::Base), palette.color(QPalette::Button)})
+                    for (const QPoint edge :
+                         {swatch.rect().topLeft(), swatch.rect().bottomRight(), QPoint(swatch.width() / 2, 0),
+                          QPoint(0, swatch.height() / 2)}) {
+                        const QColor at = swatch.pixelColor(edge);
+                        QVERIFY2(
+                            at.alpha() == 255 && contrast(at, behind) >= 3,
+                            qPrintable(QStringLiteral("%1: its edge %2 on %3")
+                                           .arg(box->itemText(i), at.name(QColor::HexArgb), behind.name())));
+                    }
+            }
+        }
+    }
 }
 
 QTEST_MAIN(UiTest)

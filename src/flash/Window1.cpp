@@ -132,9 +132,14 @@ void Window1::createControls()
     m_images->setFocusPolicy(Qt::NoFocus);
     m_images->hide();
 
-    // Wide enough for every menu's title, which would otherwise go into the menu bar's overflow.
-    if (m_menuBar)
+    // Wide enough for every menu's title, which would otherwise go into the menu bar's overflow. Right
+    // to left, the bar's hint counts from the width it happens to have rather than from its titles:
+    // it is measured left to right.
+    if (m_menuBar) {
+        m_menuBar->setLayoutDirection(Qt::LeftToRight);
         content->setMinimumWidth(m_menuBar->sizeHint().width());
+        m_menuBar->unsetLayoutDirection();
+    }
     // Sized now, as a window of fixed places was, not only once shown.
     layout()->activate();
     fit->activate();

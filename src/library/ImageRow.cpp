@@ -1,7 +1,5 @@
 #include "ImageRow.h"
 
-#include <QLocale>
-
 namespace vantrel {
 
 ImageRow ImageRow::picture(const QString &name, bool checked)
@@ -48,11 +46,9 @@ ImageCounts countImages(const ImageList &rows)
     return counts;
 }
 
-QString groupedCount(int count)
+QString countText(int count)
 {
-    QLocale locale;
-    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
-    return locale.toString(count);
+    return QString::number(count);
 }
 
 } // namespace vantrel

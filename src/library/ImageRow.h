@@ -41,7 +41,7 @@ struct ImageCounts
 
 ImageCounts countImages(const ImageList &rows);
 
-// A count as the counters show it: digits grouped by thousands.
-QString groupedCount(int count);
+// A count as the counters show it: a plain decimal number, "10003", in any language.
+QString countText(int count);
 
 } // namespace vantrel

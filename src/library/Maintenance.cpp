@@ -67,7 +67,7 @@ Maintenance::Maintenance(AppState &state, const Paths &paths, FlashList &flashLi
     createControls();
     connect(&m_library, &ImageLibrary::countsChanged, this, &Maintenance::showCounts);
     connect(&m_library, &ImageLibrary::checkedCountChanged, this,
-            [this](int checked) { m_checkedImages->setText(QString::number(checked)); });
+            [this](int checked) { m_checkedImages->setText(countText(checked)); });
     Event_Open();
 }
 
@@ -118,7 +118,8 @@ void Maintenance::createControls()
     m_checkedImages = label(fit, {228, 236, 72, 20}, {}, Qt::AlignHCenter);
     label(fit, {18, 261, 134, 20}, QStringLiteral("Number of Images:"));
     m_totalImages = label(fit, {228, 261, 72, 20}, {}, Qt::AlignHCenter);
-    label(fit, {20, 286, 156, 20}, QStringLiteral("Number of Categories:"));
+    // At the left edge of the captions above it, which the design missed by two points.
+    label(fit, {18, 286, 156, 20}, QStringLiteral("Number of Categories:"));
     m_numCategories = label(fit, {228, 286, 72, 20}, {}, Qt::AlignHCenter);
     QLabel *newCategory = label(fit, {18, 317, 282, 20}, QStringLiteral("New &Category"), Qt::AlignHCenter);
     newCategory->setTextFormat(Qt::AutoText);
@@ -194,9 +195,9 @@ void Maintenance::stopDefault(QPushButton *button)
 void Maintenance::showCounts()
 {
     const ImageCounts &c = m_library.shownCounts();
-    m_checkedImages->setText(groupedCount(c.checked));
-    m_totalImages->setText(groupedCount(c.pictures));
-    m_numCategories->setText(groupedCount(c.categories));
+    m_checkedImages->setText(countText(c.checked));
+    m_totalImages->setText(countText(c.pictures));
+    m_numCategories->setText(countText(c.categories));
 }
 
 void Maintenance::Event_Open()

@@ -47,10 +47,11 @@ AboutBox::AboutBox(Prompter &prompter, QWidget *parent)
 
     m_credits = new QLabel(QStringLiteral("Developed by\n") + BuildInfo::Developer() +
                            QStringLiteral("\n\nSr. Beta Tester\n") + BuildInfo::BetaTester());
-    fit->add(m_credits, {121, 88, 104, 87});
+    // The window's width, centred as the design's narrower box was: a name is never broken, and the
+    // lines break only between names; a name wider still widens the window.
+    fit->add(m_credits, {20, 88, 306, 87});
     m_credits->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_credits->setTextFormat(Qt::PlainText);
-    m_credits->setWordWrap(true);
     m_name = new QLabel(QStringLiteral("Vantrel"));
     fit->add(m_name, {20, 20, 306, 45});
     m_name->setFont(styled(QStringLiteral("Arial"), 30, true));

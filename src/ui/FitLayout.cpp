@@ -12,6 +12,29 @@
 
 namespace vantrel {
 
+namespace {
+
+// A label keeps its text to the side its text's own language reads from, not the window's: a number
+// or an untranslated word would keep to the left of a box the mirror has moved to the right. Here its
+// side is mirrored with the box, and given back when the window is left to right again.
+void mirrorAlignment(QLabel *label, Qt::LayoutDirection direction)
+{
+    static constexpr char kDesigned[] = "vantrelDesignedAlignment";
+    const QVariant designed = label->property(kDesigned);
+    const Qt::Alignment align = designed.isValid() ? Qt::Alignment(designed.toInt()) : label->alignment();
+    const Qt::Alignment side = align & (Qt::AlignLeft | Qt::AlignRight);
+    if (direction == Qt::RightToLeft && side && !(align & Qt::AlignAbsolute)) {
+        label->setProperty(kDesigned, int(align));
+        label->setAlignment((align & ~Qt::AlignHorizontal_Mask) | Qt::AlignAbsolute |
+                            (side == Qt::AlignLeft ? Qt::AlignRight : Qt::AlignLeft));
+    } else if (direction == Qt::LeftToRight && designed.isValid()) {
+        label->setProperty(kDesigned, QVariant());
+        label->setAlignment(align);
+    }
+}
+
+} // namespace
+
 FitLayout::FitLayout(QWidget *parent, QSize designSize) : QLayout(parent), m_designSize(designSize)
 {
     setContentsMargins(0, 0, 0, 0);
@@ -132,12 +155,22 @@ void FitLayout::setGeometry(const QRect &rect)
 {
     QLayout::setGeometry(rect);
     const FitResult placed = arrange(rect.height());
+    // Right to left, the window is the design's mirror image: each control in the window, and what a
+    // container holds within the container, as a translation into Arabic or Hebrew needs it.
+    const Qt::LayoutDirection direction =
+        parentWidget() ? parentWidget()->layoutDirection() : Qt::LeftToRight;
     for (int i = 0; i < m_entries.size(); ++i) {
-        QRect r = placed.rects[i].translated(rect.topLeft());
+        QRect r = QStyle::visualRect(direction, rect, placed.rects[i].translated(rect.topLeft()));
         // Inside a container, the container's coordinates.
-        if (const int c = m_entries[i].container; c >= 0)
-            r = placed.rects[i].translated(-placed.rects[c].topLeft());
+        if (const int c = m_entries[i].container; c >= 0) {
+            const QWidget *container = m_entries[c].item->widget();
+            r = QStyle::visualRect(container ? container->layoutDirection() : direction,
+                                   QRect(QPoint(), placed.rects[c].size()),
+                                   placed.rects[i].translated(-placed.rects[c].topLeft()));
+        }
         m_entries[i].item->setGeometry(r);
+        if (auto *label = qobject_cast<QLabel *>(m_entries[i].item->widget()))
+            mirrorAlignment(label, label->layoutDirection());
     }
 }
 

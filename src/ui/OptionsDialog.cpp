@@ -13,6 +13,7 @@
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -178,6 +179,12 @@ QComboBox *OptionsDialog::colourChoice(const QColor &colour)
     const auto addSwatch = [box](const QColor &c) {
         QPixmap swatch(16, 16);
         swatch.fill(c);
+        // Edged in the text's colour, so that white on a light list, or black on a dark one, still
+        // shows as a square.
+        QPainter edge(&swatch);
+        edge.setPen(box->palette().color(QPalette::Text));
+        edge.drawRect(swatch.rect().adjusted(0, 0, -1, -1));
+        edge.end();
         box->addItem(QIcon(swatch), c.name());
     };
     for (const QColor &c : offered)
