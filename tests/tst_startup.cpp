@@ -734,8 +734,9 @@ void StartupTest::socketGivesNothingAway()
     fake.waitForFinished();
 }
 
-// A thousand connections of the same user that say nothing keep no second start out: it is answered
-// while they are still open, and the running copy closes every one of them soon after.
+// A thousand connections of the same user that say nothing, or never finish saying it, keep no second
+// start out: it is answered while they are still open, and the running copy closes every one of them
+// soon after.
 void StartupTest::secondStartGetsThroughACrowd()
 {
     QTemporaryDir dir;
@@ -752,6 +753,8 @@ void StartupTest::secondStartGetsThroughACrowd()
          "n=int(sys.argv[2])\nsel=selectors.DefaultSelector()\n"
          "for i in range(n):\n"
          " s=socket.socket(socket.AF_UNIX)\n s.connect(sys.argv[1])\n sel.register(s,selectors.EVENT_READ)\n"
+         // Some begin to ask and never finish.
+         " if i%100==0: s.send(b'sh')\n"
          "print('open',n,flush=True)\nclosed=0\n"
          "while closed<n:\n"
          " for key,_ in sel.select():\n"

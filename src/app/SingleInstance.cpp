@@ -9,8 +9,9 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cctype>
-#include <sys/ioctl.h>
+#include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,12 +34,15 @@ bool sameUser(QLocalSocket *socket)
            peer.uid == getuid();
 }
 
-// Whether bytes wait on the connection, read into its buffer yet or not.
-bool hasSaidSomething(QLocalSocket *socket)
+// Whether a whole request waits on the connection, read into its buffer yet or not: one that the
+// event loop is about to answer.
+bool hasAsked(QLocalSocket *socket)
 {
-    int waiting = 0;
-    return socket->bytesAvailable() > 0 ||
-           (::ioctl(int(socket->socketDescriptor()), FIONREAD, &waiting) == 0 && waiting > 0);
+    if (socket->canReadLine())
+        return true;
+    char peek[64];
+    const ssize_t n = ::recv(int(socket->socketDescriptor()), peek, sizeof peek, MSG_PEEK | MSG_DONTWAIT);
+    return n > 0 && std::memchr(peek, '\n', size_t(n));
 }
 
 void drop(QLocalSocket *socket)
@@ -147,19 +151,22 @@ void SingleInstance::answer()
             drop(socket);
             continue;
         }
-        // Only a few at a time, and none for long: connections that say nothing cannot use up what
-        // the program may have open, nor keep a real second start out. The one quiet the longest
-        // makes room.
+        // Only a few at a time, and none for long: connections that say nothing (or never finish
+        // saying it) cannot use up what the program may have open, nor keep a real second start out.
+        // The oldest that has not asked makes room; one that has is answered in a moment anyway.
         m_waiting.removeIf([](const QPointer<QLocalSocket> &s) { return s.isNull(); });
         while (m_waiting.size() >= kMostConnections) {
-            qsizetype quiet = 0;
-            while (quiet < m_waiting.size() && hasSaidSomething(m_waiting[quiet]))
-                ++quiet;
-            drop(m_waiting.takeAt(quiet < m_waiting.size() ? quiet : 0));
+            const auto idle = std::find_if(m_waiting.begin(), m_waiting.end(),
+                                           [](const QPointer<QLocalSocket> &s) { return !hasAsked(s); });
+            if (idle == m_waiting.end())
+                break;
+            QLocalSocket *const oldest = *idle;
+            m_waiting.erase(idle);
+            drop(oldest);
         }
         m_waiting.append(socket);
         QTimer::singleShot(kQuietConnectionMs, socket, [this, socket] {
-            if (!hasSaidSomething(socket)) {
+            if (!hasAsked(socket)) {
                 m_waiting.removeAll(socket);
                 drop(socket);
             }
