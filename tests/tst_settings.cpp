@@ -138,6 +138,7 @@ void SettingsTest::fileThatIsNoSettingsFile_data()
     QTest::newRow("comment first") << QByteArray("' mine\n#Darkness 3\n") << true;
     QTest::newRow("other text after the directives") << QByteArray("#Darkness 3\n[x]\n") << true;
     QTest::newRow("UTF-8 in a value") << QByteArray("#MyMode Zuf\xc3\xa4llig\n") << true;
+    QTest::newRow("UTF-8 with the mark some editors add") << QByteArray("\xef\xbb\xbf#Darkness 3\n") << true;
     QTest::newRow("not UTF-8") << QByteArray("#MyMode Zuf\xe4llig\n") << false;
     QTest::newRow("NUL") << QByteArray("#Darkness 3\n\0\n", 15) << false;
     QTest::newRow("other text first") << QByteArray("[General]\n#Darkness 3\n") << false;
@@ -160,6 +161,8 @@ void SettingsTest::fileThatIsNoSettingsFile()
         QCOMPARE(s.Darkness, 255);
         QCOMPARE(s.MyMode, QString("Random"));
         QCOMPARE(s.Window1Top, 70);
+    } else if (contents.contains("#Darkness 3")) {
+        QCOMPARE(s.Darkness, 3);
     }
 }
 

@@ -100,6 +100,9 @@ TextFile::ReadResult readSettingsFile(const QString &path, QVector<DirectiveClas
     const TextFile::ReadResult result = TextFile::readBytes(path, bytes);
     if (result != TextFile::ReadResult::Read)
         return result;
+    // The mark some editors put at the start of UTF-8 text.
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
     // Something else under this name is not ours to replace with seven lines.
     if (!isSettingsText(bytes))
         return TextFile::ReadResult::Unreadable;

@@ -215,6 +215,14 @@ int renameNew(const QByteArray &from, const QByteArray &to)
     return 0;
 }
 
+// The record a file manager needs to put a file back where it was.
+QByteArray trashInfo(const QByteArray &originalPath, const QDateTime &deleted)
+{
+    // The path as its bytes, escaped as in a URL, so that a file manager puts back exactly this name.
+    return "[Trash Info]\nPath=" + originalPath.toPercentEncoding("/") +
+           "\nDeletionDate=" + deleted.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() + '\n';
+}
+
 } // namespace
 
 bool trashCanTake(const QString &path)
@@ -229,13 +237,6 @@ QString homeTrash()
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
         .filePath(QStringLiteral("Trash"));
-}
-
-QByteArray trashInfo(const QByteArray &originalPath, const QDateTime &deleted)
-{
-    // The path as its bytes, escaped as in a URL, so that a file manager puts back exactly this name.
-    return "[Trash Info]\nPath=" + originalPath.toPercentEncoding("/") +
-           "\nDeletionDate=" + deleted.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() + '\n';
 }
 
 bool moveToTrash(const QString &path)

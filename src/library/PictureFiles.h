@@ -1,9 +1,6 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
-
-class QDateTime;
 
 namespace vantrel {
 
@@ -51,9 +48,6 @@ bool trashCanTake(const QString &path);
 
 // The desktop's trash folder in the user's data folder.
 QString homeTrash();
-
-// The record a file manager needs to put a file back where it was.
-QByteArray trashInfo(const QByteArray &originalPath, const QDateTime &deleted);
 
 // Moves `path` into the trash trashCanTake finds, under a name not taken there yet, with its record.
 // False, the file where it was, when that cannot be done.
