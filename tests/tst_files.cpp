@@ -309,6 +309,10 @@ void FilesTest::trashKeepsWhereEachPictureWas_data()
     QTest::newRow("home: names taken") << false << "taken"
                                        << "Best.png" << QByteArray("pics/Best.png") << "data/Trash"
                                        << "Best 4.png";
+    QTest::newRow("home: a percent in a name taken")
+        << false << "taken, percent"
+        << "5%41 x.png" << QByteArray("pics/5%2541%20x.png") << "data/Trash"
+        << "5%41 x 2.png";
     QTest::newRow("mount: its own trash made")
         << true << ""
         << "5%41 x.png" << QByteArray("pics/5%2541%20x.png") << ".Trash-" + uid << "5%41 x.png";
@@ -355,7 +359,9 @@ void FilesTest::trashKeepsWhereEachPictureWas()
     });
     const QDir at(top);
     const QString uid = QString::number(::getuid());
-    if (before == "taken") {
+    if (before == "taken, percent") {
+        test::writeFile(home.filePath("data/Trash/files/" + name), "theirs");
+    } else if (before == "taken") {
         test::writeFile(home.filePath("data/Trash/files/Best.png"), "theirs");
         test::writeFile(home.filePath("data/Trash/info/Best.png.trashinfo"), "their record");
         test::writeFile(home.filePath("data/Trash/info/Best 2.png.trashinfo"), "a record alone");

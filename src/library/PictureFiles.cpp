@@ -150,11 +150,13 @@ Trash trashFor(const QByteArray &where, bool make)
     if (::stat(where.constData(), &file) != 0)
         return {};
     const QByteArray home = QFile::encodeName(homeTrash());
+    // The home trash, or the nearest folder above it that is there yet.
     QByteArray existing = home;
     struct stat homeSide;
-    while (::stat(existing.constData(), &homeSide) != 0 && existing != "/")
+    bool found = false;
+    while (!(found = ::stat(existing.constData(), &homeSide) == 0) && existing != "/")
         existing = parentOf(existing);
-    if (homeSide.st_dev == file.st_dev) {
+    if (found && homeSide.st_dev == file.st_dev) {
         if (make && !QFileInfo::exists(homeTrash())) {
             if (!QDir().mkpath(QFileInfo(homeTrash()).path()))
                 return {};
@@ -266,12 +268,14 @@ bool moveToTrash(const QString &path)
         ::unlink(temporary.constData());
         return false;
     }
-    const SplitName name = split(QFile::decodeName(location.mid(location.lastIndexOf('/') + 1)));
+    const QByteArray own = location.mid(location.lastIndexOf('/') + 1);
+    const SplitName name = split(QFile::decodeName(own));
     bool moved = false;
     for (int n = 1; n < 10000 && !moved; ++n) {
-        const QByteArray candidate =
-            QFile::encodeName(n == 1 ? name.base + name.extension
-                                     : QStringLiteral("%1 %2%3").arg(name.base).arg(n).arg(name.extension));
+        // Its own name while that is free, else "name 2.png", "name 3.png" and on.
+        const QByteArray candidate = n == 1 ? own
+                                            : QFile::encodeName(QStringLiteral("%1 %2%3").arg(
+                                                  name.base, QString::number(n), name.extension));
         const QByteArray recordPath = joined(info, candidate + ".trashinfo");
         if (::link(temporary.constData(), recordPath.constData()) != 0) {
             if (errno == EEXIST)
