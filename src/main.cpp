@@ -67,10 +67,19 @@ int main(int argc, char *argv[])
         qunsetenv("XDG_CONFIG_HOME");
     // The lock's folder, found before Qt starts: where the session gives no runtime folder of ours, the
     // private one found instead is given to Qt as well, which would otherwise warn and fall back to
-    // a name in /tmp.
+    // a name in /tmp. The session's own folder is left as it is (Qt would change its mode), and a
+    // Wayland socket in it is still found by its full name.
     const QString runtime = SingleInstance::standardFolder();
-    if (!runtime.isEmpty() && qEnvironmentVariable("XDG_RUNTIME_DIR") != runtime)
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    const QString sessionRuntime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (sessionRuntime != runtime) {
+        const QString wayland = qEnvironmentVariable("WAYLAND_DISPLAY");
+        if (!wayland.isEmpty() && !QDir::isAbsolutePath(wayland) && QDir::isAbsolutePath(sessionRuntime))
+            qputenv("WAYLAND_DISPLAY", QFile::encodeName(QDir(sessionRuntime).filePath(wayland)));
+        if (runtime.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    }
     if (const QString problem = applyPlatformChoice(); !problem.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(problem));
         return 1;

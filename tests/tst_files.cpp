@@ -1,12 +1,16 @@
 #include "core/TextFile.h"
 #include "library/ListFile.h"
+#include "library/PictureFiles.h"
 #include "support/TestFiles.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,6 +32,8 @@ private slots:
     void replacedFileKeepsItsPermissions();
     void specialFilesAreUnreadableNotBlocking();
     void staleTemporariesRemovedAtStart();
+    void trashKeepsWhereEachPictureWas_data();
+    void trashKeepsWhereEachPictureWas();
 };
 
 void FilesTest::splitLines_data()
@@ -279,6 +285,152 @@ void FilesTest::killedWriterLeavesOldOrNewNeverTorn()
     // Nothing but the list is left beside it once the next start has cleaned up.
     TextFile::removeStaleTemporaries(path, QDateTime::currentDateTime().addSecs(1));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"vantrellist.txt"});
+}
+
+void FilesTest::trashKeepsWhereEachPictureWas_data()
+{
+    QTest::addColumn<bool>("ownMount");   // on a file system of its own, not the home folder's
+    QTest::addColumn<QString>("before");  // what the trash holds already
+    QTest::addColumn<QString>("name");    // the picture's name
+    QTest::addColumn<QByteArray>("path"); // the record's Path, below the home folder or the mount
+    QTest::addColumn<QString>("trash");   // where it goes, below the same; empty: nowhere
+    QTest::addColumn<QString>("trashName");
+
+    const QString uid = QString::number(::getuid());
+    QTest::newRow("home: percent and blank")
+        << false << ""
+        << "5%41 x.png" << QByteArray("pics/5%2541%20x.png") << "data/Trash"
+        << "5%41 x.png";
+    QTest::newRow("home: not ASCII") << false << ""
+                                     << "Br\u00fccke \u00e9.jpg"
+                                     << QByteArray("pics/Br%C3%BCcke%20%C3%A9.jpg") << "data/Trash"
+                                     << "Br\u00fccke \u00e9.jpg";
+    // Another file's record and file, a record without its file, a file without its record.
+    QTest::newRow("home: names taken") << false << "taken"
+                                       << "Best.png" << QByteArray("pics/Best.png") << "data/Trash"
+                                       << "Best 4.png";
+    QTest::newRow("home: a percent in a name taken")
+        << false << "taken, percent"
+        << "5%41 x.png" << QByteArray("pics/5%2541%20x.png") << "data/Trash"
+        << "5%41 x 2.png";
+    QTest::newRow("mount: its own trash made")
+        << true << ""
+        << "5%41 x.png" << QByteArray("pics/5%2541%20x.png") << ".Trash-" + uid << "5%41 x.png";
+    QTest::newRow("mount: shared trash") << true << "shared"
+                                         << "a.png" << QByteArray("pics/a.png") << ".Trash/" + uid << "a.png";
+    QTest::newRow("mount: shared trash without the sticky bit")
+        << true << "shared, not sticky"
+        << "a.png" << QByteArray("pics/a.png") << ".Trash-" + uid << "a.png";
+    QTest::newRow("mount: own trash open to others") << true << "open"
+                                                     << "a.png" << QByteArray() << ""
+                                                     << "";
+    QTest::newRow("mount: own trash a link") << true << "link"
+                                             << "a.png" << QByteArray() << ""
+                                             << "";
+    QTest::newRow("mount: own trash a file") << true << "file"
+                                             << "a.png" << QByteArray() << ""
+                                             << "";
+}
+
+// A picture goes to the trash that a file manager looks in, with a record that puts it back under its
+// own name; nothing in the trash is written over, and a trash someone else could reach is not used.
+void FilesTest::trashKeepsWhereEachPictureWas()
+{
+    QFETCH(bool, ownMount);
+    QFETCH(QString, before);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, path);
+    QFETCH(QString, trash);
+    QFETCH(QString, trashName);
+
+    QTemporaryDir home, mount;
+    const QByteArray dataHomeBefore = qgetenv("XDG_DATA_HOME");
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", dataHomeBefore); });
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("data")));
+    QString top = QFileInfo(home.path()).canonicalFilePath();
+    if (ownMount) {
+        if (::mount("tmpfs", QFile::encodeName(mount.path()).constData(), "tmpfs", 0, "size=4m") != 0)
+            QSKIP("a file system of its own needs mounting, which only root may do here");
+        top = QFileInfo(mount.path()).canonicalFilePath();
+    }
+    const auto unmount = qScopeGuard([&] {
+        if (ownMount)
+            ::umount2(QFile::encodeName(mount.path()).constData(), MNT_DETACH);
+    });
+    const QDir at(top);
+    const QString uid = QString::number(::getuid());
+    if (before == "taken, percent") {
+        test::writeFile(home.filePath("data/Trash/files/" + name), "theirs");
+    } else if (before == "taken") {
+        test::writeFile(home.filePath("data/Trash/files/Best.png"), "theirs");
+        test::writeFile(home.filePath("data/Trash/info/Best.png.trashinfo"), "their record");
+        test::writeFile(home.filePath("data/Trash/info/Best 2.png.trashinfo"), "a record alone");
+        test::writeFile(home.filePath("data/Trash/files/Best 3.png"), "a file alone");
+    } else if (before.startsWith("shared")) {
+        QVERIFY(at.mkdir(".Trash"));
+        QCOMPARE(
+            ::chmod(QFile::encodeName(at.filePath(".Trash")).constData(), before == "shared" ? 01777 : 0777),
+            0);
+    } else if (before == "open") {
+        QVERIFY(at.mkdir(".Trash-" + uid));
+        QCOMPARE(::chmod(QFile::encodeName(at.filePath(".Trash-" + uid)).constData(), 0755), 0);
+    } else if (before == "link") {
+        QVERIFY(at.mkdir("elsewhere"));
+        QCOMPARE(::chmod(QFile::encodeName(at.filePath("elsewhere")).constData(), 0700), 0);
+        QVERIFY(QFile::link(at.filePath("elsewhere"), at.filePath(".Trash-" + uid)));
+    } else if (before == "file") {
+        test::writeFile(at.filePath(".Trash-" + uid), "not a folder");
+    }
+    const QString picture = at.filePath("pics/" + name);
+    test::writeFile(picture, "picture bytes");
+
+    QCOMPARE(PictureFiles::trashCanTake(picture), !trash.isEmpty());
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-1);
+    QCOMPARE(PictureFiles::moveToTrash(picture), !trash.isEmpty());
+    const QDateTime end = QDateTime::currentDateTime().addSecs(1);
+    if (trash.isEmpty()) {
+        QCOMPARE(test::readFile(picture), QByteArray("picture bytes"));
+        struct stat st;
+        if (before == "open") {
+            QCOMPARE(::lstat(QFile::encodeName(at.filePath(".Trash-" + uid)).constData(), &st), 0);
+            QCOMPARE(int(st.st_mode & 0777), 0755);
+            QVERIFY(QDir(at.filePath(".Trash-" + uid)).isEmpty());
+        }
+        if (before == "link")
+            QVERIFY(QDir(at.filePath("elsewhere")).isEmpty());
+        return;
+    }
+    QVERIFY(!QFileInfo::exists(picture));
+    const QDir folder(ownMount ? at.filePath(trash) : home.filePath(trash));
+    QCOMPARE(test::readFile(folder.filePath("files/" + trashName)), QByteArray("picture bytes"));
+    const QByteArray record = test::readFile(folder.filePath("info/" + trashName + ".trashinfo"));
+    // A full path in the home trash; on another file system, from its top, which may be mounted
+    // elsewhere next time.
+    const QByteArray full = ownMount ? path : QFile::encodeName(top).toPercentEncoding("/") + '/' + path;
+    const QRegularExpression shape(
+        "^\\[Trash Info\\]\nPath=([^\n]*)\nDeletionDate=(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d)\n$");
+    const QRegularExpressionMatch match = shape.match(QString::fromUtf8(record));
+    QVERIFY2(match.hasMatch(), record.constData());
+    QCOMPARE(match.captured(1).toUtf8(), full);
+    const QDateTime deleted = QDateTime::fromString(match.captured(2), Qt::ISODate);
+    QVERIFY2(deleted >= start.addMSecs(-start.time().msec()) && deleted <= end, record.constData());
+    // Made private, and with nothing of the save left beside the records.
+    struct stat st;
+    QCOMPARE(::lstat(QFile::encodeName(folder.path()).constData(), &st), 0);
+    if (before.isEmpty())
+        QCOMPARE(int(st.st_mode & 0777), 0700);
+    for (const QString &entry :
+         QDir(folder.filePath("info")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        QVERIFY2(entry.endsWith(".trashinfo"), qPrintable(entry));
+    if (before == "taken") {
+        QCOMPARE(test::readFile(home.filePath("data/Trash/files/Best.png")), QByteArray("theirs"));
+        QCOMPARE(test::readFile(home.filePath("data/Trash/info/Best.png.trashinfo")),
+                 QByteArray("their record"));
+        QCOMPARE(test::readFile(home.filePath("data/Trash/info/Best 2.png.trashinfo")),
+                 QByteArray("a record alone"));
+        QVERIFY(!QFileInfo::exists(home.filePath("data/Trash/files/Best 2.png")));
+        QVERIFY(!QFileInfo::exists(home.filePath("data/Trash/info/Best 3.png.trashinfo")));
+    }
 }
 
 QTEST_GUILESS_MAIN(FilesTest)

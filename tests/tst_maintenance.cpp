@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <memory>
+#include <sys/mount.h>
 #include <unistd.h>
 
 using namespace vantrel;
@@ -863,7 +864,8 @@ void MaintenanceTest::deleteFile_data()
 {
     QTest::addColumn<bool>("trash");
     QTest::newRow("to the trash") << true;
-    // The home folder on a file system the picture cannot be moved to: no trash, so it is erased.
+    // The pictures on a file system of their own, the home folder on another, and no trash at the top
+    // of theirs that only this user can use: erased.
     QTest::newRow("erased where there is no trash") << false;
 }
 
@@ -880,6 +882,18 @@ void MaintenanceTest::deleteFile()
     qputenv("HOME", trash ? QFile::encodeName(rig.home.path()) : QByteArray("/proc"));
     qputenv("XDG_DATA_HOME", QFile::encodeName(rig.home.filePath("data")));
     const QString trashFolder = rig.home.filePath("data/Trash");
+    const QByteArray documents = QFile::encodeName(rig.paths.documentsFolder);
+    const auto unmount = qScopeGuard([&] {
+        if (!trash)
+            ::umount2(documents.constData(), MNT_DETACH);
+    });
+    if (!trash) {
+        if (::mount("tmpfs", documents.constData(), "tmpfs", 0, "size=4m") != 0)
+            QSKIP("a file system of its own needs mounting, which only root may do here");
+        test::writeFile(rig.paths.documentsFolder + "/.Trash-" + QString::number(::getuid()), "not a folder");
+        for (const QString &p : kPictures)
+            test::writePicture(rig.picture(p), 40, 30);
+    }
     rig.window->show();
     // Cancel: the dialog stays, the file stays.
     rig.prompter.answers = {false, true};

@@ -25,6 +25,8 @@ private slots:
     void asNumber_data();
     void asNumber();
     void writesSevenLinesThatReadBack();
+    void fileThatIsNoSettingsFile_data();
+    void fileThatIsNoSettingsFile();
 };
 
 void SettingsTest::load_data()
@@ -125,6 +127,43 @@ void SettingsTest::directivesKeepFileOrderAfterAnEmptyFirstElement()
     QCOMPARE(s.Directives[1].text, QString(" List Order"));
     QCOMPARE(s.Directives[2].name, QString("darkness"));
     QCOMPARE(s.Directives[2].text, QString("7"));
+}
+
+void SettingsTest::fileThatIsNoSettingsFile_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<bool>("settings");
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("blank lines only") << QByteArray("\n\r\n") << true;
+    QTest::newRow("comment first") << QByteArray("' mine\n#Darkness 3\n") << true;
+    QTest::newRow("other text after the directives") << QByteArray("#Darkness 3\n[x]\n") << true;
+    QTest::newRow("UTF-8 in a value") << QByteArray("#MyMode Zuf\xc3\xa4llig\n") << true;
+    QTest::newRow("UTF-8 with the mark some editors add") << QByteArray("\xef\xbb\xbf#Darkness 3\n") << true;
+    QTest::newRow("not UTF-8") << QByteArray("#MyMode Zuf\xe4llig\n") << false;
+    QTest::newRow("NUL") << QByteArray("#Darkness 3\n\0\n", 15) << false;
+    QTest::newRow("other text first") << QByteArray("[General]\n#Darkness 3\n") << false;
+    QTest::newRow("empty first line") << QByteArray("\n#Darkness 3\n") << false;
+    QTest::newRow("a picture") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << false;
+}
+
+// Text that is no settings file is told apart from a file that merely holds nothing, which the
+// program would write over at quit; the defaults stand in for it.
+void SettingsTest::fileThatIsNoSettingsFile()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(bool, settings);
+    QTemporaryDir prefs;
+    test::writeFile(prefs.filePath("vantrel.txt"), contents);
+    AppState s;
+    QCOMPARE(Settings::LoadSettings(prefs.path(), s),
+             settings ? TextFile::ReadResult::Read : TextFile::ReadResult::Unreadable);
+    if (!settings) {
+        QCOMPARE(s.Darkness, 255);
+        QCOMPARE(s.MyMode, QString("Random"));
+        QCOMPARE(s.Window1Top, 70);
+    } else if (contents.contains("#Darkness 3")) {
+        QCOMPARE(s.Darkness, 3);
+    }
 }
 
 void SettingsTest::asNumber_data()

@@ -26,6 +26,7 @@
 #include <QTest>
 #include <algorithm>
 #include <csignal>
+#include <future>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,6 +73,9 @@ private slots:
     void runtimeFolderIsPrivate();
     void relativeConfigHomeIsIgnored();
     void socketGivesNothingAway();
+    void secondStartGetsThroughACrowd();
+    void settingsFileThatCannotBeReadIsKept_data();
+    void settingsFileThatCannotBeReadIsKept();
     void commandLine_data();
     void commandLine();
     void samplesOnlyIntoAFolderWithoutPictures();
@@ -621,21 +625,44 @@ void StartupTest::runtimeFolderIsPrivate()
         return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
                st.st_uid == ::getuid() && (st.st_mode & 0777) == 0700;
     };
+    const auto modeOf = [](const QString &path) {
+        struct stat st;
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
 
     qunsetenv("XDG_RUNTIME_DIR");
     QCOMPARE(SingleInstance::standardFolder(), ours);
     QVERIFY(privateMode(ours));
 
-    // A runtime folder of ours, opened to others, is made private again; a relative one is no folder.
+    // A runtime folder of ours that is open to others is left as it is and not used; a relative one is
+    // no folder.
     QVERIFY(QDir().mkpath(home.filePath("run")));
-    QFile::setPermissions(home.filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                    QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                                                    QFileDevice::ExeOther);
+    QVERIFY(QFile::setPermissions(home.filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                            QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                            QFileDevice::ExeOther));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.filePath("run")));
+    QCOMPARE(SingleInstance::standardFolder(), ours);
+    QCOMPARE(modeOf(home.filePath("run")), 0705);
+    QCOMPARE(::chmod(QFile::encodeName(home.filePath("run")).constData(), 0700), 0);
     QCOMPARE(SingleInstance::standardFolder(), home.filePath("run"));
-    QVERIFY(privateMode(home.filePath("run")));
     qputenv("XDG_RUNTIME_DIR", "run");
     QCOMPARE(SingleInstance::standardFolder(), ours);
+
+    // A cache folder where "vantrel" is there already but not private is not changed either: the
+    // one in the home folder is used instead.
+    const QString sharedCache = home.filePath("shared-cache");
+    QVERIFY(QDir().mkpath(sharedCache + "/vantrel"));
+    QCOMPARE(::chmod(QFile::encodeName(sharedCache + "/vantrel").constData(), 0755), 0);
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(sharedCache));
+    QCOMPARE(SingleInstance::standardFolder(), ours);
+    QCOMPARE(modeOf(sharedCache + "/vantrel"), 0755);
+    // Its own "vantrel" is made where there is none yet.
+    const QString ownCache = home.filePath("own-cache");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(ownCache));
+    QCOMPARE(SingleInstance::standardFolder(), ownCache + "/vantrel");
+    QVERIFY(privateMode(ownCache + "/vantrel"));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(sharedCache));
+    qputenv("XDG_RUNTIME_DIR", "run");
 
     // A link in its place, which someone could point anywhere, is not taken.
     QVERIFY(QFile::link(home.filePath("run"), home.filePath("linked")));
@@ -650,6 +677,13 @@ void StartupTest::runtimeFolderIsPrivate()
     QCOMPARE(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
     QCOMPARE(::chmod(QFile::encodeName(theirs).constData(), 0700), 0);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(theirs));
+    QCOMPARE(SingleInstance::standardFolder(), ours);
+    // A shared cache folder in which another user made "vantrel" first.
+    const QString theirCache = home.filePath("their-cache");
+    QVERIFY(QDir().mkpath(theirCache + "/vantrel"));
+    QCOMPARE(::chown(QFile::encodeName(theirCache + "/vantrel").constData(), 65534, 65534), 0);
+    QCOMPARE(::chmod(QFile::encodeName(theirCache + "/vantrel").constData(), 0700), 0);
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(theirCache));
     QCOMPARE(SingleInstance::standardFolder(), ours);
 }
 
@@ -700,6 +734,99 @@ void StartupTest::socketGivesNothingAway()
     fake.waitForFinished();
 }
 
+// A thousand connections of the same user that say nothing, or never finish saying it, keep no second
+// start out: it is answered while they are still open, and the running copy closes every one of them
+// soon after.
+void StartupTest::secondStartGetsThroughACrowd()
+{
+    QTemporaryDir dir;
+    SingleInstance first(dir.path(), SingleInstance::displayKey(":7"));
+    QVERIFY(first.claim());
+    QSignalSpy shows(&first, &SingleInstance::showRequested);
+    QProcess crowd;
+    crowd.start(
+        "/usr/bin/python3",
+        {"-c",
+         "import resource,selectors,socket,sys\n"
+         "soft,hard=resource.getrlimit(resource.RLIMIT_NOFILE)\n"
+         "resource.setrlimit(resource.RLIMIT_NOFILE,(hard,hard))\n"
+         "n=int(sys.argv[2])\nsel=selectors.DefaultSelector()\n"
+         "for i in range(n):\n"
+         " s=socket.socket(socket.AF_UNIX)\n s.connect(sys.argv[1])\n sel.register(s,selectors.EVENT_READ)\n"
+         // Some begin to ask and never finish.
+         " if i%100==0: s.send(b'sh')\n"
+         "print('open',n,flush=True)\nclosed=0\n"
+         "while closed<n:\n"
+         " for key,_ in sel.select():\n"
+         "  if key.fileobj.recv(64)==b'':\n   sel.unregister(key.fileobj)\n   key.fileobj.close()\n   "
+         "closed+=1\n"
+         "print('closed',closed,flush=True)\n",
+         first.socketPath(), "1000"});
+    QVERIFY(crowd.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(crowd.canReadLine() || crowd.state() == QProcess::NotRunning, 30000);
+    QCOMPARE(crowd.readLine(), QByteArray("open 1000\n"));
+
+    // A later start asks from its own thread, as another process would, while the crowd is there.
+    std::future<bool> answered = std::async(std::launch::async, [&dir] {
+        SingleInstance second(dir.path(), SingleInstance::displayKey(":7"));
+        return second.askFirstToShow(10000);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(answered.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 20000);
+    QVERIFY(answered.get());
+    QCOMPARE(shows.size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(crowd.canReadLine() || crowd.state() == QProcess::NotRunning, 30000);
+    QCOMPARE(crowd.readLine(), QByteArray("closed 1000\n"));
+    QTRY_COMPARE(crowd.state(), QProcess::NotRunning);
+    QCOMPARE(crowd.exitCode(), 0);
+}
+
+void StartupTest::settingsFileThatCannotBeReadIsKept_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    // Empty for a FIFO in the file's place.
+    QTest::newRow("FIFO") << QByteArray();
+    QTest::newRow("not UTF-8") << QByteArray("#Window1Position 120,300\n#MyMode \xff\xfeRandom\n");
+    QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    QTest::newRow("another program's text") << QByteArray("[General]\ngeometry=@ByteArray(1)\n");
+}
+
+// A settings file that is there but cannot be read is told once at start and left as it is: the
+// defaults are used, and quitting does not write over it.
+void StartupTest::settingsFileThatCannotBeReadIsKept()
+{
+    QFETCH(QByteArray, contents);
+    Home home;
+    test::writePicture(home.picture("a.png"));
+    QVERIFY(QDir().mkpath(home.paths.preferencesFolder));
+    if (contents.isEmpty())
+        QCOMPARE(::mkfifo(QFile::encodeName(home.settingsFile()).constData(), 0600), 0);
+    else
+        test::writeFile(home.settingsFile(), contents);
+    test::RecordingPrompter prompter;
+    App app(home.paths, prompter);
+    app.Event_Open();
+    QCOMPARE(prompter.texts(),
+             QStringList("The settings file " + QDir::toNativeSeparators(home.settingsFile()) +
+                         " could not be read. Vantrel starts with its default settings and leaves "
+                         "the file as it is: settings changed now are not saved."));
+    QVERIFY(prompter.shown.first().notice);
+    Window1 *panel = app.openWindow1();
+    QVERIFY(panel);
+    QCOMPARE(panel->Slider3()->value(), 255);
+    QVERIFY(panel->RandomButton()->isChecked());
+    panel->Slider3()->setValue(128);
+    panel->close();
+    QVERIFY(app.quitting());
+    QCOMPARE(prompter.texts().size(), 1);
+    if (contents.isEmpty()) {
+        struct stat st;
+        QCOMPARE(::lstat(QFile::encodeName(home.settingsFile()).constData(), &st), 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
+    } else {
+        QCOMPARE(test::readFile(home.settingsFile()), contents);
+    }
+}
+
 // A relative XDG_CONFIG_HOME is ignored, as the XDG rule says: the files never follow the folder the
 // program happened to start in.
 void StartupTest::relativeConfigHomeIsIgnored()
@@ -710,6 +837,20 @@ void StartupTest::relativeConfigHomeIsIgnored()
     QCOMPARE(Paths::standard().preferencesFolder, QDir::home().filePath(".config"));
     qputenv("XDG_CONFIG_HOME", "/somewhere/cfg/");
     QCOMPARE(Paths::standard().preferencesFolder, QString("/somewhere/cfg"));
+
+    // The documents folder named in user-dirs.dirs: a relative one is ignored the same way.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const QList<QPair<QByteArray, QString>> cases = {
+        {"XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n", QDir::home().filePath("Papers")},
+        {"XDG_DOCUMENTS_DIR=\"/srv/papers\"\n", "/srv/papers"},
+        {"XDG_DOCUMENTS_DIR=\"Papers\"\n", QDir::home().filePath("Documents")},
+        {"XDG_DOCUMENTS_DIR=\"./Papers\"\n", QDir::home().filePath("Documents")},
+    };
+    for (const auto &[line, folder] : cases) {
+        test::writeFile(config.filePath("user-dirs.dirs"), line);
+        QCOMPARE(Paths::standard().documentsFolder, folder);
+    }
 }
 
 QTEST_MAIN(StartupTest)

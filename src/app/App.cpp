@@ -146,7 +146,16 @@ void App::Event_Open()
               Autostart::filePath(m_paths.preferencesFolder), wordsFilePath()})
             TextFile::removeStaleTemporaries(file, m_started);
     }
-    Settings::LoadSettings(m_paths.preferencesFolder, m_state);
+    // A settings file that is there but cannot be read is the user's still: kept, and told of once.
+    m_settingsProtected =
+        Settings::LoadSettings(m_paths.preferencesFolder, m_state) == TextFile::ReadResult::Unreadable;
+    if (m_settingsProtected)
+        m_prompter.notice(QStringLiteral("The settings file %1 could not be read. Vantrel starts with its "
+                                         "default settings and leaves the file as it is: settings changed "
+                                         "now are not saved.")
+                              .arg(QDir::toNativeSeparators(
+                                  QDir(m_paths.preferencesFolder).filePath(Settings::fileName()))),
+                          Prompter::Icon::Caution);
     m_options = Options::load(m_paths.preferencesFolder);
     // One message for all the lines set aside, rather than a box for each stacked on the last.
     if (const QString told = m_options.noticeText(); !told.isEmpty())
@@ -335,7 +344,7 @@ void App::saveOnWayOut()
         m_state.MyAutoMin =
             m_window1->AutoMin()->isChecked() ? QStringLiteral("True") : QStringLiteral("False");
     QString error;
-    if (!m_paths.preferencesFolder.isEmpty() &&
+    if (!m_settingsProtected && !m_paths.preferencesFolder.isEmpty() &&
         !Settings::SaveSettings(m_paths.preferencesFolder, m_state, &error))
         tellNotSaved(QDir(m_paths.preferencesFolder).filePath(Settings::fileName()), error, m_prompter);
 }

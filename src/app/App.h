@@ -143,7 +143,8 @@ private:
     QPointer<AboutBox> m_about;
     QPointer<WordsWindow> m_words;
     QList<Phrase> m_phrases;
-    bool m_wordsProtected = false; // the words file is there but could not be read
+    bool m_wordsProtected = false;    // the words file is there but could not be read
+    bool m_settingsProtected = false; // the settings file is there but could not be read
     std::unique_ptr<MenuCommands> m_commands;
     QUrl m_updateServer;
     std::unique_ptr<MyOverlay> m_theOverlay;

@@ -5,10 +5,13 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +34,24 @@ bool sameUser(QLocalSocket *socket)
            peer.uid == getuid();
 }
 
+// Whether a whole request waits on the connection, read into its buffer yet or not: one that the
+// event loop is about to answer.
+bool hasAsked(QLocalSocket *socket)
+{
+    if (socket->canReadLine())
+        return true;
+    char peek[64];
+    const ssize_t n = ::recv(int(socket->socketDescriptor()), peek, sizeof peek, MSG_PEEK | MSG_DONTWAIT);
+    return n > 0 && std::memchr(peek, '\n', size_t(n));
+}
+
+void drop(QLocalSocket *socket)
+{
+    socket->disconnect();
+    socket->abort();
+    socket->deleteLater();
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(const QString &folder, const QString &key, QObject *parent)
@@ -47,21 +68,23 @@ SingleInstance::~SingleInstance() = default;
 namespace {
 
 // A folder only this user can use: owned by us, no one else's to enter, and no symbolic link that
-// someone else may point elsewhere. Made when missing; its mode put right when it is ours.
+// someone else may point elsewhere. Made when missing; one that is there already is taken as it is or
+// not at all, since the mode of a folder someone else made is not ours to change.
 bool privateFolder(const QString &path, bool make)
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat st;
     if (::lstat(name.constData(), &st) != 0) {
-        if (!make || !QDir().mkpath(QFileInfo(path).path()) || ::mkdir(name.constData(), 0700) != 0 ||
-            ::lstat(name.constData(), &st) != 0)
+        if (!make || !QDir().mkpath(QFileInfo(path).path()))
+            return false;
+        // Ours from the start, so its mode may be put right against the umask; another that came first
+        // is judged as found.
+        if (::mkdir(name.constData(), 0700) == 0)
+            ::chmod(name.constData(), 0700);
+        if (::lstat(name.constData(), &st) != 0)
             return false;
     }
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-        return false;
-    if ((st.st_mode & 0777) != 0700 && ::chmod(name.constData(), 0700) != 0)
-        return false;
-    return true;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 0777) == 0700;
 }
 
 } // namespace
@@ -69,15 +92,21 @@ bool privateFolder(const QString &path, bool make)
 QString SingleInstance::standardFolder()
 {
     // The runtime folder the session gives, when it is really ours. Without one, not a name in /tmp
-    // that another user may have taken first, but a folder of our own in the home folder's cache.
+    // that another user may have taken first, but a folder of our own in the cache folder; where that
+    // is shared and someone else took the name, the one in the home folder.
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (QDir::isAbsolutePath(runtime) && privateFolder(runtime, false))
         return runtime;
-    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (!QDir::isAbsolutePath(cache))
-        cache = QDir::home().filePath(QStringLiteral(".cache"));
-    const QString folder = QDir(cache).filePath(QStringLiteral("vantrel"));
-    return privateFolder(folder, true) ? folder : QString();
+    QStringList caches;
+    if (const QString cache = qEnvironmentVariable("XDG_CACHE_HOME"); QDir::isAbsolutePath(cache))
+        caches << QDir::cleanPath(cache);
+    caches << QDir::home().filePath(QStringLiteral(".cache"));
+    for (const QString &cache : caches) {
+        const QString folder = QDir(cache).filePath(QStringLiteral("vantrel"));
+        if (privateFolder(folder, true))
+            return folder;
+    }
+    return {};
 }
 
 QString SingleInstance::displayKey(const QByteArray &display)
@@ -118,21 +147,43 @@ bool SingleInstance::claim()
 void SingleInstance::answer()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        // A few at a time, each for a moment: connections that say nothing cannot use up what the
-        // program may have open.
-        if (!sameUser(socket) || m_server->findChildren<QLocalSocket *>().size() > kMostConnections) {
-            socket->abort();
+        if (!sameUser(socket)) {
+            drop(socket);
             continue;
         }
-        QTimer::singleShot(kQuietConnectionMs, socket, [socket] { socket->abort(); });
+        // Only a few at a time, and none for long: connections that say nothing (or never finish
+        // saying it) cannot use up what the program may have open, nor keep a real second start out.
+        // The oldest that has not asked makes room; one that has is answered in a moment anyway.
+        m_waiting.removeIf([](const QPointer<QLocalSocket> &s) { return s.isNull(); });
+        while (m_waiting.size() >= kMostConnections) {
+            const auto idle = std::find_if(m_waiting.begin(), m_waiting.end(),
+                                           [](const QPointer<QLocalSocket> &s) { return !hasAsked(s); });
+            if (idle == m_waiting.end())
+                break;
+            QLocalSocket *const oldest = *idle;
+            m_waiting.erase(idle);
+            drop(oldest);
+        }
+        m_waiting.append(socket);
+        QTimer::singleShot(kQuietConnectionMs, socket, [this, socket] {
+            if (!hasAsked(socket)) {
+                m_waiting.removeAll(socket);
+                drop(socket);
+            }
+        });
+        connect(socket, &QLocalSocket::disconnected, socket, [this, socket] {
+            m_waiting.removeAll(socket);
+            socket->deleteLater();
+        });
         connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
             if (socket->bytesAvailable() > 64) {
-                socket->abort();
+                m_waiting.removeAll(socket);
+                drop(socket);
                 return;
             }
             if (!socket->canReadLine())
                 return;
+            m_waiting.removeAll(socket);
             if (socket->readLine() == kShow) {
                 emit showRequested();
                 socket->write(kShown);
@@ -147,24 +198,29 @@ bool SingleInstance::askFirstToShow(int waitMs)
 {
     if (m_base.isEmpty())
         return false;
-    // The first copy may still be starting: its lock is taken before it listens.
+    // The first copy may still be starting (its lock is taken before it listens), or busy with a crowd
+    // of other connections that it drops to make room: each try that finds no answer is tried again
+    // until the time is up.
     const QDeadlineTimer deadline(waitMs);
-    while (!deadline.hasExpired()) {
+    const auto left = [&deadline] { return int(std::max<qint64>(deadline.remainingTime(), 1)); };
+    do {
         QLocalSocket socket;
         socket.connectToServer(socketPath());
-        if (socket.waitForConnected(int(std::max<qint64>(deadline.remainingTime(), 1)))) {
+        if (socket.waitForConnected(left())) {
             // The one that answers must be ours too, whatever the folder.
             if (!sameUser(&socket))
                 return false;
             socket.write(kShow);
             socket.flush();
             while (!socket.canReadLine() && socket.state() == QLocalSocket::ConnectedState &&
-                   socket.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1))))
+                   socket.waitForReadyRead(left()))
                 ;
-            return socket.canReadLine() && socket.readLine() == kShown;
+            if (socket.canReadLine())
+                return socket.readLine() == kShown;
         }
-        QThread::msleep(50);
-    }
+        if (!deadline.hasExpired())
+            QThread::msleep(20);
+    } while (!deadline.hasExpired());
     return false;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QList>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <memory>
 
@@ -29,7 +32,8 @@ public:
     // True when this is the first copy: it now holds the lock and answers later starts. Also true when
     // no lock can be made at all (the folder is read-only or missing), so the program still starts.
     bool claim();
-    // For a later copy: asks the first to show itself; true once it answered, within `waitMs`.
+    // For a later copy: asks the first to show itself, again and again while it does not answer;
+    // true once it answered, within `waitMs`.
     bool askFirstToShow(int waitMs = 5000);
 
     QString lockPath() const { return m_base + QStringLiteral(".lock"); }
@@ -44,6 +48,7 @@ private:
     QString m_base;
     QLockFile m_lock;
     std::unique_ptr<QLocalServer> m_server;
+    QList<QPointer<QLocalSocket>> m_waiting; // same-user connections not answered yet, oldest first
 };
 
 } // namespace vantrel

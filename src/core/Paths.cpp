@@ -24,7 +24,10 @@ Paths Paths::standard()
     paths.preferencesFolder = QDir::isAbsolutePath(configHome)
                                   ? QDir::cleanPath(configHome)
                                   : QDir::home().filePath(QStringLiteral(".config"));
+    // The same for a relative XDG_DOCUMENTS_DIR in user-dirs.dirs, which Qt takes as it stands.
     paths.documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QDir::isAbsolutePath(paths.documentsFolder))
+        paths.documentsFolder = QDir::home().filePath(QStringLiteral("Documents"));
     return paths;
 }
 

@@ -4,6 +4,8 @@
 #include "TextFile.h"
 
 #include <QDir>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <cmath>
 #include <limits>
 
@@ -75,15 +77,44 @@ void parseDirectives(const QStringList &lines, QVector<DirectiveClass> &directiv
     }
 }
 
-bool ReadDirectives(const QString &path, QVector<DirectiveClass> &directives)
+bool isSettingsText(const QByteArray &bytes)
+{
+    if (bytes.contains('\0'))
+        return false;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    if (utf8.hasError())
+        return false;
+    const QString first = text.section(QRegularExpression(QStringLiteral("\r\n|\r|\n")), 0, 0);
+    return text.trimmed().isEmpty() || first.startsWith(QLatin1Char('#')) ||
+           first.startsWith(QLatin1Char('\''));
+}
+
+namespace {
+
+TextFile::ReadResult readSettingsFile(const QString &path, QVector<DirectiveClass> &directives)
 {
     if (path.isEmpty())
-        return false;
-    QStringList lines;
-    if (TextFile::readLines(path, lines) != TextFile::ReadResult::Read)
-        return false;
-    parseDirectives(lines, directives);
-    return true;
+        return TextFile::ReadResult::Missing;
+    QByteArray bytes;
+    const TextFile::ReadResult result = TextFile::readBytes(path, bytes);
+    if (result != TextFile::ReadResult::Read)
+        return result;
+    // The mark some editors put at the start of UTF-8 text.
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    // Something else under this name is not ours to replace with seven lines.
+    if (!isSettingsText(bytes))
+        return TextFile::ReadResult::Unreadable;
+    parseDirectives(TextFile::splitLines(QString::fromUtf8(bytes)), directives);
+    return TextFile::ReadResult::Read;
+}
+
+} // namespace
+
+bool ReadDirectives(const QString &path, QVector<DirectiveClass> &directives)
+{
+    return readSettingsFile(path, directives) == TextFile::ReadResult::Read;
 }
 
 void applyDefaults(AppState &state)
@@ -147,15 +178,17 @@ QStringList formatLines(const AppState &state)
     };
 }
 
-void LoadSettings(const QString &preferencesFolder, AppState &state)
+TextFile::ReadResult LoadSettings(const QString &preferencesFolder, AppState &state)
 {
     const QString path =
         preferencesFolder.isEmpty() ? QString() : QDir(preferencesFolder).filePath(fileName());
-    if (!ReadDirectives(path, state.Directives)) {
+    const TextFile::ReadResult result = readSettingsFile(path, state.Directives);
+    if (result != TextFile::ReadResult::Read) {
         applyDefaults(state);
-        return;
+        return result;
     }
     applyDirectives(state.Directives, state);
+    return result;
 }
 
 bool SaveSettings(const QString &preferencesFolder, const AppState &state, QString *error)

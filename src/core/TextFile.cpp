@@ -33,7 +33,7 @@ QStringList splitLines(const QString &text)
     return lines;
 }
 
-ReadResult readLines(const QString &path, QStringList &lines)
+ReadResult readBytes(const QString &path, QByteArray &bytes)
 {
     QFile file;
     const QByteArray name = QFile::encodeName(path);
@@ -49,11 +49,19 @@ ReadResult readLines(const QString &path, QStringList &lines)
     }
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return ReadResult::Unreadable;
-    const QByteArray bytes = file.readAll();
+    bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return ReadResult::Unreadable;
-    lines = splitLines(QString::fromUtf8(bytes));
     return ReadResult::Read;
+}
+
+ReadResult readLines(const QString &path, QStringList &lines)
+{
+    QByteArray bytes;
+    const ReadResult result = readBytes(path, bytes);
+    if (result == ReadResult::Read)
+        lines = splitLines(QString::fromUtf8(bytes));
+    return result;
 }
 
 QByteArray linkTarget(const QByteArray &path)

@@ -20,6 +20,10 @@ enum class ReadResult
 // Splits at LF, CR LF or a lone CR; a terminator at the very end does not start another line.
 QStringList splitLines(const QString &text);
 
+// Reads the whole of a regular file; anything else in its place (a FIFO, a device, a folder) is
+// Unreadable, without waiting on it.
+ReadResult readBytes(const QString &path, QByteArray &bytes);
+
 // Reads a UTF-8 file into lines.
 ReadResult readLines(const QString &path, QStringList &lines);
 

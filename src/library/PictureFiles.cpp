@@ -1,5 +1,6 @@
 #include "PictureFiles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -90,12 +91,148 @@ RenameResult rename(const QString &folder, const QString &from, const QString &t
     return RenameResult::Failed;
 }
 
+namespace {
+
+QByteArray parentOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArray("/") : path.left(slash);
+}
+
+// The folder at the top of the file system that `folder` (absolute, without links) lies on.
+QByteArray topOf(const QByteArray &folder)
+{
+    QByteArray current = folder;
+    struct stat here;
+    if (::stat(current.constData(), &here) != 0)
+        return {};
+    while (current != "/") {
+        const QByteArray parent = parentOf(current);
+        struct stat up;
+        if (::stat(parent.constData(), &up) != 0 || up.st_dev != here.st_dev)
+            break;
+        current = parent;
+    }
+    return current;
+}
+
+QByteArray joined(const QByteArray &folder, const QByteArray &name)
+{
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
+}
+
+// A folder of this user's that no one else may enter or replace; made so when `make` and missing.
+// Found otherwise, it is taken as it is or not at all.
+bool ownFolder(const QByteArray &path, bool make, bool mustBePrivate)
+{
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0) {
+        if (!make || errno != ENOENT || ::mkdir(path.constData(), 0700) != 0)
+            return false;
+        ::chmod(path.constData(), 0700);
+        if (::lstat(path.constData(), &st) != 0)
+            return false;
+    }
+    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (!mustBePrivate || (st.st_mode & 0777) == 0700);
+}
+
+struct Trash
+{
+    QByteArray folder; // holds files/ and info/; empty when there is none
+    QByteArray top;    // the folder the record's Path is relative to; empty for a full path
+};
+
+// The trash for a file in `where` (absolute, without links), as the desktops have it: the home trash
+// for a file on its file system, else the one at the top of the file's own, where a move is a rename.
+Trash trashFor(const QByteArray &where, bool make)
+{
+    struct stat file;
+    if (::stat(where.constData(), &file) != 0)
+        return {};
+    const QByteArray home = QFile::encodeName(homeTrash());
+    // The home trash, or the nearest folder above it that is there yet.
+    QByteArray existing = home;
+    struct stat homeSide;
+    bool found = false;
+    while (!(found = ::stat(existing.constData(), &homeSide) == 0) && existing != "/")
+        existing = parentOf(existing);
+    if (found && homeSide.st_dev == file.st_dev) {
+        if (make && !QFileInfo::exists(homeTrash())) {
+            if (!QDir().mkpath(QFileInfo(homeTrash()).path()))
+                return {};
+            ownFolder(home, true, true);
+        }
+        return {home, {}};
+    }
+    const QByteArray top = topOf(where);
+    if (top.isEmpty())
+        return {};
+    const QByteArray uid = QByteArray::number(::getuid());
+    // A shared .Trash that everyone may write to but no one may empty of another's files.
+    const QByteArray shared = joined(top, ".Trash");
+    struct stat st;
+    if (::lstat(shared.constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+        const QByteArray mine = joined(shared, uid);
+        if (make ? ownFolder(mine, true, false)
+                 : (ownFolder(mine, false, false) || (::access(mine.constData(), F_OK) != 0 &&
+                                                      ::access(shared.constData(), W_OK | X_OK) == 0)))
+            return {mine, top};
+    }
+    const QByteArray mine = joined(top, ".Trash-" + uid);
+    if (make ? ownFolder(mine, true, true)
+             : (ownFolder(mine, false, true) || (::access(mine.constData(), F_OK) != 0 && errno == ENOENT &&
+                                                 ::access(top.constData(), W_OK | X_OK) == 0)))
+        return {mine, top};
+    return {};
+}
+
+// The folder of `path` without links, and the file's own name, which may itself be a link.
+QByteArray realLocation(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? QByteArray() : QFile::encodeName(QDir(folder).filePath(info.fileName()));
+}
+
+bool syncFolder(const QByteArray &folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::fsync(fd);
+    ::close(fd);
+    return true;
+}
+
+// Renames without replacing anything; EEXIST when the name is taken.
+int renameNew(const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno;
+    ::unlink(from.constData());
+    return 0;
+}
+
+// The record a file manager needs to put a file back where it was.
+QByteArray trashInfo(const QByteArray &originalPath, const QDateTime &deleted)
+{
+    // The path as its bytes, escaped as in a URL, so that a file manager puts back exactly this name.
+    return "[Trash Info]\nPath=" + originalPath.toPercentEncoding("/") +
+           "\nDeletionDate=" + deleted.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() + '\n';
+}
+
+} // namespace
+
 bool trashCanTake(const QString &path)
 {
-    // Qt moves a file on the home folder's file system into the trash of the user's data folder.
-    struct stat file, home;
-    return lstat(QFile::encodeName(path).constData(), &file) == 0 &&
-           stat(QFile::encodeName(QDir::homePath()).constData(), &home) == 0 && file.st_dev == home.st_dev;
+    struct stat st;
+    const QByteArray location = realLocation(path);
+    return !location.isEmpty() && ::lstat(location.constData(), &st) == 0 &&
+           !trashFor(parentOf(location), false).folder.isEmpty();
 }
 
 QString homeTrash()
@@ -106,22 +243,68 @@ QString homeTrash()
 
 bool moveToTrash(const QString &path)
 {
-    // Without the trash folder Qt 6.4 moves the file under the working folder and reports success.
-    const QString trash = homeTrash();
-    if (!QFileInfo(trash).isDir()) {
-        if (!QDir().mkpath(trash))
-            return false;
-        QFile::setPermissions(trash, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    QString where;
-    if (!QFile::moveToTrash(path, &where))
+    const QByteArray location = realLocation(path);
+    struct stat st;
+    if (location.isEmpty() || ::lstat(location.constData(), &st) != 0)
         return false;
-    if (QFileInfo(where).absoluteFilePath().startsWith(QFileInfo(trash).absoluteFilePath() +
-                                                       QLatin1Char('/')))
-        return true;
-    // Somewhere else after all: put back where it was.
-    ::rename(QFile::encodeName(where).constData(), QFile::encodeName(path).constData());
-    return false;
+    const Trash trash = trashFor(parentOf(location), true);
+    const QByteArray files = joined(trash.folder, "files"), info = joined(trash.folder, "info");
+    if (trash.folder.isEmpty() || !ownFolder(files, true, false) || !ownFolder(info, true, false))
+        return false;
+    const QByteArray recorded =
+        trash.top.isEmpty() ? location : location.mid(trash.top == "/" ? 1 : trash.top.size() + 1);
+    const QByteArray record = trashInfo(recorded, QDateTime::currentDateTime());
+
+    // The record is written whole first under a name of no file manager's, then linked in under the
+    // name it claims: a name taken by another file's record is never written over, and a crash leaves
+    // either no record or a complete one.
+    QByteArray temporary = joined(info, ".vantrel-XXXXXX");
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool written =
+        ::write(fd, record.constData(), size_t(record.size())) == record.size() && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !written) {
+        ::unlink(temporary.constData());
+        return false;
+    }
+    const QByteArray own = location.mid(location.lastIndexOf('/') + 1);
+    const SplitName name = split(QFile::decodeName(own));
+    bool moved = false;
+    for (int n = 1; n < 10000 && !moved; ++n) {
+        // Its own name while that is free, else "name 2.png", "name 3.png" and on.
+        const QByteArray candidate = n == 1 ? own
+                                            : QFile::encodeName(QStringLiteral("%1 %2%3").arg(
+                                                  name.base, QString::number(n), name.extension));
+        const QByteArray recordPath = joined(info, candidate + ".trashinfo");
+        if (::link(temporary.constData(), recordPath.constData()) != 0) {
+            if (errno == EEXIST)
+                continue;
+            // A file system without hard links: made in one go, never over another's.
+            const int out = ::open(recordPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (out < 0 && errno == EEXIST)
+                continue;
+            const bool ok = out >= 0 &&
+                            ::write(out, record.constData(), size_t(record.size())) == record.size() &&
+                            ::fsync(out) == 0;
+            if (out >= 0 && (::close(out) != 0 || !ok)) {
+                ::unlink(recordPath.constData());
+                break;
+            }
+            if (out < 0)
+                break;
+        }
+        const int code = renameNew(location, joined(files, candidate));
+        if (code != 0)
+            ::unlink(recordPath.constData());
+        if (code != 0 && code != EEXIST)
+            break;
+        moved = code == 0;
+    }
+    ::unlink(temporary.constData());
+    syncFolder(info);
+    syncFolder(files);
+    return moved;
 }
 
 } // namespace vantrel::PictureFiles

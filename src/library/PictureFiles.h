@@ -41,14 +41,16 @@ enum class RenameResult
 // stays where it is. `error` gets the system's reason for Failed.
 RenameResult rename(const QString &folder, const QString &from, const QString &to, QString *error = nullptr);
 
-// Whether the desktop's trash (XDG_DATA_HOME/Trash) can take `path`: it lies on the home folder's file
-// system, where moving it there is a rename that the file manager can undo.
+// Whether a trash can take `path` by a rename that the file manager can undo: the home trash
+// (XDG_DATA_HOME/Trash) for a file on its file system, else $top/.Trash/$uid (where $top/.Trash is a
+// shared folder with the sticky bit) or $top/.Trash-$uid at the top of the file's own file system.
 bool trashCanTake(const QString &path);
 
 // The desktop's trash folder in the user's data folder.
 QString homeTrash();
 
-// Moves `path` into the home trash, with the record the file manager needs to put it back.
+// Moves `path` into the trash trashCanTake finds, under a name not taken there yet, with its record.
+// False, the file where it was, when that cannot be done.
 bool moveToTrash(const QString &path);
 
 } // namespace PictureFiles

@@ -54,6 +54,10 @@ err=$(env -i "${san[@]}" HOME="$home" DISPLAY=:999 "$vantrel" 2>&1) || status=$?
 # --- Where the pictures are: the desktop's Documents folder, which --add-samples fills.
 [ "$("${run[@]}" "$vantrel" --pictures-folder)" = "$home/Documents/QivPictures" ] || fail "pictures folder without user-dirs.dirs"
 mkdir -p "$home/.config"
+# A relative one is ignored, never taken from wherever the program started.
+printf 'XDG_DOCUMENTS_DIR="Papers"\n' >"$home/.config/user-dirs.dirs"
+[ "$(cd "$home/.config" && "${run[@]}" "$vantrel" --pictures-folder)" = "$home/Documents/QivPictures" ] ||
+  fail "a relative XDG_DOCUMENTS_DIR was used"
 printf 'XDG_DOCUMENTS_DIR="$HOME/Papers"\n' >"$home/.config/user-dirs.dirs"
 [ "$("${run[@]}" "$vantrel" --pictures-folder)" = "$home/Papers/QivPictures" ] || fail "pictures folder with user-dirs.dirs"
 "${run[@]}" "$vantrel" --add-samples >/dev/null || fail "--add-samples"
@@ -101,6 +105,42 @@ sleep_until '[ "$(state_of "$panel")" = Normal ] && on_top "$panel"' ||
 [ "$(fingerprint)" = "$before" ] || fail "the second start changed files"
 kill -0 "$first" || fail "the first copy ended"
 echo "second start: exit 0, the first copy's panel Normal and on top, files unchanged"
+
+# --- A second start beside a thousand idle connections of the same user to the first copy's socket:
+# it still hands over, and the first copy closes every idle one soon after.
+socket="$home/run/vantrel-${DISPLAY//:/_}.socket"
+[ -S "$socket" ] || fail "no socket where expected: $(ls "$home/run")"
+/usr/bin/python3 -c '
+import resource, selectors, socket, sys
+soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+n = int(sys.argv[2])
+sel = selectors.DefaultSelector()
+for _ in range(n):
+    s = socket.socket(socket.AF_UNIX)
+    s.connect(sys.argv[1])
+    sel.register(s, selectors.EVENT_READ)
+print("open", n, flush=True)
+closed = 0
+while closed < n:
+    for key, _ in sel.select():
+        if key.fileobj.recv(64) == b"":
+            sel.unregister(key.fileobj)
+            key.fileobj.close()
+            closed += 1
+print("closed", closed, flush=True)
+' "$socket" 1000 >"$home/crowd" 2>"$home/stderr-crowd" &
+pids+=($!)
+xdotool windowminimize "$panel"
+sleep_until '[ "$(state_of "$panel")" = Iconic ]' || fail "the panel did not minimise"
+sleep_until 'grep -qx "open 1000" "$home/crowd"' || fail "the crowd did not connect: $(cat "$home/crowd")"
+status=0
+"${run[@]}" timeout 20 "$vantrel" 2>"$home/stderr-crowded" || status=$?
+[ "$status" -eq 0 ] || fail "the second start beside 1000 idle connections ended with $status"
+sleep_until '[ "$(state_of "$panel")" = Normal ]' || fail "beside the crowd the first copy's panel did not come forward"
+sleep_until 'grep -qx "closed 1000" "$home/crowd"' || fail "the first copy kept idle connections open: $(cat "$home/crowd")"
+kill -0 "$first" || fail "the first copy ended"
+echo "second start beside 1000 idle connections: exit 0, the panel forward, every idle connection closed"
 
 # --- The menus from the keyboard: Alt+I opens Images, Return picks Show Images.
 xdotool windowactivate --sync "$panel" 2>/dev/null || true
@@ -188,3 +228,19 @@ for _ in $(seq 200); do pgrep -f "^$vantrel$" >/dev/null || break; sleep 0.05; d
 ! grep -q QStandardPaths "$home/stderr-sixth" || fail "Qt warned: $(cat "$home/stderr-sixth")"
 [ ! -e "$home/elsewhere/relcfg" ] || fail "a relative XDG_CONFIG_HOME was used"
 echo "no runtime folder: the lock in ~/.cache/vantrel (0700), no warning; a relative XDG_CONFIG_HOME ignored"
+
+# --- A runtime folder of the user's that others may enter is left as it is, the lock made elsewhere.
+mkdir -p -m 755 "$home/open-run"
+rm -f "$home/.cache/vantrel/vantrel-${DISPLAY//:/_}.lock"
+env -i "${san[@]}" PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$home/open-run" DISPLAY="$DISPLAY" \
+  "$vantrel" 2>"$home/stderr-seventh" &
+seventh=$!
+pids+=("$seventh")
+wait_panel "$seventh" >/dev/null || fail "with a runtime folder of mode 0755 no control panel came"
+[ "$(stat -c %a "$home/open-run")" = 755 ] || fail "the runtime folder's mode was changed to $(stat -c %a "$home/open-run")"
+[ -e "$home/.cache/vantrel/vantrel-${DISPLAY//:/_}.lock" ] || fail "no lock in ~/.cache/vantrel: $(ls -la "$home/.cache/vantrel")"
+[ -z "$(ls -A "$home/open-run")" ] || fail "files were made in the runtime folder: $(ls -A "$home/open-run")"
+kill -TERM "$seventh"
+timeout 20 tail --pid="$seventh" -f /dev/null || fail "did not end after SIGTERM"
+! grep -q QStandardPaths "$home/stderr-seventh" || fail "Qt warned: $(cat "$home/stderr-seventh")"
+echo "runtime folder of mode 0755: left so, the lock in ~/.cache/vantrel"
