@@ -230,6 +230,12 @@ void MyOverlay::inputsChanged()
     m_settle.start();
 }
 
+void MyOverlay::stopPreparing()
+{
+    m_settle.stop();
+    m_preparer.stop();
+}
+
 bool MyOverlay::LoadChosenPicture(int row)
 {
     return load(row, std::nullopt);
