@@ -157,6 +157,10 @@ private slots:
     void commandsReachTheirWindows();
     void printHelpFromEitherWindow();
     void aboutBox();
+    void wordsWindowFromTheKeyboard();
+    void longPhrasesInTheWordsWindow();
+    void helpAndAboutCloseFromTheKeyboard_data();
+    void helpAndAboutCloseFromTheKeyboard();
     void enablingFollowsTheFrontWindow();
     void quitFromTheHelpWindow();
     void pauseOutlastsThePausingWindows();
@@ -164,10 +168,6 @@ private slots:
     void optionsDialogSavesAndApplies();
     void whereAndWhenOptions();
     void wordsAndTheirLook();
-    void wordsWindowFromTheKeyboard();
-    void longPhrasesInTheWordsWindow();
-    void helpAndAboutCloseFromTheKeyboard_data();
-    void helpAndAboutCloseFromTheKeyboard();
 };
 
 void UiTest::helpWindowHoldsTheGuide()
