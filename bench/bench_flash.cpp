@@ -14,7 +14,9 @@
 //   bench_flash phrase [width]
 //                         how long a phrase takes to draw and compose (wrapped to 80 % of `width`, 1440
 //                         by default, at 72 pt, with its darkness mask), for short and long Latin
-//                         phrases, Arabic and Hindi: the work a phrase adds ahead of its flash
+//                         phrases, Arabic and Hindi: the work a phrase adds ahead of its flash; and
+//                         pasted paragraphs of 300, 2,000 and 10,000 characters at 72 and 400 pt, flash
+//                         after flash: the first flash's time, the later ones', and the memory
 //   bench_flash visible [fill]
 //                         the on-screen time a separate process sees, against the time asked, for
 //                         1, 5, 16 and 50 ms, 20 flashes each, of a 400 x 300 picture at natural
@@ -536,6 +538,47 @@ int phraseBench(int width)
                     size.height(), drawMs[drawMs.size() / 2], drawMs.last(), composeMs[composeMs.size() / 2],
                     composeMs.last());
     }
+
+    // Pasted paragraphs, as the flashes make them ready one after another: the first draws the phrase
+    // (a phrase's length at most, the lines that fit on the screen), the later ones take it as drawn
+    // and only compose it with its darkness.
+    const int height = width * 878 / 1440;
+    std::printf("\nflashes of one pasted paragraph on %d x %d, 8 flashes each: first / later (median) ms\n",
+                width, height);
+    QString paragraph;
+    for (QRandomGenerator words(7); paragraph.size() < 10'000;) {
+        for (int i = 0, n = 1 + int(words.bounded(12)); i < n; ++i)
+            paragraph += QChar('a' + int(words.bounded(26)));
+        paragraph += ' ';
+    }
+    for (const int points : {72, kMostPhrasePoints})
+        for (const int length : {300, 2000, 10'000}) {
+            FlashInputs in;
+            in.screenWidth = width;
+            in.screenHeight = height;
+            in.content = FlashContent::Words;
+            in.phrases = {paragraph.left(length).trimmed()};
+            in.phraseStyle.pointSize = points;
+            PhraseCache cache;
+            QList<double> ms;
+            QSize size;
+            qsizetype bytes = 0;
+            for (int i = 0; i < 8; ++i) {
+                QElapsedTimer t;
+                t.start();
+                const PreparedFlash f = PreparedFlash::make(in, FlashChoice{true, 0, -1, 0, false}, &cache);
+                ms << t.nsecsElapsed() / 1e6;
+                size = f.size;
+                bytes = f.composed.sizeInBytes();
+            }
+            const double first = ms.takeFirst();
+            rusage usage;
+            getrusage(RUSAGE_SELF, &usage);
+            std::printf("  %3d pt, %6d characters: %4d x %-4d  %8.2f / %6.2f   composed %5.1f MB, drawn %d "
+                        "time(s); peak RSS so far %ld MB\n",
+                        points, length, size.width(), size.height(), first, percentile(ms, 0.5),
+                        bytes / 1048576.0, cache.drawings(), usage.ru_maxrss / 1024);
+        }
     return 0;
 }
 

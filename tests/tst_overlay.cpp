@@ -287,6 +287,7 @@ private slots:
     void flashComposesThePicture();
     void randomPlacesKeepThePictureWhole();
     void phrasesTakeTheirTurn();
+    void aPhraseIsDrawnOnceForItsLookAndScreen();
     void missingFileTellsAndLeavesTheTimer();
     void pictureTooLargeToDecodeIsNamed();
     void filesThatDoNotDecode_data();
@@ -984,6 +985,59 @@ void OverlayTest::phrasesTakeTheirTurn()
     QVERIFY2(rig.overlay.Width() <= available.width() * 4 / 5 && rig.overlay.Width() > available.width() / 2,
              qPrintable(QString("%1 wide on %2").arg(rig.overlay.Width()).arg(available.width())));
     rig.overlay.Hide();
+}
+
+// Flash after flash of the same phrases, each is drawn once; a new look or a new screen draws it
+// again. A pasted paragraph shows as much as fits the screen. Once the program ends nothing more is
+// made ready.
+void OverlayTest::aPhraseIsDrawnOnceForItsLookAndScreen()
+{
+    Rig rig;
+    rig.overlay.setWords(FlashContent::Words, {"Breathe", "Relax"}, PhraseStyle());
+    QStringList seen;
+    for (int i = 0; i < 6; ++i) {
+        QVERIFY(rig.prepare());
+        rig.flashAndWait();
+        seen << rig.overlay.shownPhrase();
+        rig.overlay.Hide();
+    }
+    QCOMPARE(seen.join(' '), QString("Breathe Relax Breathe Relax Breathe Relax"));
+    QCOMPARE(rig.overlay.phraseDrawings(), 2);
+    PhraseStyle yellow;
+    yellow.fill = QColor(255, 255, 0);
+    rig.overlay.setWords(FlashContent::Words, {"Breathe", "Relax"}, yellow);
+    for (int i = 0; i < 4; ++i) {
+        QVERIFY(rig.prepare());
+        rig.flashAndWait();
+        rig.overlay.Hide();
+    }
+    QCOMPARE(rig.overlay.phraseDrawings(), 4);
+    rig.state.ScreenWidth = 1024;
+    rig.state.ScreenHeight = 700;
+    QVERIFY(rig.prepare());
+    rig.flashAndWait();
+    rig.overlay.Hide();
+    QCOMPARE(rig.overlay.phraseDrawings(), 5);
+
+    QString paragraph;
+    while (paragraph.size() < 10'000)
+        paragraph += "one more word ";
+    rig.overlay.setWords(FlashContent::Words, {paragraph}, PhraseStyle());
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(rig.prepare());
+        rig.flashAndWait();
+        QCOMPARE(rig.overlay.shownPhrase(), paragraph);
+        QVERIFY2(rig.overlay.Width() <= 1024 * 4 / 5 && rig.overlay.Height() <= 700,
+                 qPrintable(QString("%1x%2").arg(rig.overlay.Width()).arg(rig.overlay.Height())));
+        rig.overlay.Hide();
+    }
+    QCOMPARE(rig.overlay.phraseDrawings(), 6);
+
+    rig.overlay.stopPreparing();
+    rig.overlay.setWords(FlashContent::Words, {"Now"}, PhraseStyle());
+    rig.overlay.PrepareNext();
+    QVERIFY(!rig.overlay.preparing());
+    QVERIFY(!rig.overlay.preparedForNow());
 }
 
 void OverlayTest::missingFileTellsAndLeavesTheTimer()

@@ -71,8 +71,11 @@ struct Running
     test::RecordingPrompter prompter;
     App app{paths, prompter};
 
-    Running()
+    // `before` writes what the program finds when it starts.
+    explicit Running(const std::function<void(const Paths &)> &before = {})
     {
+        if (before)
+            before(paths);
         test::writePicture(QDir(paths.picturesFolder()).filePath("a.png"));
         test::writePicture(QDir(paths.picturesFolder()).filePath("b.png"));
         app.Event_Open();
@@ -157,6 +160,10 @@ private slots:
     void commandsReachTheirWindows();
     void printHelpFromEitherWindow();
     void aboutBox();
+    void wordsWindowFromTheKeyboard();
+    void longPhrasesInTheWordsWindow();
+    void helpAndAboutCloseFromTheKeyboard_data();
+    void helpAndAboutCloseFromTheKeyboard();
     void enablingFollowsTheFrontWindow();
     void quitFromTheHelpWindow();
     void pauseOutlastsThePausingWindows();
@@ -764,6 +771,189 @@ void UiTest::wordsAndTheirLook()
     words->removeButton()->click();
     QCOMPARE(test::readFile(wordsFile), QByteArray());
     QCOMPARE(words->counts()->text(), QString("0 phrases, 0 checked"));
+}
+
+// The Words window from the keyboard alone: typing goes into the field for a new phrase at once, Tab
+// runs through what can be used left to right and top to bottom, and Escape, Ctrl+W and Close close
+// it, an edit under way kept as closing keeps it.
+void UiTest::wordsWindowFromTheKeyboard()
+{
+    Running r;
+    const QString wordsFile = QDir(r.paths.preferencesFolder).filePath("vantrelwords.txt");
+    const auto open = [&] {
+        r.choose(r.bar1(), "MessagesWords");
+        WordsWindow *words = r.app.openWords();
+        QApplication::setActiveWindow(words);
+        return words;
+    };
+    WordsWindow *words = open();
+    QVERIFY(words && words->isVisible());
+    for (const char *phrase : {"Breathe", "Relax", "Now"}) {
+        QCOMPARE(QApplication::focusWidget(), words->newPhrase());
+        QTest::keyClicks(QApplication::focusWidget(), phrase);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    QCOMPARE(test::readFile(wordsFile), QByteArray("Breathe\t1\nRelax\t1\nNow\t1\n"));
+
+    // Every button usable: the middle phrase selected, something typed to add.
+    words->list()->setCurrentRow(1);
+    words->newPhrase()->setText("Still");
+    auto *close = words->findChild<QPushButton *>("Close");
+    QVERIFY(close && close->isVisible());
+    words->list()->setFocus();
+    QList<QWidget *> stops{words->list()};
+    for (int i = 0; i < 12; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (QApplication::focusWidget() == stops.first())
+            break;
+        stops.append(QApplication::focusWidget());
+    }
+    QStringList names;
+    for (QWidget *w : stops) {
+        const auto *b = qobject_cast<QPushButton *>(w);
+        names << (b ? b->text() : w->objectName());
+    }
+    QCOMPARE(names.join(", "), QString("Phrases, NewPhrase, &Add, Move &Up, Move &Down, &Remove, &Close"));
+    // Each stop on screen, below or to the right of the one before.
+    for (int i = 1; i < stops.size(); ++i) {
+        QVERIFY2(stops[i]->isVisible() && stops[i]->width() > 0, qPrintable(names[i]));
+        const QRect before(stops[i - 1]->mapTo(words, QPoint()), stops[i - 1]->size());
+        const QRect here(stops[i]->mapTo(words, QPoint()), stops[i]->size());
+        QVERIFY2(here.top() >= before.bottom() ||
+                     (here.top() < before.bottom() && here.left() > before.left()),
+                 qPrintable(names[i]));
+    }
+
+    // Escape while a phrase is edited ends the edit only; then it closes the window.
+    QListWidgetItem *relax = words->list()->item(1);
+    words->list()->editItem(relax);
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY(qobject_cast<QLineEdit *>(editor) && editor != words->newPhrase());
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QVERIFY(words->isVisible());
+    QCOMPARE(relax->text(), QString("Relax"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!words->isVisible());
+    r.settle();
+    QVERIFY(!r.app.openWords());
+
+    // Ctrl+W in the middle of an edit: closed, the edit saved as the close box saves it.
+    words = open();
+    words->list()->editItem(words->list()->item(1));
+    editor = QApplication::focusWidget();
+    QVERIFY(qobject_cast<QLineEdit *>(editor) && editor != words->newPhrase());
+    qobject_cast<QLineEdit *>(editor)->selectAll();
+    QTest::keyClicks(editor, "Calm");
+    QTest::keyClick(editor, Qt::Key_W, Qt::ControlModifier);
+    QVERIFY(!words->isVisible());
+    QCOMPARE(test::readFile(wordsFile), QByteArray("Breathe\t1\nCalm\t1\nNow\t1\n"));
+    r.settle();
+    QVERIFY(!r.app.openWords());
+
+    // And the Close button, reached from the keyboard.
+    words = open();
+    close = words->findChild<QPushButton *>("Close");
+    QVERIFY(close);
+    close->setFocus();
+    QTest::keyClick(close, Qt::Key_Space);
+    QVERIFY(!words->isVisible());
+}
+
+// A phrase holds kMostPhraseCharacters at most: the window says so of a longer one in the field before
+// it is added, adds its first ones only, and cuts one made longer in place with a word of why.
+void UiTest::longPhrasesInTheWordsWindow()
+{
+    QString paragraph;
+    while (paragraph.size() < 10'000)
+        paragraph += "one more word ";
+    // In the file at the start: told, cut for the flashes and the window, the file left as it is.
+    const QByteArray before = ("Breathe\t1\n" + paragraph + "\t1\n").toUtf8();
+    Running r([&](const Paths &paths) {
+        test::writeFile(QDir(paths.preferencesFolder).filePath("vantrelwords.txt"), before);
+        test::writeFile(QDir(paths.preferencesFolder).filePath("vantreloptions.txt"),
+                        "#FlashContent Words\n");
+    });
+    const QString wordsFile = QDir(r.paths.preferencesFolder).filePath("vantrelwords.txt");
+    const QStringList told = r.prompter.texts().filter("longer than");
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told[0].contains(QString::number(kMostPhraseCharacters)) &&
+                 told[0].contains(QDir::toNativeSeparators(wordsFile)),
+             qPrintable(told[0]));
+    QCOMPARE(test::readFile(wordsFile), before);
+    const QStringList flashed = r.app.overlay()->currentInputs().phrases;
+    QCOMPARE(flashed.size(), 2);
+    QVERIFY(flashed[1].size() <= kMostPhraseCharacters && paragraph.startsWith(flashed[1]));
+    r.choose(r.bar1(), "MessagesWords");
+    WordsWindow *words = r.app.openWords();
+    QCOMPARE(words->list()->item(1)->text(), flashed[1]);
+    QCOMPARE(test::readFile(wordsFile), before);
+    words->list()->setCurrentRow(0);
+    words->removeButton()->click();
+    words->removeButton()->click();
+    QCOMPARE(test::readFile(wordsFile), QByteArray());
+
+    // Typed or pasted in the window.
+    auto *notice = words->findChild<QLabel *>("TooLong");
+    QVERIFY(notice);
+    QVERIFY(notice->isHidden());
+    words->newPhrase()->setText(paragraph.left(kMostPhraseCharacters));
+    QVERIFY(notice->isHidden());
+    words->newPhrase()->setText(paragraph);
+    QVERIFY(!notice->isHidden());
+    QVERIFY2(notice->text().contains(QString::number(kMostPhraseCharacters)), qPrintable(notice->text()));
+    words->addButton()->click();
+    QVERIFY(notice->isHidden());
+    const QString added = words->list()->item(0)->text();
+    QVERIFY2(added.size() <= kMostPhraseCharacters && added.size() > kMostPhraseCharacters * 4 / 5,
+             qPrintable(QString::number(added.size())));
+    QVERIFY(paragraph.startsWith(added));
+    QCOMPARE(test::readFile(wordsFile), (added + "\t1\n").toUtf8());
+
+    words->list()->item(0)->setText(paragraph);
+    QCOMPARE(words->list()->item(0)->text(), added);
+    QVERIFY(!notice->isHidden());
+    QCOMPARE(test::readFile(wordsFile), (added + "\t1\n").toUtf8());
+    const FlashInputs inputs = r.app.overlay()->currentInputs();
+    QVERIFY(std::all_of(inputs.phrases.begin(), inputs.phrases.end(),
+                        [](const QString &p) { return p.size() <= kMostPhraseCharacters; }));
+}
+
+void UiTest::helpAndAboutCloseFromTheKeyboard_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("help, Ctrl+W") << "help" << int(Qt::Key_W) << int(Qt::ControlModifier);
+    QTest::newRow("help, Escape") << "help" << int(Qt::Key_Escape) << 0;
+    QTest::newRow("about, Return") << "about" << int(Qt::Key_Return) << 0;
+    QTest::newRow("about, Enter") << "about" << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    QTest::newRow("about, Escape") << "about" << int(Qt::Key_Escape) << 0;
+}
+
+void UiTest::helpAndAboutCloseFromTheKeyboard()
+{
+    QFETCH(QString, window);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    Running r;
+    QWidget *w = nullptr;
+    if (window == "help") {
+        r.choose(r.bar1(), "HelpShow");
+        w = r.app.openHelp();
+    } else {
+        r.app.showAbout();
+        w = r.app.openAbout();
+    }
+    QVERIFY(w && w->isVisible());
+    QApplication::setActiveWindow(w);
+    QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : w;
+    QVERIFY(focus->window() == w);
+    QTest::keyClick(focus, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(!w->isVisible());
+    r.settle();
+    QVERIFY(window == "help" ? !r.app.openHelp() : !r.app.openAbout());
+    QCOMPARE(r.flashMode(), ModeTimer::Mode::Multiple);
+    QCOMPARE(r.prompter.opened, QList<QUrl>()); // Enter on About sends no mail
 }
 
 // Checked in the Options dialog, the desktop's autostart folder holds an entry that starts this very

@@ -58,6 +58,10 @@ private slots:
     void lines_data();
     void lines();
     void savedAsWrittenThroughALink();
+    void overLongLinesAreCut_data();
+    void overLongLinesAreCut();
+    void phraseNoTallerThanItsScreen();
+    void eachPhraseDrawnOnce();
     void phraseColoursAndSize();
     void longPhraseWraps();
     void rightToLeftReadsFromTheRight();
@@ -123,6 +127,116 @@ void WordsTest::savedAsWrittenThroughALink()
     QCOMPARE(WordsFile::flashed(back), (QStringList{"Stay calm", "مرحبا"}));
     QList<Phrase> none;
     QCOMPARE(WordsFile::load(dir.filePath("missing.txt"), none), TextFile::ReadResult::Missing);
+}
+
+void WordsTest::overLongLinesAreCut_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<QString>("phrase");               // what is kept
+    const QString word = QStringLiteral("abcdefghi "); // ten characters
+    const QString full = word.repeated(kMostPhraseCharacters / 10).trimmed() + "j";
+    QTest::newRow("as long as a phrase may be: whole") << full + "\t0" << false << full;
+    QTest::newRow("a pasted paragraph: cut between its words")
+        << word.repeated(1000) + "\t1" << true << word.repeated(kMostPhraseCharacters / 10).trimmed();
+    QTest::newRow("one character over, by hand without a code")
+        << full + "x" << true << word.repeated(kMostPhraseCharacters / 10 - 1).trimmed();
+    // No space near the end: cut where the limit falls, but never inside a letter made of two units.
+    const QString face = QString::fromUtf8("\xF0\x9F\x98\x80"); // one letter, two UTF-16 units
+    const QString letters = QString("x").repeated(kMostPhraseCharacters - 1) + face + "yyyy";
+    QTest::newRow("a letter across the limit goes whole")
+        << letters << true << QString("x").repeated(kMostPhraseCharacters - 1);
+    const QString hindi =
+        QString::fromUtf8("\xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87"); // नमस्ते
+    QString joined;
+    while (joined.size() < kMostPhraseCharacters + 20)
+        joined += hindi;
+    QString keptHindi = hindi.repeated(kMostPhraseCharacters / hindi.size());
+    QTest::newRow("Hindi without spaces: whole syllables") << joined << true << keptHindi;
+}
+
+// A line longer than a phrase may be is cut to the phrase it begins with, and said to be; the file
+// itself is not touched by reading it.
+void WordsTest::overLongLinesAreCut()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, checked);
+    QFETCH(QString, phrase);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(WordsFile::fileName());
+    const QByteArray before = ("Short\t1\n" + line + "\nLast\t0\n").toUtf8();
+    test::writeFile(path, before);
+    QList<Phrase> read;
+    int cut = -1;
+    QCOMPARE(WordsFile::load(path, read, &cut), TextFile::ReadResult::Read);
+    QCOMPARE(read.size(), 3);
+    QCOMPARE(read[0], (Phrase{"Short", true}));
+    QCOMPARE(read[2], (Phrase{"Last", false}));
+    QCOMPARE(read[1].checked, checked);
+    QCOMPARE(read[1].text.size(), phrase.size());
+    QCOMPARE(read[1].text, phrase);
+    QCOMPARE(cut, line.section('\t', 0, 0).size() > kMostPhraseCharacters ? 1 : 0);
+    QCOMPARE(test::readFile(path), before);
+    // Drawn, it is drawn as cut.
+    PhraseStyle style;
+    style.pointSize = 12;
+    QCOMPARE(drawPhrase(line.section('\t', 0, 0), style, 600), drawPhrase(phrase, style, 600));
+}
+
+// Only the lines that fit on the screen are drawn, from the first: the largest size and the longest
+// phrase make a picture no taller than the screen, yet a single line taller than it still shows.
+void WordsTest::phraseNoTallerThanItsScreen()
+{
+    PhraseStyle style;
+    style.pointSize = kMostPhrasePoints;
+    const QString words = QStringLiteral("many words ").repeated(100);
+    const QImage whole = drawPhrase(words, style, 1152);
+    const QImage fits = drawPhrase(words, style, 1152, 900);
+    QVERIFY2(whole.height() > 900, qPrintable(QString::number(whole.height())));
+    QVERIFY2(fits.height() <= 900 && fits.height() > 900 / 3, qPrintable(QString::number(fits.height())));
+    QVERIFY(fits.width() <= 1152);
+    const QImage one = drawPhrase("many", style, 1152, 100);
+    QVERIFY(!one.isNull() && one.height() > 100);
+}
+
+// The flashes of one phrase share its picture: drawn once for its text, look and space, drawn again
+// when any of them changes, and not kept beyond the cache's budget.
+void WordsTest::eachPhraseDrawnOnce()
+{
+    PhraseCache cache;
+    PhraseStyle style;
+    const QImage first = cache.draw("Breathe", style, 1152, 878);
+    QCOMPARE(first, drawPhrase("Breathe", style, 1152, 878));
+    QCOMPARE(cache.draw("Breathe", style, 1152, 878).cacheKey(), first.cacheKey());
+    QCOMPARE(cache.drawings(), 1);
+    cache.draw("Relax", style, 1152, 878);
+    QCOMPARE(cache.drawings(), 2);
+    QCOMPARE(cache.draw("Breathe", style, 1152, 878).cacheKey(), first.cacheKey());
+    QCOMPARE(cache.drawings(), 2);
+    int drawings = 2;
+    const auto drawnAgain = [&](const PhraseStyle &look, int width, int height) {
+        cache.draw("Breathe", look, width, height);
+        return cache.drawings() == ++drawings;
+    };
+    PhraseStyle other = style;
+    other.bold = false;
+    QVERIFY(drawnAgain(other, 1152, 878));
+    other = style;
+    other.fill = QColor(255, 255, 0);
+    QVERIFY(drawnAgain(other, 1152, 878));
+    other = style;
+    other.scale = 2;
+    QVERIFY(drawnAgain(other, 1152, 878));
+    QVERIFY(drawnAgain(style, 800, 878));
+    QVERIFY(drawnAgain(style, 1152, 600));
+    // A text that is another's with something after it is not taken for it.
+    QVERIFY(cache.draw("Breathe in", style, 1152, 878) != first);
+
+    // A budget smaller than one phrase keeps none.
+    PhraseCache small(1024);
+    small.draw("Breathe", style, 1152, 878);
+    small.draw("Breathe", style, 1152, 878);
+    QCOMPARE(small.drawings(), 2);
 }
 
 // White letters with a dark outline on nothing: the corners transparent, both colours there, and the

@@ -31,6 +31,9 @@
 #include <QScreen>
 #include <QSlider>
 #include <QSystemTrayIcon>
+#include <QThreadPool>
+#include <cstdio>
+#include <unistd.h>
 #include <utility>
 
 namespace vantrel {
@@ -63,6 +66,15 @@ App::App(const Paths &paths, Prompter &prompter, QObject *parent)
         if (!m_quitting) {
             m_quitting = true;
             saveOnWayOut();
+        }
+        if (m_theOverlay)
+            m_theOverlay->stopPreparing();
+        // Everything is saved. The application's end would wait for work still under way on a
+        // worker (a large picture being read ahead), and a logout with it: beyond a moment, the
+        // program ends without it.
+        if (!QThreadPool::globalInstance()->waitForDone(500)) {
+            std::fflush(nullptr);
+            ::_exit(m_exitStatus);
         }
     });
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] {
@@ -580,14 +592,25 @@ void App::loadWords()
 {
     m_phrases.clear();
     const QString path = wordsFilePath();
+    int cut = 0;
     m_wordsProtected =
-        !path.isEmpty() && WordsFile::load(path, m_phrases) == TextFile::ReadResult::Unreadable;
+        !path.isEmpty() && WordsFile::load(path, m_phrases, &cut) == TextFile::ReadResult::Unreadable;
     // A file that is there but cannot be read is never written over: the phrases in it stay the user's.
     if (m_wordsProtected)
         m_prompter.notice(QStringLiteral("The words file %1 could not be read. Vantrel leaves it as it is "
                                          "and does not save changes made in Words.")
                               .arg(QDir::toNativeSeparators(path)),
                           Prompter::Icon::Caution);
+    else if (cut > 0)
+        m_prompter.notice(
+            QStringLiteral("%1 in the words file %2 %3 longer than %4 characters. Vantrel flashes the "
+                           "first %4 characters of each; the file keeps %5 whole until you change the "
+                           "phrases in Words, which saves them as they are shown there.")
+                .arg(cut == 1 ? QStringLiteral("A phrase") : QStringLiteral("%1 phrases").arg(cut),
+                     QDir::toNativeSeparators(path), cut == 1 ? QStringLiteral("is") : QStringLiteral("are"),
+                     QString::number(kMostPhraseCharacters),
+                     cut == 1 ? QStringLiteral("it") : QStringLiteral("them")),
+            Prompter::Icon::Caution);
 }
 
 WordsWindow *App::openWords() const

@@ -7,8 +7,10 @@ QString fileName()
     return QStringLiteral("vantrelwords.txt");
 }
 
-QList<Phrase> parse(const QStringList &lines)
+QList<Phrase> parse(const QStringList &lines, int *cut)
 {
+    if (cut)
+        *cut = 0;
     QList<Phrase> phrases;
     const QChar tab(QLatin1Char('\t'));
     for (const QString &line : lines) {
@@ -24,8 +26,14 @@ QList<Phrase> parse(const QStringList &lines)
         } else {
             p.text = line;
         }
-        if (!p.text.trimmed().isEmpty())
-            phrases.append(p);
+        if (p.text.trimmed().isEmpty())
+            continue;
+        if (p.text.size() > kMostPhraseCharacters) {
+            p.text = boundedPhrase(p.text);
+            if (cut)
+                ++*cut;
+        }
+        phrases.append(p);
     }
     return phrases;
 }
@@ -52,12 +60,14 @@ QStringList flashed(const QList<Phrase> &phrases)
     return out;
 }
 
-TextFile::ReadResult load(const QString &path, QList<Phrase> &phrases)
+TextFile::ReadResult load(const QString &path, QList<Phrase> &phrases, int *cut)
 {
+    if (cut)
+        *cut = 0;
     QStringList lines;
     const TextFile::ReadResult result = TextFile::readLines(path, lines);
     if (result == TextFile::ReadResult::Read)
-        phrases = parse(lines);
+        phrases = parse(lines, cut);
     return result;
 }
 

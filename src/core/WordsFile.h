@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TextFile.h"
+#include "picture/PhraseImage.h"
 
 #include <QList>
 #include <QString>
@@ -19,16 +20,17 @@ struct Phrase
 
 // The words file "vantrelwords.txt" beside the settings: one phrase a line, UTF-8, "phrase<TAB>1" when
 // it is flashed and "phrase<TAB>0" when not. A line written by hand without a code is a phrase that is
-// flashed; empty lines are skipped.
+// flashed; empty lines are skipped. A phrase longer than kMostPhraseCharacters is cut to them as it
+// is read (the file keeps it whole until the phrases are next saved); `cut` counts those.
 namespace WordsFile {
 
 QString fileName();
-QList<Phrase> parse(const QStringList &lines);
+QList<Phrase> parse(const QStringList &lines, int *cut = nullptr);
 QStringList format(const QList<Phrase> &phrases);
 // The checked phrases, in order.
 QStringList flashed(const QList<Phrase> &phrases);
 
-TextFile::ReadResult load(const QString &path, QList<Phrase> &phrases);
+TextFile::ReadResult load(const QString &path, QList<Phrase> &phrases, int *cut = nullptr);
 bool save(const QString &path, const QList<Phrase> &phrases, QString *error = nullptr);
 
 } // namespace WordsFile

@@ -230,6 +230,12 @@ void MyOverlay::inputsChanged()
     m_settle.start();
 }
 
+void MyOverlay::stopPreparing()
+{
+    m_settle.stop();
+    m_preparer.stop();
+}
+
 bool MyOverlay::LoadChosenPicture(int row)
 {
     return load(row, std::nullopt);
@@ -317,10 +323,14 @@ void MyOverlay::Event_Paint(EasyOverlayWindow *w)
         s.ListPosition = ready->listPositionAfter;
         m_phrasePosition = ready->phrasePositionAfter;
         m_wordsNext = ready->wordsNextAfter;
-        if (ready->phrase)
+        if (ready->phrase) {
             takePhrase(std::move(*ready));
-        else if (!load(ready->row, std::move(ready)))
-            return;
+        } else {
+            // Read before the move: the order a call's arguments are made in is the compiler's.
+            const int row = ready->row;
+            if (!load(row, std::move(ready)))
+                return;
+        }
         if (!s.CurrentPicture.isNull())
             compose(w);
         m_startTimerWhenFlushed = true;

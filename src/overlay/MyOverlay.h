@@ -73,6 +73,10 @@ public:
     // What the next flash depends on, as it stands now.
     FlashInputs currentInputs() const;
     bool preparing() const { return m_preparer.busy(); }
+    // The program is ending: no flash is made ready any more.
+    void stopPreparing();
+    // How many times a phrase was drawn rather than taken as drawn for an earlier flash.
+    int phraseDrawings() const { return m_preparer.phrases().drawings(); }
     // Whether the next flash would take a picture made ahead (waiting for one still being made).
     bool preparedForNow() const { return m_preparer.readyFor(currentInputs()); }
     // How many flashes found no picture ready for them (the state or the file had changed, or it was

@@ -94,7 +94,7 @@ void spanMonitors(PreparedFlash &f, const FlashInputs &in, const QImage &pixels,
     composeWith(f, canvas, in.maskLevel, false);
 }
 
-PreparedFlash makePhrase(const FlashInputs &in, const FlashChoice &choice)
+PreparedFlash makePhrase(const FlashInputs &in, const FlashChoice &choice, PhraseCache *phrases)
 {
     PreparedFlash f;
     f.inputs = in;
@@ -108,7 +108,10 @@ PreparedFlash makePhrase(const FlashInputs &in, const FlashChoice &choice)
     f.name = in.phrases.at(choice.row);
     PhraseStyle style = in.phraseStyle;
     style.scale = in.map.ratio;
-    const QImage drawn = drawPhrase(f.name, style, in.screenWidth * 4 / 5);
+    // Each phrase is drawn once for its look and screen: its later flashes only compose it.
+    const int width = in.screenWidth * 4 / 5;
+    const QImage drawn = phrases ? phrases->draw(f.name, style, width, in.screenHeight)
+                                 : drawPhrase(f.name, style, width, in.screenHeight);
     f.size = drawn.size();
     if (drawn.isNull())
         return f;
@@ -129,10 +132,10 @@ PreparedFlash makePhrase(const FlashInputs &in, const FlashChoice &choice)
 
 } // namespace
 
-PreparedFlash PreparedFlash::make(const FlashInputs &in, const FlashChoice &choice)
+PreparedFlash PreparedFlash::make(const FlashInputs &in, const FlashChoice &choice, PhraseCache *phrases)
 {
     if (choice.phrase)
-        return makePhrase(in, choice);
+        return makePhrase(in, choice, phrases);
     PreparedFlash f = make(in, choice.row, choice.listPositionAfter);
     f.phrasePositionAfter = choice.phrasePositionAfter;
     f.wordsNextAfter = choice.wordsNextAfter;
@@ -199,8 +202,13 @@ void FlashPreparer::start(FlashInputs in, int row, int listPositionAfter)
 void FlashPreparer::start(FlashInputs in, FlashChoice choice)
 {
     m_ready.reset();
+    if (m_stopped)
+        return;
     m_jobInputs = in;
-    m_job = QtConcurrent::run([in = std::move(in), choice] { return PreparedFlash::make(in, choice); });
+    // The job holds the cache as well: it may end after us.
+    m_job = QtConcurrent::run([in = std::move(in), choice, phrases = m_phrases] {
+        return PreparedFlash::make(in, choice, phrases.get());
+    });
     m_watcher.setFuture(m_job);
 }
 
@@ -243,6 +251,12 @@ std::optional<PreparedFlash> FlashPreparer::take(const FlashInputs &now)
 
 void FlashPreparer::drop()
 {
+    m_ready.reset();
+}
+
+void FlashPreparer::stop()
+{
+    m_stopped = true;
     m_ready.reset();
 }
 

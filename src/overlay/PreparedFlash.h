@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QObject>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 namespace vantrel {
@@ -82,8 +83,10 @@ struct PreparedFlash
     // Reads the picture of `row` and composes it. Touches nothing shared, so it runs on any thread.
     static PreparedFlash make(const FlashInputs &in, int row, int listPositionAfter);
     // The same for a row of the pictures or of the phrases. A phrase is drawn at its natural size,
-    // never scaled to the screen, wrapped to four fifths of the screen's width.
-    static PreparedFlash make(const FlashInputs &in, const FlashChoice &choice);
+    // never scaled to the screen, wrapped to four fifths of the screen's width, as many lines as fit
+    // on it; taken from `phrases` when it was drawn before.
+    static PreparedFlash make(const FlashInputs &in, const FlashChoice &choice,
+                              PhraseCache *phrases = nullptr);
 };
 
 // Makes one flash ready at a time on a worker thread.
@@ -106,6 +109,10 @@ public:
     // when there is none, or when it was made for other inputs (then it is gone).
     std::optional<PreparedFlash> take(const FlashInputs &now);
     void drop();
+    // Nothing more is made: the program is ending.
+    void stop();
+    // The phrases drawn so far, shared with the job under way.
+    const PhraseCache &phrases() const { return *m_phrases; }
 
 signals:
     // A flash has been made ready.
@@ -118,6 +125,8 @@ private:
     QFutureWatcher<PreparedFlash> m_watcher;
     std::optional<FlashInputs> m_jobInputs;
     std::optional<PreparedFlash> m_ready;
+    std::shared_ptr<PhraseCache> m_phrases = std::make_shared<PhraseCache>();
+    bool m_stopped = false;
 };
 
 } // namespace vantrel

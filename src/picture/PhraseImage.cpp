@@ -2,9 +2,12 @@
 
 #include <QFontDatabase>
 #include <QGlyphRun>
+#include <QMutexLocker>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
+#include <QStringList>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -26,9 +29,26 @@ QFont phraseFont(const PhraseStyle &style)
 
 } // namespace
 
-QImage drawPhrase(const QString &text, const PhraseStyle &style, int maxWidth)
+QString boundedPhrase(const QString &text)
 {
-    const QString phrase = text.trimmed();
+    if (text.size() <= kMostPhraseCharacters)
+        return text;
+    QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, text);
+    letters.setPosition(kMostPhraseCharacters);
+    if (!letters.isAtBoundary())
+        letters.toPreviousBoundary();
+    qsizetype end = std::max<qsizetype>(0, letters.position());
+    for (qsizetype i = end; i > end * 4 / 5; --i)
+        if (text.at(i).isSpace()) {
+            end = i;
+            break;
+        }
+    return text.left(end).trimmed();
+}
+
+QImage drawPhrase(const QString &text, const PhraseStyle &style, int maxWidth, int maxHeight)
+{
+    const QString phrase = boundedPhrase(text.trimmed());
     if (phrase.isEmpty() || maxWidth <= 0)
         return {};
     const QFont font = phraseFont(style);
@@ -42,16 +62,25 @@ QImage drawPhrase(const QString &text, const PhraseStyle &style, int maxWidth)
     layout.setTextOption(option);
     layout.beginLayout();
     qreal height = 0;
+    int lines = 0;
+    const qreal room = maxHeight > 0 ? maxHeight - 2 * outline - 2 : 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(lineWidth);
         line.setPosition(QPointF(0, height));
+        // Lines below the screen would never be seen.
+        if (room > 0 && lines > 0 && height + line.height() > room)
+            break;
         height += line.height();
+        ++lines;
     }
     layout.endLayout();
 
     // The glyphs as the script shapes them, where the layout put them: filled, and stroked around.
+    QList<QGlyphRun> runs;
+    for (int i = 0; i < lines; ++i)
+        runs += layout.lineAt(i).glyphRuns();
     QPainterPath path;
-    for (const QGlyphRun &run : layout.glyphRuns()) {
+    for (const QGlyphRun &run : runs) {
         const QRawFont raw = run.rawFont();
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> at = run.positions();
@@ -81,6 +110,40 @@ QImage drawPhrase(const QString &text, const PhraseStyle &style, int maxWidth)
     painter.strokePath(path, QPen(style.fill, std::max<qreal>(1.5, font.pixelSize() / 48.0), Qt::SolidLine,
                                   Qt::RoundCap, Qt::RoundJoin));
     return image;
+}
+
+PhraseCache::PhraseCache(qsizetype budgetBytes) : m_images(std::max<qsizetype>(1, budgetBytes >> 10)) {}
+
+QImage PhraseCache::draw(const QString &text, const PhraseStyle &style, int maxWidth, int maxHeight)
+{
+    // The text last: whatever it holds, it cannot pass for the fields before it.
+    const QString key = QStringList{style.family,
+                                    QString::number(style.pointSize),
+                                    QString::number(style.bold),
+                                    QString::number(style.fill.rgba()),
+                                    QString::number(style.outline.rgba()),
+                                    QString::number(style.scale, 'g', 17),
+                                    QString::number(maxWidth),
+                                    QString::number(maxHeight),
+                                    text}
+                            .join(QChar(0x1f));
+    {
+        const QMutexLocker lock(&m_mutex);
+        if (const QImage *found = m_images.object(key))
+            return *found;
+    }
+    // Drawn outside the lock: the cache is only a saving, two threads drawing the same phrase is not a fault.
+    const QImage image = drawPhrase(text, style, maxWidth, maxHeight);
+    const QMutexLocker lock(&m_mutex);
+    ++m_drawings;
+    m_images.insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() >> 10));
+    return image;
+}
+
+int PhraseCache::drawings() const
+{
+    const QMutexLocker lock(&m_mutex);
+    return m_drawings;
 }
 
 } // namespace vantrel

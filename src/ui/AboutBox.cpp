@@ -33,6 +33,11 @@ AboutBox::AboutBox(Prompter &prompter, QWidget *parent)
     fit->setSizeConstraint(QLayout::SetFixedSize);
     setAttribute(Qt::WA_DeleteOnClose);
     closeOnEscape(this);
+    // Enter closes it as it closes a message, whichever button has the focus: neither is the default.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto *enter = new QShortcut(QKeySequence(key), this);
+        connect(enter, &QShortcut::activated, this, &QWidget::close);
+    }
     QFont boldSystem = this->font();
     boldSystem.setBold(true);
 

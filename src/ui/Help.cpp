@@ -67,6 +67,8 @@ Help::Help(AppControl &control, QWidget *parent) : QMainWindow(parent), m_contro
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
     closeOnEscape(this);
+    auto *closeKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
+    connect(closeKey, &QShortcut::activated, this, &QWidget::close);
     auto *content = new QWidget(this);
     auto *fit = new FitLayout(content, QSize(350, 348));
     setCentralWidget(content);

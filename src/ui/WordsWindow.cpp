@@ -1,10 +1,14 @@
 #include "WordsWindow.h"
 
+#include "core/Widgets.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace vantrel {
@@ -44,6 +48,12 @@ WordsWindow::WordsWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     m_down = new QPushButton(QStringLiteral("Move &Down"), this);
     m_counts = new QLabel(this);
     m_counts->setObjectName(QStringLiteral("Counts"));
+    m_close = new QPushButton(QStringLiteral("&Close"), this);
+    m_close->setObjectName(QStringLiteral("Close"));
+    m_tooLong = new QLabel(this);
+    m_tooLong->setObjectName(QStringLiteral("TooLong"));
+    m_tooLong->setWordWrap(true);
+    m_tooLong->hide();
 
     auto *adding = new QHBoxLayout;
     adding->addWidget(m_newPhrase, 1);
@@ -53,15 +63,41 @@ WordsWindow::WordsWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     buttons->addWidget(m_up);
     buttons->addWidget(m_down);
     buttons->addWidget(m_remove);
+    auto *closing = new QHBoxLayout;
+    closing->addStretch(1);
+    closing->addWidget(m_close);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(intro);
     layout->addWidget(m_list, 1);
     layout->addLayout(adding);
+    layout->addWidget(m_tooLong);
     layout->addLayout(buttons);
+    layout->addLayout(closing);
+    // As they read: down the window, and along each row from the left.
+    const QList<QWidget *> order{m_list, m_newPhrase, m_add, m_up, m_down, m_remove, m_close};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    // Opened to write a phrase in.
+    m_newPhrase->setFocus();
+
+    // Closed as the close box closes it (an edit under way is kept).
+    closeOnEscape(this);
+    auto *closeKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
+    connect(closeKey, &QShortcut::activated, this, &QWidget::close);
+    connect(m_close, &QPushButton::clicked, this, &QWidget::close);
 
     connect(m_add, &QPushButton::clicked, this, &WordsWindow::addPhrase);
     connect(m_newPhrase, &QLineEdit::returnPressed, this, &WordsWindow::addPhrase);
     connect(m_newPhrase, &QLineEdit::textChanged, this, &WordsWindow::enableButtons);
+    connect(m_newPhrase, &QLineEdit::textChanged, this, [this](const QString &text) {
+        const qsizetype length = oneLine(text).size();
+        tell(length <= kMostPhraseCharacters
+                 ? QString()
+                 : QStringLiteral("A phrase holds up to %1 characters, and this one has %2: Add keeps its "
+                                  "first %1.")
+                       .arg(kMostPhraseCharacters)
+                       .arg(QLocale().toString(length)));
+    });
     connect(m_remove, &QPushButton::clicked, this, &WordsWindow::removeSelected);
     connect(m_up, &QPushButton::clicked, this, [this] { moveSelected(-1); });
     connect(m_down, &QPushButton::clicked, this, [this] { moveSelected(1); });
@@ -103,7 +139,7 @@ QList<Phrase> WordsWindow::phrases() const
 
 void WordsWindow::addPhrase()
 {
-    const QString text = oneLine(m_newPhrase->text());
+    const QString text = boundedPhrase(oneLine(m_newPhrase->text()));
     if (text.isEmpty())
         return;
     const int at = m_list->currentRow() < 0 ? m_list->count() : m_list->currentRow() + 1;
@@ -142,7 +178,12 @@ void WordsWindow::itemChanged(QListWidgetItem *item)
 {
     if (m_filling)
         return;
-    const QString text = oneLine(item->text());
+    QString text = oneLine(item->text());
+    if (text.size() > kMostPhraseCharacters) {
+        text = boundedPhrase(text);
+        tell(QStringLiteral("The phrase was cut to its first %1 characters: a phrase holds no more.")
+                 .arg(kMostPhraseCharacters));
+    }
     if (text.isEmpty()) {
         // Emptied by an edit: the phrase goes, once the editor that emptied it has let go of it.
         QMetaObject::invokeMethod(
@@ -169,6 +210,12 @@ void WordsWindow::changed()
     showCounts();
     enableButtons();
     emit phrasesChanged(phrases());
+}
+
+void WordsWindow::tell(const QString &text)
+{
+    m_tooLong->setText(text);
+    m_tooLong->setHidden(text.isEmpty());
 }
 
 void WordsWindow::showCounts()

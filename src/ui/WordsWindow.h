@@ -13,7 +13,8 @@ class QPushButton;
 namespace vantrel {
 
 // The phrases that may be flashed, each checked or not as a picture is: added, edited in place (an
-// edit left empty removes the phrase), removed and moved. Every change is handed on at once.
+// edit left empty removes the phrase), removed and moved. Every change is handed on at once. A phrase
+// longer than kMostPhraseCharacters is cut to them, and the window says so.
 class WordsWindow : public QWidget
 {
     Q_OBJECT
@@ -42,6 +43,7 @@ private:
     void changed();
     void showCounts();
     void enableButtons();
+    void tell(const QString &text); // under the field for a new phrase; empty: nothing
     static QListWidgetItem *makeItem(const Phrase &p);
 
     QListWidget *m_list = nullptr;
@@ -50,7 +52,9 @@ private:
     QPushButton *m_remove = nullptr;
     QPushButton *m_up = nullptr;
     QPushButton *m_down = nullptr;
+    QPushButton *m_close = nullptr;
     QLabel *m_counts = nullptr;
+    QLabel *m_tooLong = nullptr;
     bool m_filling = false;
 };
 
