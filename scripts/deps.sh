@@ -7,13 +7,13 @@ set -euo pipefail
 build=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-image-formats-plugins libxcb1-dev libxcb-xfixes0-dev libxcb-screensaver0-dev libxcb-randr0-dev libpng-dev
        libwayland-dev libwayland-bin wayland-protocols plasma-wayland-protocols qt6-wayland)
 # A screen that behaves like a desktop (Xvfb, a window manager, a compositor), tools to drive and
-# read it, ImageMagick for test pictures, clang-format for the format check; the screen lockers, a
+# read it, ImageMagick for test pictures, clang-format for the format check and clang-tidy for the use-after-move check; the screen lockers, a
 # terminal to make full screen, wmctrl, a D-Bus daemon and a tray for the no-flash tests; clang and its
 # libFuzzer for the fuzz targets; the validators of the menu entry and metainfo, dpkg-shlibdeps and
 # lintian for the package; Wayland sessions (sway with XWayland, a terminal, input and screenshots;
 # GNOME's mutter); fonts that draw Arabic and Devanagari, for the phrases.
 test=(xvfb xauth tzdata openbox xcompmgr hsetroot x11-utils x11-xserver-utils xdotool imagemagick libx11-dev
-      zlib1g-dev clang-format poppler-utils i3lock xterm wmctrl dbus-daemon trayer
+      zlib1g-dev clang-format clang-tidy poppler-utils i3lock xterm wmctrl dbus-daemon trayer
       clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev lintian file
       picom xsecurelock xtrlock suckless-tools xscreensaver
       sway foot wtype grim swaylock xwayland python3 mutter fonts-dejavu-core fonts-lohit-deva)

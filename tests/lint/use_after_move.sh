@@ -4,6 +4,7 @@
 # the move may read what is already gone): clang-tidy's check over every file the build compiles.
 #   use_after_move.sh BUILD-DIR SOURCE-DIR
 set -euo pipefail
+command -v clang-tidy >/dev/null || { echo "FAIL: clang-tidy is not installed (scripts/deps.sh test installs it)"; exit 1; }
 build=$1
 sources=$2/src/
 mapfile -t files < <(python3 -c '
