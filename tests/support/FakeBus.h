@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QFile>
 #include <QHash>
 #include <QMutex>
 #include <QProcess>
@@ -100,12 +101,32 @@ public:
         }
     }
 
-    // Starts the daemon and connects; false when it cannot.
-    bool start()
+    // Starts the daemon and connects; false when it cannot. With `serviceDir`, the services it may
+    // start are those whose files are there, and no others.
+    bool start(const QString &serviceDir = QString())
     {
-        m_daemon.start(
-            QStringLiteral("dbus-daemon"),
-            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        QStringList args{QStringLiteral("--nofork"), QStringLiteral("--print-address=1")};
+        if (serviceDir.isEmpty()) {
+            args << QStringLiteral("--session");
+        } else {
+            m_config = serviceDir + QStringLiteral(".conf");
+            QFile config(m_config);
+            if (!config.open(QIODevice::WriteOnly))
+                return false;
+            config.write(
+                QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+                               "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/"
+                               "busconfig.dtd\">\n<busconfig><type>session</type>"
+                               "<listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>"
+                               "<servicedir>%1</servicedir><policy context=\"default\">"
+                               "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                               "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
+                    .arg(serviceDir.toHtmlEscaped())
+                    .toUtf8());
+            config.close();
+            args << QStringLiteral("--config-file=") + m_config;
+        }
+        m_daemon.start(QStringLiteral("dbus-daemon"), args);
         if (!m_daemon.waitForStarted())
             return false;
         if (!QTest::qWaitFor([this] { return m_daemon.canReadLine() || m_daemon.waitForReadyRead(100); },
@@ -133,6 +154,7 @@ public:
 private:
     QString m_name;
     QString m_address;
+    QString m_config;
     QProcess m_daemon;
     QThread m_thread;
     std::vector<std::unique_ptr<FakeObject>> m_objects;
