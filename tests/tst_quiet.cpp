@@ -311,6 +311,7 @@ private slots:
     void screenSaversHoldFlashesBack();
     void locksAndInhibitorsHoldFlashesBack();
     void busQuestionsStartNothing();
+    void noSessionBusNoneLaunched();
     void screenSaverThatDiesLetsFlashesBack();
     void inhibitorsThatNeverSignalAreAsked();
     void fullScreenHoldsFlashesBack();
@@ -725,8 +726,7 @@ void QuietTest::startOnInstalledOnly(test::ProgramUnderTest &program)
 }
 
 // A question to the desktop starts nothing: on buses where every service the program asks is
-// installed and none runs, neither --status nor a run with its flashes starts one; and where there is
-// no session bus at all, none is launched for the display.
+// installed and none runs, neither --status nor a run with its flashes starts one.
 void QuietTest::busQuestionsStartNothing()
 {
     const QString vantrel = qEnvironmentVariable("VANTREL_BINARY");
@@ -753,9 +753,14 @@ void QuietTest::busQuestionsStartNothing()
         QVERIFY(nextFlash());
         QCOMPARE(m_installed.started(), QStringList());
     }
+}
 
-    // No session bus: the bus library would launch one through dbus-launch, the system's or else the
-    // first along PATH.
+// Where no session bus is given, none is launched for the display: neither --status nor a run with its
+// flashes has the bus library start dbus-launch (the system's, or else the first along PATH).
+void QuietTest::noSessionBusNoneLaunched()
+{
+    if (QFile::exists("/usr/bin/dbus-launch"))
+        QSKIP("this system's dbus-launch would come before the test's");
     QTemporaryDir bin;
     const QString launched = bin.filePath("launched");
     test::writeFile(bin.filePath("dbus-launch"),
@@ -763,15 +768,28 @@ void QuietTest::busQuestionsStartNothing()
     QFile(bin.filePath("dbus-launch")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QDir().mkdir(bin.filePath("runtime"));
     QFile(bin.filePath("runtime")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    const auto withoutBus = [&](QProcessEnvironment &env) {
+        m_installed.environ(env);
+        env.remove("DBUS_SESSION_BUS_ADDRESS");
+        env.insert("PATH", bin.path() + ":" + env.value("PATH"));
+    };
+
+    QProcess status;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    withoutBus(env);
     env.insert("XDG_RUNTIME_DIR", bin.filePath("runtime"));
-    env.insert("PATH", bin.path() + ":" + env.value("PATH"));
     status.setProcessEnvironment(env);
-    status.start(vantrel, {"--status"});
+    status.start(qEnvironmentVariable("VANTREL_BINARY"), {"--status"});
     QVERIFY(status.waitForFinished(30000));
     QCOMPARE(status.exitCode(), 0);
-    if (QFile::exists("/usr/bin/dbus-launch"))
-        QSKIP("this system's dbus-launch comes before the test's");
+    QVERIFY2(!QFile::exists(launched), test::readFile(launched).constData());
+
+    test::ProgramUnderTest program;
+    withoutBus(program.env);
+    program.start(settings(), "red.png\t1\n", {{"red.png", square(200, kRed)}}, "#PauseKey Ctrl+Alt+P\n");
+    m_program = &program;
+    QTRY_VERIFY_WITH_TIMEOUT(m_probe.windowNamed("Vantrel"), 20000);
+    QVERIFY(nextFlash());
     QVERIFY2(!QFile::exists(launched), test::readFile(launched).constData());
 }
 
