@@ -138,9 +138,10 @@ DesktopWatch::Sources DesktopWatch::sources() const
             "heard instead)");
     for (const QString &service : m_inhibitors->present())
         awake << service + QStringLiteral(" (session bus)");
-    // Nothing tells of it to another program on X11.
+    // The X server tells no other program of it.
     const QString unheard =
-        x11 ? QStringLiteral("; never heard: a program that only suspends the X11 screen saver (a video "
+        x11 && !xwayland
+            ? QStringLiteral("; never heard: a program that only suspends the X11 screen saver (a video "
                              "player in a window)")
             : QString();
     s.lock = orNotHere(lock);
