@@ -137,6 +137,15 @@ public:
         return bus().isConnected();
     }
 
+    // The services played leave the bus, as those of a program that crashed do; the bus stays.
+    void drop()
+    {
+        for (const QString &service : m_services)
+            bus().unregisterService(service);
+        for (const auto &object : m_objects)
+            bus().unregisterObject(object->path());
+    }
+
     QString address() const { return m_address; }
     QDBusConnection bus() const { return QDBusConnection::connectToBus(m_address, m_name); }
 
@@ -145,6 +154,7 @@ public:
     {
         QDBusConnection b = bus();
         b.registerService(service);
+        m_services << service;
         m_objects.push_back(std::make_unique<FakeObject>(b, path, interface));
         m_objects.back()->moveToThread(&m_thread);
         b.registerVirtualObject(path, m_objects.back().get());
@@ -155,6 +165,7 @@ private:
     QString m_name;
     QString m_address;
     QString m_config;
+    QStringList m_services;
     QProcess m_daemon;
     QThread m_thread;
     std::vector<std::unique_ptr<FakeObject>> m_objects;
