@@ -31,8 +31,7 @@ void DesktopWatch::noBusAutolaunch()
     // library would launch one of its own on the display, which outlives us.
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     const QByteArray bus = QFile::encodeName(QDir(runtime).filePath(QStringLiteral("bus")));
-    struct stat st
-    {};
+    struct stat st = {};
     if (!runtime.isEmpty() && ::stat(bus.constData(), &st) == 0 && S_ISSOCK(st.st_mode) &&
         st.st_uid == ::getuid()) {
         // A bus address escapes every byte but these.
@@ -45,8 +44,9 @@ void DesktopWatch::noBusAutolaunch()
                 address += '%' + QByteArray::number(uchar(c), 16).rightJustified(2, '0');
         }
         qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-    } else
+    } else {
         qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    }
 }
 
 DesktopWatch::DesktopWatch(QObject *parent)
