@@ -4,6 +4,7 @@
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
 #include "core/Prompter.h"
+#include "desktop/DesktopWatch.h"
 #include "ui/AppIcon.h"
 
 #include <QApplication>
@@ -34,6 +35,8 @@ int runWithoutWindows(int argc, char *argv[], CommandLine::Action action)
 
 int main(int argc, char *argv[])
 {
+    // Before Qt or anything of ours reaches the session bus, and with the session's own runtime folder.
+    DesktopWatch::noBusAutolaunch();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

@@ -4,11 +4,19 @@
 #include "core/Options.h"
 #include "desktop/BusIdle.h"
 #include "desktop/DesktopRules.h"
+#include "desktop/InhibitorBus.h"
+#include "desktop/LoginSession.h"
+#include "desktop/ScreenSaverBus.h"
 #include "support/FakeBus.h"
 #include "support/TestFiles.h"
 
+#include <QDBusObjectPath>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <functional>
+#include <memory>
 
 using namespace vantrel;
 
@@ -34,6 +42,8 @@ private slots:
     void fullScreenProgram();
     void idleFromTheBus_data();
     void idleFromTheBus();
+    void busSourcesFollowTheirService_data();
+    void busSourcesFollowTheirService();
 };
 
 void GateTest::decision_data()
@@ -385,6 +395,98 @@ void GateTest::idleFromTheBus()
         QCOMPARE(idle.source(), source);
     }
     QDBusConnection::disconnectFromBus("idle-client");
+}
+
+// Each source on the bus, played on a private bus: heard once its service is there, asked again for
+// what it does not announce, and saying nothing more once its service has left the bus (crashed,
+// killed), whatever it said last.
+void GateTest::busSourcesFollowTheirService_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("askedAgain"); // what it says changes with no word on the bus
+    QTest::newRow("a screen saver") << "saver" << true;
+    QTest::newRow("KDE's power management") << "kde" << true;
+    QTest::newRow("Xfce's power manager") << "xfce" << true;
+    QTest::newRow("GNOME's session manager") << "gnome" << true;
+    QTest::newRow("MATE's session manager") << "mate" << true;
+    QTest::newRow("GNOME's idle monitor") << "idle" << false;
+    QTest::newRow("logind's lock") << "login" << false;
+}
+
+void GateTest::busSourcesFollowTheirService()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, askedAgain);
+    test::PrivateBus services("follow-services-" + kind);
+    QVERIFY2(services.start(), "no dbus-daemon");
+    const auto says = std::make_shared<std::atomic<bool>>(true);
+    const auto answer = [says](const QDBusMessage &) { return says->load(); };
+    const QString clientName = "follow-client-" + kind;
+    std::unique_ptr<QObject> source;
+    const auto done = qScopeGuard([&] {
+        source.reset();
+        QDBusConnection::disconnectFromBus(clientName);
+    });
+    const QDBusConnection client = QDBusConnection::connectToBus(services.address(), clientName);
+    std::function<bool()> told;
+    std::function<void()> refresh;
+    if (kind == "saver") {
+        services.serve("org.xfce.ScreenSaver", "/org/xfce/ScreenSaver", "org.xfce.ScreenSaver")
+            .method("GetActive", answer);
+        auto *savers = new ScreenSaverBus(client);
+        source.reset(savers);
+        told = [savers] { return savers->active(); };
+        refresh = [savers] { savers->refresh(); };
+    } else if (kind == "idle") {
+        services
+            .serve("org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
+                   "org.gnome.Mutter.IdleMonitor")
+            .method("GetIdletime", [](const QDBusMessage &) { return QVariant::fromValue(quint64(65000)); });
+        auto *idle = new BusIdle(client);
+        source.reset(idle);
+        told = [idle] { return idle->idleMs() >= 0; };
+        refresh = [idle] { idle->refresh(); };
+    } else if (kind == "login") {
+        services.serve("org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager")
+            .method("GetSessionByPID", [](const QDBusMessage &) {
+                return QVariant::fromValue(QDBusObjectPath("/org/freedesktop/login1/session/test"));
+            });
+        services
+            .serve("org.freedesktop.login1", "/org/freedesktop/login1/session/test",
+                   "org.freedesktop.login1.Session")
+            .property("org.freedesktop.login1.Session", "LockedHint", true);
+        auto *login = new LoginSession(client);
+        source.reset(login);
+        told = [login] { return login->locked(); };
+        refresh = [login] { login->refresh(); };
+    } else {
+        const QString pm = "org.freedesktop.PowerManagement.Inhibit";
+        const QString service = kind == "kde"     ? pm
+                                : kind == "xfce"  ? QString("org.freedesktop.PowerManagement")
+                                : kind == "gnome" ? QString("org.gnome.SessionManager")
+                                                  : QString("org.mate.SessionManager");
+        if (kind == "kde" || kind == "xfce")
+            services.serve(service, "/org/freedesktop/PowerManagement/Inhibit", pm)
+                .method("HasInhibit", answer);
+        else
+            services.serve(service, "/" + QString(service).replace('.', '/'), service)
+                .method("IsInhibited", [says](const QDBusMessage &call) {
+                    return says->load() && call.arguments().value(0).toUInt() == 8;
+                });
+        auto *inhibitors = new InhibitorBus(client);
+        source.reset(inhibitors);
+        told = [inhibitors] { return inhibitors->held(); };
+        refresh = [inhibitors] { inhibitors->refresh(); };
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(told(), 5000);
+    if (askedAgain) {
+        *says = false;
+        QTRY_VERIFY_WITH_TIMEOUT((refresh(), !told()), 5000);
+        *says = true;
+        QTRY_VERIFY_WITH_TIMEOUT((refresh(), told()), 5000);
+    }
+    services.drop();
+    QTRY_VERIFY_WITH_TIMEOUT((refresh(), !told()), 5000);
 }
 
 QTEST_GUILESS_MAIN(GateTest)

@@ -15,7 +15,9 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <atomic>
@@ -90,6 +92,8 @@ struct Desktop
     QHash<QString, std::shared_ptr<std::atomic<bool>>> saverActive;
     test::FakeObject *gnomeSession = nullptr;
     std::atomic<bool> gnomeInhibited = false;
+    test::FakeObject *mateSession = nullptr;
+    std::atomic<bool> mateInhibited = false;
     test::FakeObject *powerManagement = nullptr;
     std::atomic<bool> powerInhibited = false;
     test::FakeObject *loginManager = nullptr;
@@ -117,6 +121,13 @@ struct Desktop
                                          "/org/freedesktop/PowerManagement/Inhibit",
                                          "org.freedesktop.PowerManagement.Inhibit");
         powerManagement->method("HasInhibit", [this](const QDBusMessage &) { return powerInhibited.load(); });
+        // Xfce's power manager answers under the shorter name too.
+        session.bus().registerService("org.freedesktop.PowerManagement");
+        mateSession =
+            &session.serve("org.mate.SessionManager", "/org/mate/SessionManager", "org.mate.SessionManager");
+        mateSession->method("IsInhibited", [this](const QDBusMessage &call) {
+            return mateInhibited.load() && (call.arguments().value(0).toUInt() & 8) != 0;
+        });
 
         loginManager = &system.serve("org.freedesktop.login1", "/org/freedesktop/login1",
                                      "org.freedesktop.login1.Manager");
@@ -141,6 +152,12 @@ struct Desktop
         gnomeInhibited = on;
         gnomeSession->signal(on ? "InhibitorAdded" : "InhibitorRemoved",
                              {QVariant::fromValue(QDBusObjectPath("/org/gnome/SessionManager/Inhibitor1"))});
+    }
+    void setMateInhibited(bool on)
+    {
+        mateInhibited = on;
+        mateSession->signal(on ? "InhibitorAdded" : "InhibitorRemoved",
+                            {QVariant::fromValue(QDBusObjectPath("/org/mate/SessionManager/Inhibitor1"))});
     }
     void setPowerInhibited(bool on)
     {
@@ -185,6 +202,102 @@ QString logTail(const test::ProgramUnderTest &program)
     return "; the log ends " + events.mid(std::max(0, int(events.size()) - 3)).join(" | ");
 }
 
+// Buses on which every service the program may ask is installed, so that the bus would start it if
+// asked to, and none runs: starting one writes its name into `started`. Services of the test's own
+// come and go on them as processes.
+struct InstalledOnly
+{
+    QTemporaryDir dir;
+    test::PrivateBus session{"installed-session"};
+    test::PrivateBus system{"installed-system"};
+
+    // Every name the program listens to on the session bus.
+    static QStringList sessionNames()
+    {
+        return {"org.freedesktop.ScreenSaver",
+                "org.gnome.ScreenSaver",
+                "org.xfce.ScreenSaver",
+                "org.cinnamon.ScreenSaver",
+                "org.mate.ScreenSaver",
+                "org.gnome.SessionManager",
+                "org.mate.SessionManager",
+                "org.freedesktop.PowerManagement",
+                "org.freedesktop.PowerManagement.Inhibit",
+                "org.gnome.Mutter.IdleMonitor"};
+    }
+
+    bool start()
+    {
+        const auto install = [this](const QString &folder, const QStringList &names) {
+            QDir().mkpath(dir.filePath(folder));
+            for (const QString &name : names)
+                test::writeFile(dir.filePath(folder + "/" + name + ".service"),
+                                QString("[D-BUS Service]\nName=%1\nExec=/bin/sh -c \"echo %1 >> %2\"\n")
+                                    .arg(name, dir.filePath("started"))
+                                    .toUtf8());
+            return dir.filePath(folder);
+        };
+        return dir.isValid() && session.start(install("session", sessionNames())) &&
+               system.start(install("system", {"org.freedesktop.login1"}));
+    }
+    QStringList started() const
+    {
+        return QString::fromUtf8(test::readFile(dir.filePath("started"))).split('\n', Qt::SkipEmptyParts);
+    }
+    void environ(QProcessEnvironment &env) const
+    {
+        env.insert("DBUS_SESSION_BUS_ADDRESS", session.address());
+        env.insert("DBUS_SYSTEM_BUS_ADDRESS", system.address());
+    }
+};
+
+// A desktop's service as a process on a bus: it answers `method` with what the test last said, and
+// never signals. Killed, it leaves the bus as a crashed service does.
+struct ServiceProcess
+{
+    QProcess process;
+    QString answerFile;
+
+    bool start(const QString &busAddress, const QString &answers, const QStringList &line, bool answer)
+    {
+        answerFile = answers;
+        say(answer);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(VANTREL_FAKE_SERVICE, QStringList{answerFile} + line);
+        return process.waitForStarted() &&
+               QTest::qWaitFor(
+                   [this] {
+                       return process.canReadLine() || process.waitForReadyRead(100) ||
+                              process.state() == QProcess::NotRunning;
+                   },
+                   10000) &&
+               process.readLine().trimmed() == "ready";
+    }
+    // What it answers from now on, with no word on the bus.
+    void say(bool answer) const
+    {
+        // Whole, so that a question meanwhile reads the old word or the new one.
+        QSaveFile file(answerFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(answer ? "true\n" : "false\n");
+        QVERIFY(file.commit());
+    }
+    void kill()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    ~ServiceProcess()
+    {
+        if (process.state() != QProcess::NotRunning)
+            kill();
+    }
+};
+
 } // namespace
 
 class QuietTest : public QObject
@@ -197,6 +310,10 @@ private slots:
     void xLockersHideEveryFlash();
     void screenSaversHoldFlashesBack();
     void locksAndInhibitorsHoldFlashesBack();
+    void busQuestionsStartNothing();
+    void noSessionBusNoneLaunched();
+    void screenSaverThatDiesLetsFlashesBack();
+    void inhibitorsThatNeverSignalAreAsked();
     void fullScreenHoldsFlashesBack();
     void lockAtAFlashAndPauseKeys();
     void fullScreenStaysUnredirected();
@@ -223,8 +340,12 @@ private:
     void holdsBackEach(test::ProgramUnderTest &program, const QList<Situation> &situations);
     QString panelTitle();
 
+    // A program on the installed-only buses, its first flash seen.
+    void startOnInstalledOnly(test::ProgramUnderTest &program);
+
     ScreenProbe m_probe;
     Desktop m_desktop;
+    InstalledOnly m_installed;
     DesktopUser m_user;
     QProcess m_xterm;
     const test::ProgramUnderTest *m_program = nullptr; // the one started last in this test
@@ -239,6 +360,7 @@ void QuietTest::initTestCase()
     QCOMPARE(m_probe.width(), 1024);
     QTRY_VERIFY_WITH_TIMEOUT(m_probe.compositorRunning(), 10000);
     QVERIFY2(m_desktop.start(), "no dbus-daemon");
+    QVERIFY2(m_installed.start(), "no dbus-daemon");
     // The watcher tried in this process hears the same buses as the program.
     qputenv("DBUS_SESSION_BUS_ADDRESS", m_desktop.session.address().toLocal8Bit());
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_desktop.system.address().toLocal8Bit());
@@ -456,11 +578,15 @@ void QuietTest::desktopWatchSeesWhatTheScreenShows()
 // Each desktop's screen saver, logind's lock and every kind of inhibitor, as the watcher hears them.
 void QuietTest::desktopWatchHearsTheBuses()
 {
+    // A screen saver already active at the start is heard, and so is its end.
+    m_desktop.setSaver("org.mate.ScreenSaver", true);
     DesktopWatch watch;
     QSignalSpy locks(&watch, &DesktopWatch::lockStarted);
-    QTest::qWait(200); // its first questions answered
-    QVERIFY(!watch.current().screenSaverActive && !watch.current().keptAwake &&
-            !watch.current().sessionLocked);
+    QTRY_VERIFY_WITH_TIMEOUT(watch.current().screenSaverActive, 5000);
+    m_desktop.setSaver("org.mate.ScreenSaver", false);
+    QTRY_VERIFY_WITH_TIMEOUT(!watch.current().screenSaverActive, 5000);
+    QVERIFY(!watch.current().keptAwake && !watch.current().sessionLocked);
+    locks.clear();
     for (const QString &service : m_desktop.savers.keys()) {
         const int before = int(locks.size());
         m_desktop.setSaver(service, true);
@@ -473,6 +599,7 @@ void QuietTest::desktopWatchHearsTheBuses()
     }
     const QList<QPair<QString, std::function<void(bool)>>> inhibitors{
         {"GNOME", [this](bool on) { m_desktop.setGnomeInhibited(on); }},
+        {"MATE", [this](bool on) { m_desktop.setMateInhibited(on); }},
         {"power management", [this](bool on) { m_desktop.setPowerInhibited(on); }},
         {"logind", [this](bool on) { m_desktop.setIdleBlocked(on); }},
     };
@@ -578,6 +705,9 @@ void QuietTest::locksAndInhibitorsHoldFlashesBack()
     situations.append({"a GNOME inhibitor", "kept awake",
                        [this] { return m_desktop.setGnomeInhibited(true), true; },
                        [this] { m_desktop.setGnomeInhibited(false); }});
+    situations.append({"a MATE inhibitor", "kept awake",
+                       [this] { return m_desktop.setMateInhibited(true), true; },
+                       [this] { m_desktop.setMateInhibited(false); }});
     situations.append({"a KDE or Xfce inhibitor", "kept awake",
                        [this] { return m_desktop.setPowerInhibited(true), true; },
                        [this] { m_desktop.setPowerInhibited(false); }});
@@ -585,6 +715,144 @@ void QuietTest::locksAndInhibitorsHoldFlashesBack()
                        [this] { return m_desktop.setIdleBlocked(true), true; },
                        [this] { m_desktop.setIdleBlocked(false); }});
     holdsBackEach(program, situations);
+}
+
+void QuietTest::startOnInstalledOnly(test::ProgramUnderTest &program)
+{
+    m_installed.environ(program.env);
+    program.start(settings(), "red.png\t1\n", {{"red.png", square(200, kRed)}}, "#PauseKey Ctrl+Alt+P\n");
+    m_program = &program;
+    QTRY_VERIFY_WITH_TIMEOUT(m_probe.windowNamed("Vantrel"), 20000);
+}
+
+// A question to the desktop starts nothing: on buses where every service the program asks is
+// installed and none runs, neither --status nor a run with its flashes starts one.
+void QuietTest::busQuestionsStartNothing()
+{
+    const QString vantrel = qEnvironmentVariable("VANTREL_BINARY");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    m_installed.environ(env);
+    QProcess status;
+    status.setProcessEnvironment(env);
+    status.start(vantrel, {"--status"});
+    QVERIFY(status.waitForFinished(30000));
+    const QString said = QString::fromLocal8Bit(status.readAllStandardOutput());
+    QCOMPARE(status.exitCode(), 0);
+    QCOMPARE(m_installed.started(), QStringList());
+    // Nothing on these buses tells of a program keeping the screen awake, nor could anything of one
+    // that only suspends the X screen saver.
+    const QString awake = said.section("Kept awake:", 1).section('\n', 0, 0);
+    QVERIFY2(awake.contains("not available here") && awake.contains("suspends the X11 screen saver"),
+             qPrintable(said));
+
+    {
+        test::ProgramUnderTest program;
+        startOnInstalledOnly(program);
+        // The questions of the start and of two flashes asked.
+        QVERIFY(nextFlash());
+        QVERIFY(nextFlash());
+        QCOMPARE(m_installed.started(), QStringList());
+    }
+}
+
+// Where no session bus is given, none is launched for the display: neither --status nor a run with its
+// flashes has the bus library start dbus-launch (the system's, or else the first along PATH).
+void QuietTest::noSessionBusNoneLaunched()
+{
+    if (QFile::exists("/usr/bin/dbus-launch"))
+        QSKIP("this system's dbus-launch would come before the test's");
+    QTemporaryDir bin;
+    const QString launched = bin.filePath("launched");
+    test::writeFile(bin.filePath("dbus-launch"),
+                    "#!/bin/sh\necho \"$@\" >> " + launched.toUtf8() + "\nexit 1\n");
+    QFile(bin.filePath("dbus-launch")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QDir().mkdir(bin.filePath("runtime"));
+    QFile(bin.filePath("runtime")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const auto withoutBus = [&](QProcessEnvironment &env) {
+        m_installed.environ(env);
+        env.remove("DBUS_SESSION_BUS_ADDRESS");
+        env.insert("PATH", bin.path() + ":" + env.value("PATH"));
+    };
+
+    QProcess status;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    withoutBus(env);
+    env.insert("XDG_RUNTIME_DIR", bin.filePath("runtime"));
+    status.setProcessEnvironment(env);
+    status.start(qEnvironmentVariable("VANTREL_BINARY"), {"--status"});
+    QVERIFY(status.waitForFinished(30000));
+    QCOMPARE(status.exitCode(), 0);
+    QVERIFY2(!QFile::exists(launched), test::readFile(launched).constData());
+
+    test::ProgramUnderTest program;
+    withoutBus(program.env);
+    program.start(settings(), "red.png\t1\n", {{"red.png", square(200, kRed)}}, "#PauseKey Ctrl+Alt+P\n");
+    m_program = &program;
+    QTRY_VERIFY_WITH_TIMEOUT(m_probe.windowNamed("Vantrel"), 20000);
+    QVERIFY(nextFlash());
+    QVERIFY2(!QFile::exists(launched), test::readFile(launched).constData());
+}
+
+// A screen saver already active when the program starts holds flashes back; killed while active it
+// no longer does, within two flashes. Back and active, it holds them back again; inactive without a
+// word on the bus, it no longer does.
+void QuietTest::screenSaverThatDiesLetsFlashesBack()
+{
+    QTemporaryDir dir;
+    ServiceProcess saver;
+    const QStringList cinnamon{"/org/cinnamon/ScreenSaver", "org.cinnamon.ScreenSaver", "GetActive",
+                               "org.cinnamon.ScreenSaver"};
+    QVERIFY(saver.start(m_installed.session.address(), dir.filePath("active"), cinnamon, true));
+    test::ProgramUnderTest program;
+    startOnInstalledOnly(program);
+    auto flashes = m_probe.watchFor(kX, kY, kRed, 10, 2 * kPeriodMs + 3000,
+                                    [&] { return program.skips("screen saver") > 0; });
+    QVERIFY2(program.skips("screen saver") > 0, qPrintable("not held back at the start" + logTail(program)));
+    QVERIFY2(flashes.isEmpty(), qPrintable(QString("%1 pictures seen").arg(flashes.size())));
+
+    saver.kill();
+    const int skipsAtKill = program.skips("screen saver");
+    QVERIFY2(nextFlash(), qPrintable("flashing did not come back after the kill" + logTail(program)));
+    // A flash whose answer was on its way at the kill may still have been held back; no more.
+    QVERIFY2(program.skips("screen saver") <= skipsAtKill + 1, qPrintable(logTail(program)));
+
+    Situation restarted{
+        "the screen saver started again, active", "screen saver",
+        [&] { return saver.start(m_installed.session.address(), dir.filePath("active"), cinnamon, true); },
+        [&] { saver.say(false); }};
+    holdsBack(program, restarted, true);
+    QCOMPARE(m_installed.started(), QStringList());
+}
+
+// Inhibitors whose holders never say on the bus that they changed (Xfce's power manager never sends
+// HasInhibitChanged), asked with the other questions before each flash: each held holds flashes back;
+// let go, or its holder killed while held, it no longer does.
+void QuietTest::inhibitorsThatNeverSignalAreAsked()
+{
+    QTemporaryDir dir;
+    ServiceProcess xfce, mate;
+    // Xfce's power manager owns both names.
+    QVERIFY(xfce.start(m_installed.session.address(), dir.filePath("xfce"),
+                       {"/org/freedesktop/PowerManagement/Inhibit", "org.freedesktop.PowerManagement.Inhibit",
+                        "HasInhibit", "org.freedesktop.PowerManagement",
+                        "org.freedesktop.PowerManagement.Inhibit"},
+                       false));
+    QVERIFY(mate.start(
+        m_installed.session.address(), dir.filePath("mate"),
+        {"/org/mate/SessionManager", "org.mate.SessionManager", "IsInhibited", "org.mate.SessionManager"},
+        false));
+    test::ProgramUnderTest program;
+    startOnInstalledOnly(program);
+    const QList<Situation> situations{
+        {"Xfce's power manager's inhibitor", "kept awake", [&] { return xfce.say(true), true; },
+         [&] { xfce.say(false); }},
+        {"MATE's session inhibitor", "kept awake", [&] { return mate.say(true), true; },
+         [&] { mate.say(false); }},
+        {"an inhibitor whose holder is killed", "kept awake", [&] { return xfce.say(true), true; },
+         [&] { xfce.kill(); }},
+    };
+    holdsBackEach(program, situations);
+    QCOMPARE(m_installed.started(), QStringList());
 }
 
 // A full-screen program, marked so or only the monitor's size; a maximised one is no full screen.

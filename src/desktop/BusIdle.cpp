@@ -1,5 +1,7 @@
 #include "BusIdle.h"
 
+#include "BusNames.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -16,7 +18,22 @@ BusIdle::BusIdle(QDBusConnection bus, QObject *parent)
                                                          QStringLiteral("org.freedesktop.ScreenSaver"),
                                                          QStringLiteral("GetSessionIdleTime")}}
 {
-    refresh();
+    if (!m_bus.isConnected())
+        return;
+    QStringList names;
+    for (const Source &s : m_sources)
+        names << s.service;
+    m_names = new BusNames(m_bus, names, this);
+    connect(m_names, &BusNames::appeared, this, [this](const QString &service) {
+        for (Source &s : m_sources)
+            if (s.service == service)
+                ask(s);
+    });
+    connect(m_names, &BusNames::vanished, this, [this](const QString &service) {
+        for (Source &s : m_sources)
+            if (s.service == service)
+                s.ms = -1;
+    });
 }
 
 qint64 BusIdle::idleMs() const
@@ -37,10 +54,11 @@ QString BusIdle::source() const
 
 void BusIdle::refresh()
 {
-    if (!m_bus.isConnected())
+    if (!m_names)
         return;
     for (Source &s : m_sources)
-        ask(s);
+        if (m_names->owned(s.service))
+            ask(s);
 }
 
 void BusIdle::ask(Source &source)
@@ -49,11 +67,9 @@ void BusIdle::ask(Source &source)
     if (source.asking)
         return;
     source.asking = true;
-    auto *watcher =
-        new QDBusPendingCallWatcher(m_bus.asyncCall(QDBusMessage::createMethodCall(
-                                        source.service, source.path, source.interface, source.method)),
-                                    this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [&source](QDBusPendingCallWatcher *w) {
+    auto *watcher = new QDBusPendingCallWatcher(
+        m_bus.asyncCall(busQuestion(source.service, source.path, source.interface, source.method)), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, &source](QDBusPendingCallWatcher *w) {
         source.asking = false;
         const QDBusMessage reply = w->reply();
         // Mutter answers an unsigned 64-bit count, KDE a 32-bit one; both in milliseconds.
@@ -61,7 +77,7 @@ void BusIdle::ask(Source &source)
             reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0) : QVariant();
         bool ok = false;
         const qint64 ms = value.toLongLong(&ok);
-        source.ms = ok && ms >= 0 ? ms : -1;
+        source.ms = ok && ms >= 0 && m_names->owned(source.service) ? ms : -1;
         w->deleteLater();
     });
 }

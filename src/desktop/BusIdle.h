@@ -5,9 +5,11 @@
 
 namespace vantrel {
 
+class BusNames;
+
 // How long nobody has touched anything, where only a service on the session bus tells: GNOME's
 // org.gnome.Mutter.IdleMonitor (GNOME on Wayland), else KDE's org.freedesktop.ScreenSaver
-// GetSessionIdleTime. Neither announces it: both are asked again at every `refresh`.
+// GetSessionIdleTime. Neither announces it: those on the bus are asked again at every `refresh`.
 class BusIdle : public QObject
 {
     Q_OBJECT
@@ -29,6 +31,7 @@ private:
     void ask(Source &source);
 
     QDBusConnection m_bus;
+    BusNames *m_names = nullptr;
     Source m_sources[2];
 };
 

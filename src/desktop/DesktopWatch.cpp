@@ -7,6 +7,11 @@
 #include "WaylandDesktop.h"
 #include "X11Desktop.h"
 
+#include <QDir>
+#include <QFile>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace vantrel {
 
 namespace {
@@ -17,6 +22,32 @@ QString orNotHere(const QStringList &sources)
 }
 
 } // namespace
+
+void DesktopWatch::noBusAutolaunch()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return;
+    // The session's bus where the login gives one without saying so; else none at all, since the bus
+    // library would launch one of its own on the display, which outlives us.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QByteArray bus = QFile::encodeName(QDir(runtime).filePath(QStringLiteral("bus")));
+    struct stat st = {};
+    if (!runtime.isEmpty() && ::stat(bus.constData(), &st) == 0 && S_ISSOCK(st.st_mode) &&
+        st.st_uid == ::getuid()) {
+        // A bus address escapes every byte but these.
+        QByteArray address("unix:path=");
+        for (const char c : bus) {
+            if (QByteArrayLiteral("-_/.\\*").contains(c) || (c >= '0' && c <= '9') ||
+                (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+                address += c;
+            else
+                address += '%' + QByteArray::number(uchar(c), 16).rightJustified(2, '0');
+        }
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    } else {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    }
+}
 
 DesktopWatch::DesktopWatch(QObject *parent)
     : QObject(parent), m_x11(std::make_unique<X11Desktop>()), m_wayland(std::make_unique<WaylandDesktop>()),
@@ -46,9 +77,11 @@ DesktopState DesktopWatch::current()
             d.idleMs = ms;
     // X11 sees only X11 windows; a Wayland session's own are seen through its toplevel list.
     d.fullScreenActive = d.fullScreenActive || m_wayland->fullScreenActive();
-    // Not announced: asked now, for the next question.
+    // Not announced, or not by every desktop: asked now, for the next question.
     m_login->refresh();
     m_busIdle->refresh();
+    m_inhibitors->refresh();
+    m_savers->refresh();
     return d;
 }
 
@@ -105,12 +138,18 @@ DesktopWatch::Sources DesktopWatch::sources() const
             "heard instead)");
     for (const QString &service : m_inhibitors->present())
         awake << service + QStringLiteral(" (session bus)");
+    // The X server tells no other program of it.
+    const QString unheard =
+        x11 && !xwayland
+            ? QStringLiteral("; never heard: a program that only suspends the X11 screen saver (a video "
+                             "player in a window)")
+            : QString();
     s.lock = orNotHere(lock);
     s.screenSaver = orNotHere(saver);
     // Only the first that answers is used.
     s.idle = idle.isEmpty() ? QStringLiteral("not available here") : idle.first();
     s.fullScreen = orNotHere(full);
-    s.keptAwake = orNotHere(awake);
+    s.keptAwake = orNotHere(awake) + unheard;
     return s;
 }
 

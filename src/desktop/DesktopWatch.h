@@ -25,6 +25,9 @@ public:
     explicit DesktopWatch(QObject *parent = nullptr);
     ~DesktopWatch() override;
 
+    // Before anything touches the session bus: where none is given, none is launched.
+    static void noBusAutolaunch();
+
     // Asks the X server now; the buses' part is their last word. A few round trips to the X server.
     DesktopState current();
 

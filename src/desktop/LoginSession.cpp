@@ -1,5 +1,7 @@
 #include "LoginSession.h"
 
+#include "BusNames.h"
+
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
@@ -22,14 +24,27 @@ LoginSession::LoginSession(QDBusConnection bus, QObject *parent) : QObject(paren
 {
     if (!m_bus.isConnected())
         return;
-    const QDBusPendingCall call = m_bus.asyncCall(
-        QDBusMessage::createMethodCall(kLogin, kLoginPath, kLogin + QStringLiteral(".Manager"),
-                                       QStringLiteral("GetSessionByPID"))
-        << quint32(::getpid()));
+    m_names = new BusNames(m_bus, {kLogin}, this);
+    connect(m_names, &BusNames::appeared, this, &LoginSession::findSession);
+    // What a logind that has gone said is no word on the session now.
+    connect(m_names, &BusNames::vanished, this, [this] {
+        m_session.clear();
+        m_locked = false;
+        m_idleHint = -1;
+        m_idleBlocked = false;
+    });
+}
+
+void LoginSession::findSession()
+{
+    const QDBusPendingCall call =
+        m_bus.asyncCall(busQuestion(kLogin, kLoginPath, kLogin + QStringLiteral(".Manager"),
+                                    QStringLiteral("GetSessionByPID"))
+                        << quint32(::getpid()));
     auto *watcher = new QDBusPendingCallWatcher(call, this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
         const QDBusPendingReply<QDBusObjectPath> reply = *w;
-        if (reply.isValid())
+        if (reply.isValid() && m_names->owned(kLogin))
             watch(reply.value().path());
         w->deleteLater();
     });
@@ -41,8 +56,7 @@ void LoginSession::watch(const QString &sessionPath)
     m_session = sessionPath;
     m_bus.connect(kLogin, sessionPath, kProperties, QStringLiteral("PropertiesChanged"), this,
                   SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
-    QDBusMessage get =
-        QDBusMessage::createMethodCall(kLogin, sessionPath, kProperties, QStringLiteral("Get"));
+    QDBusMessage get = busQuestion(kLogin, sessionPath, kProperties, QStringLiteral("Get"));
     get << kLogin + QStringLiteral(".Session") << QStringLiteral("LockedHint");
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(get), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
@@ -67,10 +81,9 @@ qint64 LoginSession::idleMs() const
 
 void LoginSession::refresh()
 {
-    if (m_bus.isConnected() && !m_session.isEmpty() && !m_askingIdle) {
+    if (!m_session.isEmpty() && !m_askingIdle) {
         m_askingIdle = true;
-        QDBusMessage all =
-            QDBusMessage::createMethodCall(kLogin, m_session, kProperties, QStringLiteral("GetAll"));
+        QDBusMessage all = busQuestion(kLogin, m_session, kProperties, QStringLiteral("GetAll"));
         all << kLogin + QStringLiteral(".Session");
         auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(all), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
@@ -84,10 +97,10 @@ void LoginSession::refresh()
         });
     }
     // One question at a time: a logind that is slow to answer is not asked again and again.
-    if (!m_bus.isConnected() || m_asking)
+    if (!m_names || !m_names->owned(kLogin) || m_asking)
         return;
     m_asking = true;
-    QDBusMessage get = QDBusMessage::createMethodCall(kLogin, kLoginPath, kProperties, QStringLiteral("Get"));
+    QDBusMessage get = busQuestion(kLogin, kLoginPath, kProperties, QStringLiteral("Get"));
     get << kLogin + QStringLiteral(".Manager") << QStringLiteral("BlockInhibited");
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(get), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {

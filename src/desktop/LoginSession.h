@@ -6,6 +6,8 @@
 
 namespace vantrel {
 
+class BusNames;
+
 // logind on the system bus: whether this session is locked (LockedHint, which it announces), and
 // whether a program blocks the session from going idle (BlockInhibited holding "idle", which it does
 // not announce, so it is asked again whenever `refresh` is called).
@@ -33,10 +35,12 @@ private slots:
                            const QStringList &invalidated);
 
 private:
+    void findSession();
     void watch(const QString &sessionPath);
     void setLocked(bool locked);
 
     QDBusConnection m_bus;
+    BusNames *m_names = nullptr;
     QString m_session;
     bool m_locked = false;
     int m_idleHint = -1;       // -1 unknown, else 0 or 1

@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QFile>
 #include <QHash>
 #include <QMutex>
 #include <QProcess>
@@ -100,12 +101,32 @@ public:
         }
     }
 
-    // Starts the daemon and connects; false when it cannot.
-    bool start()
+    // Starts the daemon and connects; false when it cannot. With `serviceDir`, the services it may
+    // start are those whose files are there, and no others.
+    bool start(const QString &serviceDir = QString())
     {
-        m_daemon.start(
-            QStringLiteral("dbus-daemon"),
-            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        QStringList args{QStringLiteral("--nofork"), QStringLiteral("--print-address=1")};
+        if (serviceDir.isEmpty()) {
+            args << QStringLiteral("--session");
+        } else {
+            m_config = serviceDir + QStringLiteral(".conf");
+            QFile config(m_config);
+            if (!config.open(QIODevice::WriteOnly))
+                return false;
+            config.write(
+                QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+                               "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/"
+                               "busconfig.dtd\">\n<busconfig><type>session</type>"
+                               "<listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>"
+                               "<servicedir>%1</servicedir><policy context=\"default\">"
+                               "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                               "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
+                    .arg(serviceDir.toHtmlEscaped())
+                    .toUtf8());
+            config.close();
+            args << QStringLiteral("--config-file=") + m_config;
+        }
+        m_daemon.start(QStringLiteral("dbus-daemon"), args);
         if (!m_daemon.waitForStarted())
             return false;
         if (!QTest::qWaitFor([this] { return m_daemon.canReadLine() || m_daemon.waitForReadyRead(100); },
@@ -116,6 +137,15 @@ public:
         return bus().isConnected();
     }
 
+    // The services played leave the bus, as those of a program that crashed do; the bus stays.
+    void drop()
+    {
+        for (const QString &service : m_services)
+            bus().unregisterService(service);
+        for (const auto &object : m_objects)
+            bus().unregisterObject(object->path());
+    }
+
     QString address() const { return m_address; }
     QDBusConnection bus() const { return QDBusConnection::connectToBus(m_address, m_name); }
 
@@ -124,6 +154,7 @@ public:
     {
         QDBusConnection b = bus();
         b.registerService(service);
+        m_services << service;
         m_objects.push_back(std::make_unique<FakeObject>(b, path, interface));
         m_objects.back()->moveToThread(&m_thread);
         b.registerVirtualObject(path, m_objects.back().get());
@@ -133,6 +164,8 @@ public:
 private:
     QString m_name;
     QString m_address;
+    QString m_config;
+    QStringList m_services;
     QProcess m_daemon;
     QThread m_thread;
     std::vector<std::unique_ptr<FakeObject>> m_objects;
