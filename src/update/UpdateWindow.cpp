@@ -72,21 +72,26 @@ void UpdateWindow::Event_Open()
     request.setTransferTimeout(m_deadlineMs);
     m_reply = m_hp->get(request);
     m_redirects = 0;
+    m_refusal = 0;
+    m_visited = {url};
     connect(m_reply, &QNetworkReply::redirected, this, [this](const QUrl &to) {
         if (!m_reply)
             return;
-        if (isWebAddress(to) && ++m_redirects <= kMostRedirects) {
-            emit m_reply->redirectAllowed();
-        } else {
-            m_refused = true;
+        if (!isWebAddress(to))
+            m_refusal = QNetworkReply::InsecureRedirectError;
+        else if (++m_redirects > kMostRedirects || m_visited.contains(to))
+            m_refusal = QNetworkReply::TooManyRedirectsError;
+        m_visited.insert(to);
+        if (m_refusal)
             m_reply->abort();
-        }
+        else
+            emit m_reply->redirectAllowed();
     });
     // A server that sends a byte now and then never trips the transfer timeout: the whole exchange
     // has a deadline as well.
     QTimer::singleShot(m_deadlineMs, m_reply, [this] {
         if (m_reply) {
-            m_refused = true;
+            m_refusal = QNetworkReply::TimeoutError;
             m_reply->abort();
         }
     });
@@ -114,10 +119,19 @@ void UpdateWindow::finished()
     }
     // A whole answer of the server is read as the document, whatever its status. Anything that broke
     // on the way (a reply cut short, a timeout, a refused redirect) is a communication error, whatever
-    // status came before it.
+    // status came before it; what we broke off ourselves is told as what it was.
+    if (m_refusal) {
+        hp_Error(m_refusal);
+        return;
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const bool complete = (status >= 200 && status < 300) || (status >= 400 && status < 600);
-    if (m_refused || !complete || !UpdateDocument::isServerAnswer(reply->error()))
+    // Qt gives up on some loops itself, and ends with the last redirect as the answer.
+    if (status >= 300 && status < 400 && m_redirects > 0 && reply->error() == QNetworkReply::NoError) {
+        hp_Error(QNetworkReply::TooManyRedirectsError);
+        return;
+    }
+    if (!complete || !UpdateDocument::isServerAnswer(reply->error()))
         hp_Error(reply->error() == QNetworkReply::NoError ? QNetworkReply::ProtocolFailure : reply->error());
     else
         hp_PageReceived(QString::fromUtf8(reply->readAll()));

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QSet>
 #include <QUrl>
 
 class QLabel;
@@ -59,9 +60,10 @@ private:
     QPointer<QNetworkReply> m_reply;
     bool m_started = false;
     bool m_tooLarge = false;
-    bool m_refused = false; // a redirect not followed, or the deadline passed
+    int m_refusal = 0; // why the exchange was broken off here: a redirect not followed, the deadline
     int m_deadlineMs = kDeadlineMs;
     int m_redirects = 0;
+    QSet<QUrl> m_visited; // a redirect back to one of these is a loop
     QLabel *m_label = nullptr;
     QProgressBar *m_progress = nullptr;
     QPushButton *m_cancel = nullptr;
