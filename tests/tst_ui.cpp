@@ -136,6 +136,7 @@ private slots:
     void helpWindowHoldsTheGuide();
     void printing_data();
     void printing();
+    void printedInTheReadersLocale();
     void editCommandsOnTheReadOnlyGuide();
     void menuBar1();
     void menuBar2();
@@ -279,6 +280,37 @@ void UiTest::printing()
     QVERIFY(printed.join(' ').contains(text.left(12)));
     if (pages == 3)
         QVERIFY(printed[2].contains(text.trimmed().section('\n', -1)));
+}
+
+// In a German locale the footer's date has its four-digit year (02.01.2027, not 02.01.27), and the PDF
+// is titled, so a PDF viewer and a print queue name it.
+void UiTest::printedInTheReadersLocale()
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    Running r;
+    QTemporaryDir out;
+    r.prompter.pdf = out.filePath("help.pdf");
+    const QDate today = QDate::currentDate();
+    r.app.help()->show();
+    r.app.printHelp();
+    r.settle();
+    const QStringList printed = pdfPages(r.prompter.pdf);
+    QVERIFY(!printed.isEmpty());
+    // The date of the day it was printed: the test may run across midnight.
+    const QString day = today.toString("dd.MM.yyyy"), next = today.addDays(1).toString("dd.MM.yyyy");
+    QVERIFY2(printed.last().contains(day) || printed.last().contains(next), qPrintable(printed.last()));
+    QVERIFY2(!printed.last().contains(QRegularExpression("\\b\\d\\d\\.\\d\\d\\.\\d\\d\\b(?!\\d)")),
+             qPrintable(printed.last()));
+
+    QProcess info;
+    info.start("pdfinfo", {r.prompter.pdf});
+    QVERIFY(info.waitForFinished(30000));
+    const QString fields = QString::fromUtf8(info.readAllStandardOutput());
+    QVERIFY2(
+        fields.contains(QRegularExpression("^Title:\\s+Vantrel Help$", QRegularExpression::MultilineOption)),
+        qPrintable(fields));
 }
 
 void UiTest::editCommandsOnTheReadOnlyGuide()
