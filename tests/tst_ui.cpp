@@ -895,23 +895,46 @@ void UiTest::autostartExec_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("exec");
+    QTest::addColumn<QString>("tryExec"); // a plain string value: never quoted, only escaped
     QTest::newRow("installed") << "/usr/bin/vantrel"
+                               << "/usr/bin/vantrel"
                                << "/usr/bin/vantrel";
     QTest::newRow("space") << "/home/a b/vantrel"
-                           << "\"/home/a b/vantrel\"";
+                           << "\"/home/a b/vantrel\""
+                           << "/home/a b/vantrel";
     QTest::newRow("line break, which would end the entry's line") << "/opt/a\nb/vantrel"
-                                                                  << "\"/opt/a\\nb/vantrel\"";
+                                                                  << "\"/opt/a\\nb/vantrel\""
+                                                                  << "/opt/a\\nb/vantrel";
     QTest::newRow("percent, which begins a field code") << "/opt/100%/vantrel"
-                                                        << "\"/opt/100%%/vantrel\"";
+                                                        << "\"/opt/100%%/vantrel\""
+                                                        << "/opt/100%/vantrel";
     QTest::newRow("quote, dollar, backquote, backslash") << "/opt/x\"$`\\/vantrel"
-                                                         << "\"/opt/x\\\\\"\\\\$\\\\`\\\\\\\\/vantrel\"";
+                                                         << "\"/opt/x\\\\\"\\\\$\\\\`\\\\\\\\/vantrel\""
+                                                         << "/opt/x\"$`\\\\/vantrel";
 }
 
+// The entry starts the program by its path, and names that path in TryExec, so that once the program
+// is removed (apt remove leaves the user's autostart entry) the desktop skips the entry rather than
+// fail at every login. The whole entry passes the freedesktop validator.
 void UiTest::autostartExec()
 {
     QFETCH(QString, program);
     QFETCH(QString, exec);
+    QFETCH(QString, tryExec);
     QCOMPARE(Autostart::execArgument(program), exec);
+    const QByteArray entry = Autostart::entry(program);
+    const QList<QByteArray> lines = entry.split('\n');
+    QVERIFY2(lines.contains("Exec=" + exec.toUtf8()), entry.constData());
+    QVERIFY2(lines.contains("TryExec=" + tryExec.toUtf8()), entry.constData());
+
+    QTemporaryDir folder;
+    QVERIFY(Autostart::set(folder.path(), true, program));
+    QProcess validate;
+    validate.setProcessChannelMode(QProcess::MergedChannels);
+    validate.start("desktop-file-validate", {Autostart::filePath(folder.path())});
+    QVERIFY(validate.waitForFinished(30000));
+    QVERIFY2(validate.exitStatus() == QProcess::NormalExit && validate.exitCode() == 0,
+             validate.readAll().constData());
 }
 
 // A named pipe where the autostart entry would be: Options opens at once, reading it as not there.
