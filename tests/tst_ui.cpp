@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "app/CommandLine.h"
 #include "core/Autostart.h"
 #include "core/BuildInfo.h"
 #include "core/KeyNames.h"
@@ -145,6 +146,7 @@ private slots:
     void startAtLogin();
     void optionsDialogKeys();
     void pauseKeyHoldsAModifier();
+    void helpOnTheCommandLineFitsATerminal();
     void autostartExec_data();
     void autostartExec();
     void autostartFileNeverWaits();
@@ -889,6 +891,33 @@ void UiTest::pauseKeyHoldsAModifier()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTRY_VERIFY(!again.isVisible());
     QCOMPARE(again.result(), int(QDialog::Rejected));
+}
+
+// vantrel --help fits an 80-column terminal: a long description goes on under its own column, and
+// nothing of it is lost.
+void UiTest::helpOnTheCommandLineFitsATerminal()
+{
+    const QString help = CommandLine::helpText();
+    const QStringList lines = help.split('\n');
+    for (const QString &line : lines)
+        QVERIFY2(line.size() <= 80, qPrintable(QStringLiteral("%1 columns: %2").arg(line.size()).arg(line)));
+    // --status, its description whole, the lines after its first one under the description column.
+    const int at = int(lines.indexOf(QRegularExpression("^  --status +Show the session.*")));
+    QVERIFY2(at >= 0, qPrintable(help));
+    const int column = int(lines[at].indexOf("Show"));
+    QString description = lines[at].mid(column);
+    for (int i = at + 1; i < lines.size() && lines[i].startsWith(QString(column, ' ')); ++i) {
+        QVERIFY(!lines[i].at(column).isSpace());
+        description += ' ' + lines[i].mid(column);
+    }
+    QCOMPARE(description, QString("Show the session, how pictures would reach the screen and what tells of a "
+                                  "lock, a screen saver, idleness and full screen, and end."));
+    for (const char *option : {"--help", "--version", "--pictures-folder", "--add-samples", "--status",
+                               "-platformpluginpath <value>", "-sync"})
+        QVERIFY2(help.contains(QLatin1String(option)), option);
+    QVERIFY(
+        help.simplified().contains("Without options it starts, or brings forward the control panel of the "
+                                   "copy already running on this display."));
 }
 
 void UiTest::autostartExec_data()
