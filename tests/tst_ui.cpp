@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 #include "core/WordsFile.h"
 #include "flash/Window1.h"
+#include "library/FolderSync.h"
 #include "library/Maintenance.h"
 #include "overlay/MyOverlay.h"
 #include "support/RecordingPrompter.h"
@@ -147,6 +148,7 @@ private slots:
     void optionsDialogKeys();
     void pauseKeyHoldsAModifier();
     void helpOnTheCommandLineFitsATerminal();
+    void firstRunNamesTheCommandAsItCanBeTyped();
     void autostartExec_data();
     void autostartExec();
     void autostartFileNeverWaits();
@@ -891,6 +893,46 @@ void UiTest::pauseKeyHoldsAModifier()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTRY_VERIFY(!again.isVisible());
     QCOMPARE(again.result(), int(QDialog::Rejected));
+}
+
+// With no picture at all, the first run says how to add the samples as the command can be typed where
+// the program was started: the plain name only when that name on PATH is this very program.
+void UiTest::firstRunNamesTheCommandAsItCanBeTyped()
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    const QFileInfo started(program);
+    const QString before = QDir::currentPath();
+    const QByteArray oldPath = qgetenv("PATH");
+    const auto restore = qScopeGuard([&] {
+        QDir::setCurrent(before);
+        qputenv("PATH", oldPath);
+    });
+    QTemporaryDir bin, elsewhere;
+    qputenv("PATH", QFile::encodeName(bin.path()) + ":/usr/bin:/bin");
+    const auto told = [] {
+        const QString text =
+            FolderSync::noValidFilesMessage("/home/you/Documents/QivPictures", KeyPlatform::Other);
+        return text.mid(text.lastIndexOf("run: ") + 5);
+    };
+    // Started from the folder above its own (as build/vantrel from the source folder).
+    QVERIFY(QDir::setCurrent(started.dir().filePath("..")));
+    QCOMPARE(told(), started.dir().dirName() + '/' + started.fileName() + " --add-samples");
+    QVERIFY(QDir::setCurrent(started.path()));
+    QCOMPARE(told(), "./" + started.fileName() + " --add-samples");
+    QVERIFY(QDir::setCurrent(elsewhere.path()));
+    QCOMPARE(told(), program + " --add-samples");
+    // A vantrel on PATH that is some other program is not this one.
+    test::writeFile(bin.filePath("vantrel"), "#!/bin/sh\n");
+    QVERIFY(QFile::setPermissions(bin.filePath("vantrel"), QFile::ReadOwner | QFile::ExeOwner));
+    QCOMPARE(told(), program + " --add-samples");
+    // The one on PATH is this program (a link to it, as /usr/bin/vantrel may be).
+    QVERIFY(QFile::remove(bin.filePath("vantrel")));
+    QVERIFY(QFile::link(program, bin.filePath("vantrel")));
+    QCOMPARE(told(), QString("vantrel --add-samples"));
+
+    // A path the shell would split or read is quoted.
+    QCOMPARE(FolderSync::samplesCommand("/home/a b/it's/vantrel", QString(), "/tmp"),
+             QString("'/home/a b/it'\\''s/vantrel' --add-samples"));
 }
 
 // vantrel --help fits an 80-column terminal: a long description goes on under its own column, and
