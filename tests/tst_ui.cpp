@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QImageReader>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -136,6 +137,7 @@ class UiTest : public QObject
     Q_OBJECT
 private slots:
     void helpWindowHoldsTheGuide();
+    void helpNamesTheEndingsTheFolderTakes();
     void printing_data();
     void printing();
     void printedInTheReadersLocale();
@@ -178,18 +180,27 @@ void UiTest::helpWindowHoldsTheGuide()
     QVERIFY(help->TextArea1()->isReadOnly());
     const QString guide = help->TextArea1()->toPlainText();
     QCOMPARE(guide, helpText());
-    QVERIFY2(guide.size() > 3500 && guide.size() < 4100, qPrintable(QString::number(guide.size())));
+    QVERIFY2(guide.size() > 3500, qPrintable(QString::number(guide.size())));
     for (const char *quoted :
          {"Vantrel helps you explore the idea of subliminal images.   Does it work?  You decide.",
-          "Images are flashed on the center of the screen on top of everything.", "takes place immediately",
-          "(1 ms [1/1000 of a second] to 50 ms)", "(5 to 60 seconds)", "Auto Minimize Upon Launch",
-          "\nImages flash as you work on other applications.\n",
-          "may be jpg, tif, tiff, png or gif formatted files", "\nImage Maintenance:\n",
+          "Images are flashed on top of everything, in the center of the main monitor unless you choose "
+          "otherwise in Options (another monitor, every monitor at once, or a new place each time).",
+          "takes place immediately", "(1 ms [1/1000 of a second] to 50 ms)", "(5 to 60 seconds)",
+          "Auto Minimize Upon Launch", "\nImages flash as you work on other applications.\n",
+          "\nImage Maintenance:\n",
           "\nThe Image Maintenance window (accessed from the menu bar) helps you manage images. \n",
           "\n     c. Super-click an image name to see the image.\n",
           "\n     d. Ctrl-click an image name to give its file a new name.\n",
           "     g. Only checked images are flashed.",
-          "\nControl Panel settings and Image Maintenance Window contents are saved between sessions.\n"})
+          "\nControl Panel settings and Image Maintenance Window contents are saved between sessions",
+          // What came later: words, the Options, the pauses, and when no flash comes.
+          "\n\nWords:\n\nVantrel can flash phrases as well as, or instead of, images. Choose Words... in the "
+          "Images menu",
+          "\n\nOptions:\n\nOptions... in the File menu", "every monitor at once",
+          "vary the time between flashes", "flash only between two times of day", "Stop flashing when idle",
+          "Pause key:", "\n\nPauses:\n\nPause Flashing in the File menu (Ctrl+Shift+P)",
+          "Pause until Tomorrow", "outside the active hours",
+          "never flashes over a locked screen or a screen saver", "(or words, see below)"})
         QVERIFY2(guide.contains(QString::fromUtf8(quoted)), quoted);
     for (const char letter : QByteArray("abcdefg"))
         QVERIFY(guide.contains(QStringLiteral("\n     %1. ").arg(QChar(letter))));
@@ -206,6 +217,33 @@ void UiTest::helpWindowHoldsTheGuide()
     }
     for (const char *word : {"goes to the taskbar", "system tray", "symbolic link", "to the trash"})
         QVERIFY2(guide.contains(QLatin1String(word)), word);
+}
+
+// The guide's list of picture endings is the folder's: every ending it names is read as a picture, and
+// every ending read as a picture (of all the formats Qt has readers for here) is named.
+void UiTest::helpNamesTheEndingsTheFolderTakes()
+{
+    const QRegularExpressionMatch sentence =
+        QRegularExpression(
+            "Images may be ([a-z, ]+) files, and each file name must end with the matching suffix.")
+            .match(helpText());
+    QVERIFY2(sentence.hasMatch(), qPrintable(helpText()));
+    QStringList named = sentence.captured(1).replace(" or ", ", ").split(", ");
+    named.sort();
+    QStringList candidates{"jpg", "jpeg", "jpe",  "jfif", "png",  "tif",  "tiff", "gif", "webp",
+                           "bmp", "dib",  "svg",  "svgz", "ico",  "xpm",  "xbm",  "pbm", "pgm",
+                           "ppm", "tga",  "wbmp", "icns", "heic", "avif", "jp2"};
+    for (const QByteArray &format : QImageReader::supportedImageFormats())
+        candidates << QString::fromLatin1(format).toLower();
+    QStringList taken;
+    for (const QString &ending : candidates)
+        if (FolderSync::isValidPictureName("photo." + ending) && !taken.contains(ending))
+            taken << ending;
+    taken.sort();
+    QCOMPARE(named, taken);
+    // The five of old are always among them.
+    for (const char *ending : {"jpg", "tif", "tiff", "png", "gif"})
+        QVERIFY(named.contains(QLatin1String(ending)));
 }
 
 // The Mac's words stay as they are there; elsewhere the same keys get the keyboard's names.
