@@ -31,7 +31,11 @@ for f in bin/vantrel share/man/man1/vantrel.1.gz share/vantrel/samples/mountain.
   share/applications/vantrel.desktop; do
   [ -f "$HOME/.local/$f" ] || fail "cmake --install did not install $f"
 done
-gzip -dc "$HOME/.local/share/man/man1/vantrel.1.gz" | grep -qF 'add\-samples' || fail "the installed man page"
+gzip -dc "$HOME/.local/share/man/man1/vantrel.1.gz" >"$work/man"
+# The man page as the program is: its endings, its words, its options file.
+for word in 'add\-samples' '.jpeg' '.webp' 'Words...' 'vantrelwords.txt' '#ActiveHours' 'Pause Flashing'; do
+  grep -qF -- "$word" "$work/man" || fail "the installed man page does not name $word"
+done
 echo "cmake --install put the program, the man page and the samples under ~/.local"
 
 out=$(PATH="$HOME/.local/bin:$PATH" vantrel --add-samples) || fail "vantrel --add-samples: $out"
