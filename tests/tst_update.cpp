@@ -248,8 +248,9 @@ void UpdateTest::openerThatFindsNothingGivesTheAddress()
     const QString called = bin.filePath("called");
     QFile opener(bin.filePath("xdg-open"));
     QVERIFY(opener.open(QIODevice::WriteOnly));
-    opener.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1.tmp' && mv '%1.tmp' '%1'\n"
-                                "echo 'xdg-open: no method available for opening '\"$1\" >&2\nexit %2\n")
+    opener.write(QStringLiteral(
+                     "#!/bin/sh\nprintf '%s' \"$1\" > '%1.tmp' && mv '%1.tmp' '%1'\n"
+                     "[ %2 -eq 0 ] || echo 'xdg-open: no method available for opening '\"$1\" >&2\nexit %2\n")
                      .arg(called)
                      .arg(exitStatus)
                      .toUtf8());
