@@ -200,7 +200,8 @@ void UiTest::helpWindowHoldsTheGuide()
           "vary the time between flashes", "flash only between two times of day", "Stop flashing when idle",
           "Pause key:", "\n\nPauses:\n\nPause Flashing in the File menu (Ctrl+Shift+P)",
           "Pause until Tomorrow", "outside the active hours",
-          "never flashes over a locked screen or a screen saver", "(or words, see below)"})
+          "never flashes over a locked screen or a screen saver", "(or words, see below)",
+          "names the command that adds the sample pictures"})
         QVERIFY2(guide.contains(QString::fromUtf8(quoted)), quoted);
     for (const char letter : QByteArray("abcdefg"))
         QVERIFY(guide.contains(QStringLiteral("\n     %1. ").arg(QChar(letter))));

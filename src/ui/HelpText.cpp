@@ -34,6 +34,8 @@ const Words kDesktopWords[] = {
     {"deleting a name from the table deletes the image from the folder.",
      "deleting an image's name from the table moves the image file to the trash, from where your file "
      "manager can put it back."},
+    {"Vantrel tells you so and ends;",
+     "Vantrel tells you so, names the command that adds the sample pictures, and ends;"},
     {"     e. Command-click an image name to delete it from the table and its file from the folder.\n",
      "     e. Command-click an image name to delete it from the table and move its file to the trash.\n"},
 };
@@ -89,9 +91,8 @@ QString helpText(KeyPlatform platform)
         "bottom of the "
         "table, and deleting a name from the table deletes the image from the folder. Names of images that "
         "are no longer in the folder are dropped from the table, while your categories always stay. When the "
-        "folder holds no image at all and you flash images only, Vantrel tells you so, names the command "
-        "that adds the sample pictures, and ends; add some images (or words, see below) and launch it "
-        "again.\n"
+        "folder holds no image at all and you flash images only, Vantrel tells you so and ends; add some "
+        "images (or words, see below) and launch it again.\n"
         "\n"
         "Image Maintenance:\n"
         "\n"
