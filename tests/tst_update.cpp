@@ -227,8 +227,8 @@ void UpdateTest::noBrowserGivesTheAddress()
     QVERIFY2(prompter.texts().first().contains("web browser"), qPrintable(prompter.texts().first()));
 }
 
-// xdg-open is there but finds no program for the address: its exit status says so, and the user is
-// given the address to copy, from OK and from Go to Website alike.
+// xdg-open is there but finds no program for the address (or cannot start): its exit status says so,
+// and the user is given the address to copy, from OK and from Go to Website alike.
 void UpdateTest::openerThatFindsNothingGivesTheAddress_data()
 {
     QTest::addColumn<int>("choice");
@@ -237,6 +237,7 @@ void UpdateTest::openerThatFindsNothingGivesTheAddress_data()
     QTest::newRow("OK, no method available") << 0 << 3 << BuildInfo::DownloadPage();
     QTest::newRow("Go to Website, no method available") << 2 << 3 << BuildInfo::WebSite();
     QTest::newRow("OK, opened") << 0 << 0 << BuildInfo::DownloadPage();
+    QTest::newRow("OK, an opener that cannot start") << 0 << -1 << BuildInfo::DownloadPage();
 }
 
 void UpdateTest::openerThatFindsNothingGivesTheAddress()
@@ -248,11 +249,13 @@ void UpdateTest::openerThatFindsNothingGivesTheAddress()
     const QString called = bin.filePath("called");
     QFile opener(bin.filePath("xdg-open"));
     QVERIFY(opener.open(QIODevice::WriteOnly));
+    // -1: an interpreter that is not there, so the opener fails to start at all.
     opener.write(QStringLiteral(
-                     "#!/bin/sh\nprintf '%s' \"$1\" > '%1.tmp' && mv '%1.tmp' '%1'\n"
+                     "#!%3\nprintf '%s' \"$1\" > '%1.tmp' && mv '%1.tmp' '%1'\n"
                      "[ %2 -eq 0 ] || echo 'xdg-open: no method available for opening '\"$1\" >&2\nexit %2\n")
                      .arg(called)
                      .arg(exitStatus)
+                     .arg(exitStatus < 0 ? bin.filePath("no-such-shell") : QString("/bin/sh"))
                      .toUtf8());
     opener.close();
     QVERIFY(opener.setPermissions(opener.permissions() | QFile::ExeOwner));
@@ -266,10 +269,12 @@ void UpdateTest::openerThatFindsNothingGivesTheAddress()
     prompter.choices = {choice};
     UpdateWindow w(QUrl(server.url()), prompter);
     QVERIFY(runUntilClosed(w));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(called), 10000);
-    QFile argument(called);
-    QVERIFY(argument.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(argument.readAll()), address);
+    if (exitStatus >= 0) {
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(called), 10000);
+        QFile argument(called);
+        QVERIFY(argument.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(argument.readAll()), address);
+    }
     // Told only once the opener has ended, by what it said.
     QTRY_COMPARE_WITH_TIMEOUT(prompter.results.size(), 1, 10000);
     QCOMPARE(prompter.results.first(), exitStatus == 0);
