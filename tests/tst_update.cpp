@@ -369,7 +369,8 @@ void UpdateTest::brokenExchangesAreCommunicationErrors_data()
         << 200 << QByteArray("<CurrentVersion>99.0</CurrentVersion>") << qint64(-1) << 100 << QByteArray()
         << 4 << "did not answer in time";
     QTest::newRow("redirect to a file")
-        << 302 << QByteArray() << qint64(-1) << 0 << QByteArray("file:///etc/passwd") << 301 << "";
+        << 302 << QByteArray() << qint64(-1) << 0 << QByteArray("file:///etc/passwd") << 11
+        << "sent the check elsewhere";
     QTest::newRow("endless redirects") << 302 << QByteArray() << qint64(-1) << 0 << QByteArray("self") << 10
                                        << "from address to address without end (a redirect loop)";
     QTest::newRow("a redirect to itself")

@@ -42,6 +42,14 @@ UpdateWindow::UpdateWindow(const QUrl &server, Prompter &prompter, QWidget *pare
 
     m_hp = new QNetworkAccessManager(this);
     m_hp->setProxy(QNetworkProxy::NoProxy);
+    m_deadline = new QTimer(this);
+    m_deadline->setSingleShot(true);
+    connect(m_deadline, &QTimer::timeout, this, [this] {
+        if (m_reply) {
+            m_refusal = QNetworkReply::TimeoutError;
+            m_reply->abort();
+        }
+    });
 }
 
 UpdateWindow::~UpdateWindow()
@@ -63,38 +71,24 @@ void UpdateWindow::Event_Open()
     m_progress->setRange(0, 0);
     QUrl url = m_server;
     url.setPath(QStringLiteral("/Updates/vantrel.xml"));
-    QNetworkRequest request(url);
-    // Only to the web: a redirect elsewhere (file:, ftp:, ...) is an error, and so is a long chain.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
-    // Our own count ends a loop; Qt's limit only stands behind it.
-    request.setMaximumRedirectsAllowed(kMostRedirects + 1);
-    request.setTransferTimeout(m_deadlineMs);
-    m_reply = m_hp->get(request);
     m_redirects = 0;
     m_refusal = 0;
     m_visited = {url};
-    connect(m_reply, &QNetworkReply::redirected, this, [this](const QUrl &to) {
-        if (!m_reply)
-            return;
-        if (!isWebAddress(to))
-            m_refusal = QNetworkReply::InsecureRedirectError;
-        else if (++m_redirects > kMostRedirects || m_visited.contains(to))
-            m_refusal = QNetworkReply::TooManyRedirectsError;
-        m_visited.insert(to);
-        if (m_refusal)
-            m_reply->abort();
-        else
-            emit m_reply->redirectAllowed();
-    });
-    // A server that sends a byte now and then never trips the transfer timeout: the whole exchange
-    // has a deadline as well.
-    QTimer::singleShot(m_deadlineMs, m_reply, [this] {
-        if (m_reply) {
-            m_refusal = QNetworkReply::TimeoutError;
-            m_reply->abort();
-        }
-    });
+    // A server that sends a byte now and then never trips the transfer timeout: the whole exchange,
+    // redirects and all, has a deadline as well.
+    m_deadline->start(m_deadlineMs);
+    ask(url);
+    emit opened();
+}
+
+void UpdateWindow::ask(const QUrl &url)
+{
+    QNetworkRequest request(url);
+    // Redirects are followed here, each as a request of its own, so that one elsewhere (file:, ftp:,
+    // ...), a long chain and a loop are each told as what they are.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(m_deadlineMs);
+    m_reply = m_hp->get(request);
     // A broken or hostile server gets no more than this much of our memory.
     connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
         if (received > UpdateDocument::kMaxReplyBytes && m_reply) {
@@ -103,7 +97,6 @@ void UpdateWindow::Event_Open()
         }
     });
     connect(m_reply, &QNetworkReply::finished, this, &UpdateWindow::finished);
-    emit opened();
 }
 
 void UpdateWindow::finished()
@@ -125,12 +118,20 @@ void UpdateWindow::finished()
         return;
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool complete = (status >= 200 && status < 300) || (status >= 400 && status < 600);
-    // Qt gives up on some loops itself, and ends with the last redirect as the answer.
-    if (status >= 300 && status < 400 && m_redirects > 0 && reply->error() == QNetworkReply::NoError) {
-        hp_Error(QNetworkReply::TooManyRedirectsError);
+    const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    if (status >= 300 && status < 400 && !target.isEmpty() && reply->error() == QNetworkReply::NoError) {
+        const QUrl to = reply->url().resolved(target);
+        if (!isWebAddress(to)) {
+            hp_Error(QNetworkReply::InsecureRedirectError);
+        } else if (++m_redirects > kMostRedirects || m_visited.contains(to)) {
+            hp_Error(QNetworkReply::TooManyRedirectsError);
+        } else {
+            m_visited.insert(to);
+            ask(to);
+        }
         return;
     }
+    const bool complete = (status >= 200 && status < 300) || (status >= 400 && status < 600);
     if (!complete || !UpdateDocument::isServerAnswer(reply->error()))
         hp_Error(reply->error() == QNetworkReply::NoError ? QNetworkReply::ProtocolFailure : reply->error());
     else
@@ -203,6 +204,7 @@ void UpdateWindow::hp_Error(int code)
 
 void UpdateWindow::abandon()
 {
+    m_deadline->stop();
     if (QNetworkReply *reply = m_reply) {
         m_reply = nullptr;
         disconnect(reply, nullptr, this, nullptr);

@@ -10,6 +10,7 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 
 namespace vantrel {
 
@@ -47,6 +48,7 @@ protected:
 
 private:
     void Event_Open();
+    void ask(const QUrl &url);
     void finished();
     void hp_PageReceived(const QString &body);
     void hp_Error(int code);
@@ -62,6 +64,7 @@ private:
     bool m_tooLarge = false;
     int m_refusal = 0; // why the exchange was broken off here: a redirect not followed, the deadline
     int m_deadlineMs = kDeadlineMs;
+    QTimer *m_deadline = nullptr;
     int m_redirects = 0;
     QSet<QUrl> m_visited; // a redirect back to one of these is a loop
     QLabel *m_label = nullptr;
