@@ -11,8 +11,12 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # The source as it is, without its build folders, so that run.sh starts from nothing.
 mkdir "$work/src" "$work/home"
-(cd "$src" && git ls-files -z --cached --others --exclude-standard | grep -zv '^build' |
-  xargs -0 tar cf - --no-recursion) | tar xf - -C "$work/src"
+if git -C "$src" rev-parse --git-dir >/dev/null 2>&1; then
+  (cd "$src" && git ls-files -z --cached --others --exclude-standard | grep -zv '^build' |
+    xargs -0 tar cf - --no-recursion) | tar xf - -C "$work/src"
+else
+  (cd "$src" && tar cf - --exclude='./build*' .) | tar xf - -C "$work/src"
+fi
 [ ! -e "$work/src/build" ] || fail "the copy already holds a build folder"
 
 export HOME="$work/home"
