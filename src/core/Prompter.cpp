@@ -106,8 +106,8 @@ void openOrTell(Prompter &prompter, const QUrl &url, QWidget *parent)
         const bool mail = url.scheme() == QLatin1String("mailto");
         prompter.message(
             QStringLiteral(
-                "Vantrel could not open %1: xdg-open, which opens addresses, is missing or found no "
-                "program for it. Copy this address into it:\n\n%2")
+                "Vantrel could not open %1: xdg-open, which hands addresses on, is missing or found no "
+                "program for this one. Copy the address into %1 yourself:\n\n%2")
                 .arg(mail ? QStringLiteral("your mail program") : QStringLiteral("your web browser"),
                      mail ? url.path() : url.toString()),
             Prompter::Icon::Caution, owner.data());
