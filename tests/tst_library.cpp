@@ -272,7 +272,8 @@ void LibraryTest::scanOfEmptyOrMissingFolderEnds()
         " folder.  You must add valid "
         "(jpg, tif, tiff, png or gif) image files to this folder before you can use this application."));
     QVERIFY2(prompter.texts().first().contains(".jpeg, .jpe"), qPrintable(prompter.texts().first()));
-    QVERIFY(prompter.texts().first().endsWith("run: vantrel --add-samples"));
+    QVERIFY(prompter.texts().first().contains("run: ") &&
+            prompter.texts().first().endsWith(" --add-samples"));
     // On a Mac, the words it always had.
     const QString mac = FolderSync::noValidFilesMessage(paths.picturesFolder(), KeyPlatform::Mac);
     QVERIFY(mac.startsWith("There are no valid image files in the Users/~/Documents/QivPictures folder."));

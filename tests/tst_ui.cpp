@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "app/CommandLine.h"
 #include "core/Autostart.h"
 #include "core/BuildInfo.h"
 #include "core/KeyNames.h"
@@ -6,6 +7,7 @@
 #include "core/Settings.h"
 #include "core/WordsFile.h"
 #include "flash/Window1.h"
+#include "library/FolderSync.h"
 #include "library/Maintenance.h"
 #include "overlay/MyOverlay.h"
 #include "support/RecordingPrompter.h"
@@ -22,6 +24,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QImageReader>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -140,8 +143,10 @@ class UiTest : public QObject
     Q_OBJECT
 private slots:
     void helpWindowHoldsTheGuide();
+    void helpNamesTheEndingsTheFolderTakes();
     void printing_data();
     void printing();
+    void printedInTheReadersLocale();
     void editCommandsOnTheReadOnlyGuide();
     void menuBar1();
     void menuBar2();
@@ -150,6 +155,8 @@ private slots:
     void startAtLogin();
     void optionsDialogKeys();
     void pauseKeyHoldsAModifier();
+    void helpOnTheCommandLineFitsATerminal();
+    void firstRunNamesTheCommandAsItCanBeTyped();
     void autostartExec_data();
     void autostartExec();
     void autostartFileNeverWaits();
@@ -184,18 +191,28 @@ void UiTest::helpWindowHoldsTheGuide()
     QVERIFY(help->TextArea1()->isReadOnly());
     const QString guide = help->TextArea1()->toPlainText();
     QCOMPARE(guide, helpText());
-    QVERIFY2(guide.size() > 3500 && guide.size() < 4100, qPrintable(QString::number(guide.size())));
+    QVERIFY2(guide.size() > 3500, qPrintable(QString::number(guide.size())));
     for (const char *quoted :
          {"Vantrel helps you explore the idea of subliminal images.   Does it work?  You decide.",
-          "Images are flashed on the center of the screen on top of everything.", "takes place immediately",
-          "(1 ms [1/1000 of a second] to 50 ms)", "(5 to 60 seconds)", "Auto Minimize Upon Launch",
-          "\nImages flash as you work on other applications.\n",
-          "may be jpg, tif, tiff, png or gif formatted files", "\nImage Maintenance:\n",
+          "Images are flashed on top of everything, in the center of the main monitor unless you choose "
+          "otherwise in Options (another monitor, every monitor at once, or a new place each time).",
+          "takes place immediately", "(1 ms [1/1000 of a second] to 50 ms)", "(5 to 60 seconds)",
+          "Auto Minimize Upon Launch", "\nImages flash as you work on other applications.\n",
+          "\nImage Maintenance:\n",
           "\nThe Image Maintenance window (accessed from the menu bar) helps you manage images. \n",
           "\n     c. Super-click an image name to see the image.\n",
           "\n     d. Ctrl-click an image name to give its file a new name.\n",
           "     g. Only checked images are flashed.",
-          "\nControl Panel settings and Image Maintenance Window contents are saved between sessions.\n"})
+          "\nControl Panel settings and Image Maintenance Window contents are saved between sessions",
+          // What came later: words, the Options, the pauses, and when no flash comes.
+          "\n\nWords:\n\nVantrel can flash phrases as well as, or instead of, images. Choose Words... in the "
+          "Images menu",
+          "\n\nOptions:\n\nOptions... in the File menu", "every monitor at once",
+          "vary the time between flashes", "flash only between two times of day", "Stop flashing when idle",
+          "Pause key:", "\n\nPauses:\n\nPause Flashing in the File menu (Ctrl+Shift+P)",
+          "Pause until Tomorrow", "outside the active hours",
+          "never flashes over a locked screen or a screen saver", "(or words, see below)",
+          "names the command that adds the sample pictures"})
         QVERIFY2(guide.contains(QString::fromUtf8(quoted)), quoted);
     for (const char letter : QByteArray("abcdefg"))
         QVERIFY(guide.contains(QStringLiteral("\n     %1. ").arg(QChar(letter))));
@@ -212,6 +229,33 @@ void UiTest::helpWindowHoldsTheGuide()
     }
     for (const char *word : {"goes to the taskbar", "system tray", "symbolic link", "to the trash"})
         QVERIFY2(guide.contains(QLatin1String(word)), word);
+}
+
+// The guide's list of picture endings is the folder's: every ending it names is read as a picture, and
+// every ending read as a picture (of all the formats Qt has readers for here) is named.
+void UiTest::helpNamesTheEndingsTheFolderTakes()
+{
+    const QRegularExpressionMatch sentence =
+        QRegularExpression(
+            "Images may be ([a-z, ]+) files, and each file name must end with the matching suffix.")
+            .match(helpText());
+    QVERIFY2(sentence.hasMatch(), qPrintable(helpText()));
+    QStringList named = sentence.captured(1).replace(" or ", ", ").split(", ");
+    named.sort();
+    QStringList candidates{"jpg", "jpeg", "jpe",  "jfif", "png",  "tif",  "tiff", "gif", "webp",
+                           "bmp", "dib",  "svg",  "svgz", "ico",  "xpm",  "xbm",  "pbm", "pgm",
+                           "ppm", "tga",  "wbmp", "icns", "heic", "avif", "jp2"};
+    for (const QByteArray &format : QImageReader::supportedImageFormats())
+        candidates << QString::fromLatin1(format).toLower();
+    QStringList taken;
+    for (const QString &ending : candidates)
+        if (FolderSync::isValidPictureName("photo." + ending) && !taken.contains(ending))
+            taken << ending;
+    taken.sort();
+    QCOMPARE(named, taken);
+    // The five of old are always among them.
+    for (const char *ending : {"jpg", "tif", "tiff", "png", "gif"})
+        QVERIFY(named.contains(QLatin1String(ending)));
 }
 
 // The Mac's words stay as they are there; elsewhere the same keys get the keyboard's names.
@@ -290,6 +334,37 @@ void UiTest::printing()
     QVERIFY(printed.join(' ').contains(text.left(12)));
     if (pages == 3)
         QVERIFY(printed[2].contains(text.trimmed().section('\n', -1)));
+}
+
+// In a German locale the footer's date has its four-digit year (02.01.2027, not 02.01.27), and the PDF
+// is titled, so a PDF viewer and a print queue name it.
+void UiTest::printedInTheReadersLocale()
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    Running r;
+    QTemporaryDir out;
+    r.prompter.pdf = out.filePath("help.pdf");
+    const QDate today = QDate::currentDate();
+    r.app.help()->show();
+    r.app.printHelp();
+    r.settle();
+    const QStringList printed = pdfPages(r.prompter.pdf);
+    QVERIFY(!printed.isEmpty());
+    // The date of the day it was printed: the test may run across midnight.
+    const QString day = today.toString("dd.MM.yyyy"), next = today.addDays(1).toString("dd.MM.yyyy");
+    QVERIFY2(printed.last().contains(day) || printed.last().contains(next), qPrintable(printed.last()));
+    QVERIFY2(!printed.last().contains(QRegularExpression("\\b\\d\\d\\.\\d\\d\\.\\d\\d\\b(?!\\d)")),
+             qPrintable(printed.last()));
+
+    QProcess info;
+    info.start("pdfinfo", {r.prompter.pdf});
+    QVERIFY(info.waitForFinished(30000));
+    const QString fields = QString::fromUtf8(info.readAllStandardOutput());
+    QVERIFY2(
+        fields.contains(QRegularExpression("^Title:\\s+Vantrel Help$", QRegularExpression::MultilineOption)),
+        qPrintable(fields));
 }
 
 void UiTest::editCommandsOnTheReadOnlyGuide()
@@ -1053,27 +1128,117 @@ void UiTest::pauseKeyHoldsAModifier()
     QCOMPARE(again.result(), int(QDialog::Rejected));
 }
 
+// With no picture at all, the first run says how to add the samples as the command can be typed where
+// the program was started: the plain name only when that name on PATH is this very program.
+void UiTest::firstRunNamesTheCommandAsItCanBeTyped()
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    const QFileInfo started(program);
+    const QString before = QDir::currentPath();
+    const QByteArray oldPath = qgetenv("PATH");
+    const auto restore = qScopeGuard([&] {
+        QDir::setCurrent(before);
+        qputenv("PATH", oldPath);
+    });
+    QTemporaryDir bin, elsewhere;
+    qputenv("PATH", QFile::encodeName(bin.path()) + ":/usr/bin:/bin");
+    const auto told = [] {
+        const QString text =
+            FolderSync::noValidFilesMessage("/home/you/Documents/QivPictures", KeyPlatform::Other);
+        return text.mid(text.lastIndexOf("run: ") + 5);
+    };
+    // Started from the folder above its own (as build/vantrel from the source folder).
+    QVERIFY(QDir::setCurrent(started.dir().filePath("..")));
+    QCOMPARE(told(), started.dir().dirName() + '/' + started.fileName() + " --add-samples");
+    QVERIFY(QDir::setCurrent(started.path()));
+    QCOMPARE(told(), "./" + started.fileName() + " --add-samples");
+    QVERIFY(QDir::setCurrent(elsewhere.path()));
+    QCOMPARE(told(), program + " --add-samples");
+    // A vantrel on PATH that is some other program is not this one.
+    test::writeFile(bin.filePath("vantrel"), "#!/bin/sh\n");
+    QVERIFY(QFile::setPermissions(bin.filePath("vantrel"), QFile::ReadOwner | QFile::ExeOwner));
+    QCOMPARE(told(), program + " --add-samples");
+    // The one on PATH is this program (a link to it, as /usr/bin/vantrel may be).
+    QVERIFY(QFile::remove(bin.filePath("vantrel")));
+    QVERIFY(QFile::link(program, bin.filePath("vantrel")));
+    QCOMPARE(told(), QString("vantrel --add-samples"));
+
+    // A path the shell would split or read is quoted.
+    QCOMPARE(FolderSync::samplesCommand("/home/a b/it's/vantrel", QString(), "/tmp"),
+             QString("'/home/a b/it'\\''s/vantrel' --add-samples"));
+}
+
+// vantrel --help fits an 80-column terminal: a long description goes on under its own column, and
+// nothing of it is lost.
+void UiTest::helpOnTheCommandLineFitsATerminal()
+{
+    const QString help = CommandLine::helpText();
+    const QStringList lines = help.split('\n');
+    for (const QString &line : lines)
+        QVERIFY2(line.size() <= 80, qPrintable(QStringLiteral("%1 columns: %2").arg(line.size()).arg(line)));
+    // --status, its description whole, the lines after its first one under the description column.
+    const int at = int(lines.indexOf(QRegularExpression("^  --status +Show the session.*")));
+    QVERIFY2(at >= 0, qPrintable(help));
+    const int column = int(lines[at].indexOf("Show"));
+    QString description = lines[at].mid(column);
+    for (int i = at + 1; i < lines.size() && lines[i].startsWith(QString(column, ' ')); ++i) {
+        QVERIFY(!lines[i].at(column).isSpace());
+        description += ' ' + lines[i].mid(column);
+    }
+    QCOMPARE(description, QString("Show the session, how pictures would reach the screen and what tells of a "
+                                  "lock, a screen saver, idleness and full screen, and end."));
+    for (const char *option : {"--help", "--version", "--pictures-folder", "--add-samples", "--status",
+                               "-platformpluginpath <value>", "-sync"})
+        QVERIFY2(help.contains(QLatin1String(option)), option);
+    QVERIFY(
+        help.simplified().contains("Without options it starts, or brings forward the control panel of the "
+                                   "copy already running on this display."));
+}
+
 void UiTest::autostartExec_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("exec");
+    QTest::addColumn<QString>("tryExec"); // a plain string value: never quoted, only escaped
     QTest::newRow("installed") << "/usr/bin/vantrel"
+                               << "/usr/bin/vantrel"
                                << "/usr/bin/vantrel";
     QTest::newRow("space") << "/home/a b/vantrel"
-                           << "\"/home/a b/vantrel\"";
+                           << "\"/home/a b/vantrel\""
+                           << "/home/a b/vantrel";
     QTest::newRow("line break, which would end the entry's line") << "/opt/a\nb/vantrel"
-                                                                  << "\"/opt/a\\nb/vantrel\"";
+                                                                  << "\"/opt/a\\nb/vantrel\""
+                                                                  << "/opt/a\\nb/vantrel";
     QTest::newRow("percent, which begins a field code") << "/opt/100%/vantrel"
-                                                        << "\"/opt/100%%/vantrel\"";
+                                                        << "\"/opt/100%%/vantrel\""
+                                                        << "/opt/100%/vantrel";
     QTest::newRow("quote, dollar, backquote, backslash") << "/opt/x\"$`\\/vantrel"
-                                                         << "\"/opt/x\\\\\"\\\\$\\\\`\\\\\\\\/vantrel\"";
+                                                         << "\"/opt/x\\\\\"\\\\$\\\\`\\\\\\\\/vantrel\""
+                                                         << "/opt/x\"$`\\\\/vantrel";
 }
 
+// The entry starts the program by its path, and names that path in TryExec, so that once the program
+// is removed (apt remove leaves the user's autostart entry) the desktop skips the entry rather than
+// fail at every login. The whole entry passes the freedesktop validator.
 void UiTest::autostartExec()
 {
     QFETCH(QString, program);
     QFETCH(QString, exec);
+    QFETCH(QString, tryExec);
     QCOMPARE(Autostart::execArgument(program), exec);
+    const QByteArray entry = Autostart::entry(program);
+    const QList<QByteArray> lines = entry.split('\n');
+    QVERIFY2(lines.contains("Exec=" + exec.toUtf8()), entry.constData());
+    QVERIFY2(lines.contains("TryExec=" + tryExec.toUtf8()), entry.constData());
+
+    QTemporaryDir folder;
+    QVERIFY(Autostart::set(folder.path(), true, program));
+    QProcess validate;
+    validate.setProcessChannelMode(QProcess::MergedChannels);
+    validate.start("desktop-file-validate", {Autostart::filePath(folder.path())});
+    QVERIFY(validate.waitForFinished(30000));
+    QVERIFY2(validate.exitStatus() == QProcess::NormalExit && validate.exitCode() == 0,
+             validate.readAll().constData());
 }
 
 // A named pipe where the autostart entry would be: Options opens at once, reading it as not there.

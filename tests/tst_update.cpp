@@ -9,8 +9,10 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace vantrel;
@@ -33,6 +35,20 @@ bool runUntilClosed(UpdateWindow &w, int waitMs = 5000)
     return !w.isVisible();
 }
 
+// Hands addresses to the desktop's real opener, as the program does, and keeps what it answered.
+struct RealOpenerPrompter : test::RecordingPrompter
+{
+    void openUrl(const QUrl &url, std::function<void(bool)> done) override
+    {
+        opened.append(url);
+        Prompter::openUrl(url, [this, done](bool ok) {
+            results.append(ok);
+            done(ok);
+        });
+    }
+    QList<bool> results;
+};
+
 } // namespace
 
 class UpdateTest : public QObject
@@ -48,6 +64,8 @@ private slots:
     void newVersionOffered();
     void goToWebsiteEndsTheCheck();
     void noBrowserGivesTheAddress();
+    void openerThatFindsNothingGivesTheAddress_data();
+    void openerThatFindsNothingGivesTheAddress();
     void emptyBodyClosesSilently();
     void anyStatusIsReadAsTheDocument();
     void oversizedReplyIsAnError();
@@ -209,6 +227,66 @@ void UpdateTest::noBrowserGivesTheAddress()
     QVERIFY2(prompter.texts().first().contains("web browser"), qPrintable(prompter.texts().first()));
 }
 
+// xdg-open is there but finds no program for the address (or cannot start): its exit status says so,
+// and the user is given the address to copy, from OK and from Go to Website alike.
+void UpdateTest::openerThatFindsNothingGivesTheAddress_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<int>("exitStatus");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("OK, no method available") << 0 << 3 << BuildInfo::DownloadPage();
+    QTest::newRow("Go to Website, no method available") << 2 << 3 << BuildInfo::WebSite();
+    QTest::newRow("OK, opened") << 0 << 0 << BuildInfo::DownloadPage();
+    QTest::newRow("OK, an opener that cannot start") << 0 << -1 << BuildInfo::DownloadPage();
+}
+
+void UpdateTest::openerThatFindsNothingGivesTheAddress()
+{
+    QFETCH(int, choice);
+    QFETCH(int, exitStatus);
+    QFETCH(QString, address);
+    QTemporaryDir bin;
+    const QString called = bin.filePath("called");
+    QFile opener(bin.filePath("xdg-open"));
+    QVERIFY(opener.open(QIODevice::WriteOnly));
+    // -1: an interpreter that is not there, so the opener fails to start at all.
+    opener.write(QStringLiteral(
+                     "#!%3\nprintf '%s' \"$1\" > '%1.tmp' && mv '%1.tmp' '%1'\n"
+                     "[ %2 -eq 0 ] || echo 'xdg-open: no method available for opening '\"$1\" >&2\nexit %2\n")
+                     .arg(called)
+                     .arg(exitStatus)
+                     .arg(exitStatus < 0 ? bin.filePath("no-such-shell") : QString("/bin/sh"))
+                     .toUtf8());
+    opener.close();
+    QVERIFY(opener.setPermissions(opener.permissions() | QFile::ExeOwner));
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ":" + oldPath);
+    const auto restore = qScopeGuard([&] { qputenv("PATH", oldPath); });
+
+    test::TinyHttpServer server;
+    server.body = "<CurrentVersion>99.0</CurrentVersion><Free>yes</Free>";
+    RealOpenerPrompter prompter;
+    prompter.choices = {choice};
+    UpdateWindow w(QUrl(server.url()), prompter);
+    QVERIFY(runUntilClosed(w));
+    if (exitStatus >= 0) {
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(called), 10000);
+        QFile argument(called);
+        QVERIFY(argument.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(argument.readAll()), address);
+    }
+    // Told only once the opener has ended, by what it said.
+    QTRY_COMPARE_WITH_TIMEOUT(prompter.results.size(), 1, 10000);
+    QCOMPARE(prompter.results.first(), exitStatus == 0);
+    if (exitStatus == 0) {
+        QVERIFY(prompter.shown.isEmpty());
+        return;
+    }
+    QCOMPARE(prompter.texts().size(), 1);
+    QVERIFY2(prompter.texts().first().contains(address), qPrintable(prompter.texts().first()));
+    QVERIFY2(prompter.texts().first().contains("web browser"), qPrintable(prompter.texts().first()));
+}
+
 // Go to Website opens the maker's site, and the check, over, closes its window rather than go on
 // saying it is checking.
 void UpdateTest::goToWebsiteEndsTheCheck()
@@ -281,15 +359,22 @@ void UpdateTest::brokenExchangesAreCommunicationErrors_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<qint64>("announced");
     QTest::addColumn<int>("dripMs");
-    QTest::addColumn<QByteArray>("location"); // "self" for a redirect to the server itself
+    QTest::addColumn<QByteArray>(
+        "location"); // "self": a chain on the same server; "itself": to the same address
     QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("told"); // the words that say what went wrong
     QTest::newRow("cut short: 1000 bytes announced, 40 sent")
-        << 200 << QByteArray(40, 'x') << qint64(1000) << 0 << QByteArray() << 2;
-    QTest::newRow("dripping past the deadline") << 200 << QByteArray("<CurrentVersion>99.0</CurrentVersion>")
-                                                << qint64(-1) << 100 << QByteArray() << 5;
+        << 200 << QByteArray(40, 'x') << qint64(1000) << 0 << QByteArray() << 2 << "closed the connection";
+    QTest::newRow("dripping past the deadline")
+        << 200 << QByteArray("<CurrentVersion>99.0</CurrentVersion>") << qint64(-1) << 100 << QByteArray()
+        << 4 << "did not answer in time";
     QTest::newRow("redirect to a file")
-        << 302 << QByteArray() << qint64(-1) << 0 << QByteArray("file:///etc/passwd") << 301;
-    QTest::newRow("endless redirects") << 302 << QByteArray() << qint64(-1) << 0 << QByteArray("self") << 399;
+        << 302 << QByteArray() << qint64(-1) << 0 << QByteArray("file:///etc/passwd") << 11
+        << "sent the check elsewhere";
+    QTest::newRow("endless redirects") << 302 << QByteArray() << qint64(-1) << 0 << QByteArray("self") << 10
+                                       << "from address to address without end (a redirect loop)";
+    QTest::newRow("a redirect to itself")
+        << 302 << QByteArray() << qint64(-1) << 0 << QByteArray("itself") << 10 << "(a redirect loop)";
 }
 
 void UpdateTest::brokenExchangesAreCommunicationErrors()
@@ -300,18 +385,22 @@ void UpdateTest::brokenExchangesAreCommunicationErrors()
     QFETCH(int, dripMs);
     QFETCH(QByteArray, location);
     QFETCH(int, code);
+    QFETCH(QString, told);
     test::TinyHttpServer server;
     server.status = status;
     server.body = body;
     server.announced = announced;
     server.dripMs = dripMs;
     // An endless chain of redirects on the same server, each to an address not seen before.
-    server.location = location == "self" ? (server.url() + "/chain/%1").toUtf8() : location;
+    server.location = location == "self"     ? (server.url() + "/chain/%1").toUtf8()
+                      : location == "itself" ? (server.url() + "/Updates/vantrel.xml").toUtf8()
+                                             : location;
     test::RecordingPrompter prompter;
     UpdateWindow w(QUrl(server.url()), prompter);
     w.setDeadline(1500);
     QVERIFY(runUntilClosed(w, 8000));
     QCOMPARE(prompter.texts(), QStringList{UpdateDocument::communicationError(code)});
+    QVERIFY2(prompter.texts().first().contains(told), qPrintable(prompter.texts().first()));
     QCOMPARE(prompter.beeps, 1);
     QVERIFY(prompter.asked.isEmpty());
 }

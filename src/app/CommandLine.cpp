@@ -75,6 +75,31 @@ QStringList withoutQtOptions(const QStringList &arguments)
     return ours;
 }
 
+// A terminal's width: longer text goes on in the next line, under `indent` blanks.
+constexpr int kColumns = 80;
+
+QString wrapped(const QString &first, const QString &text, int indent)
+{
+    QString out = first;
+    int column = int(first.size());
+    bool lineEmpty = true;
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!lineEmpty && column + 1 + word.size() > kColumns) {
+            out += QLatin1Char('\n') + QString(indent, QLatin1Char(' '));
+            column = indent;
+            lineEmpty = true;
+        }
+        if (!lineEmpty) {
+            out += QLatin1Char(' ');
+            ++column;
+        }
+        out += word;
+        column += int(word.size());
+        lineEmpty = false;
+    }
+    return out + QLatin1Char('\n');
+}
+
 } // namespace
 
 CommandLine CommandLine::parse(const QStringList &given)
@@ -122,25 +147,21 @@ QString CommandLine::helpText()
         QStringList names;
         for (const QString &name : option->names())
             names << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
-        text +=
-            QStringLiteral("  %1%2\n").arg(names.join(QStringLiteral(", ")), -28).arg(option->description());
+        const QString named = QStringLiteral("  %1").arg(names.join(QStringLiteral(", ")), -28);
+        text += wrapped(named, option->description(), int(named.size()));
     }
-    // Qt's, wrapped as the lines above.
-    text += QStringLiteral("\nQt's own options are passed on to Qt:\n ");
-    int column = 1;
-    for (const QtOption &option : kQtOptions) {
-        const QString name = QStringLiteral(" -") + QLatin1String(option.name) +
-                             (option.value ? QStringLiteral(" <value>") : QString());
-        if (column + name.size() > 98) {
-            text += QStringLiteral("\n ");
-            column = 1;
-        }
-        text += name;
-        column += int(name.size());
-    }
-    text += QLatin1Char('\n');
-    text += QStringLiteral("\nWithout options it starts, or brings forward the control panel of the copy "
-                           "already running on this display.\n");
+    text += QStringLiteral("\nQt's own options are passed on to Qt:\n");
+    QStringList qt;
+    for (const QtOption &option : kQtOptions)
+        qt << QStringLiteral("-") + QLatin1String(option.name) +
+                  (option.value ? QStringLiteral("\u00a0<value>") : QString());
+    text +=
+        wrapped(QStringLiteral("  "), qt.join(QLatin1Char(' ')), 2).replace(QChar(0xa0), QLatin1Char(' '));
+    text += QLatin1Char('\n') + wrapped(QString(),
+                                        QStringLiteral("Without options it starts, or brings forward the "
+                                                       "control panel of the copy already running on this "
+                                                       "display."),
+                                        0);
     return text;
 }
 

@@ -45,6 +45,24 @@ QString execArgument(const QString &program)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+QString stringValue(const QString &text)
+{
+    QString escaped;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\'))
+            escaped += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('\n'))
+            escaped += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\t'))
+            escaped += QStringLiteral("\\t");
+        else if (c == QLatin1Char('\r'))
+            escaped += QStringLiteral("\\r");
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
 QByteArray entry(const QString &program)
 {
     return QByteArrayLiteral("[Desktop Entry]\n"
@@ -53,6 +71,9 @@ QByteArray entry(const QString &program)
                              "Comment=Flash your own pictures for a few milliseconds above every window\n"
                              "Exec=") +
            execArgument(program).toUtf8() +
+           // Once the program is gone (removed with its package, which leaves this file), the desktop
+           // skips the entry rather than fail to start it at every login.
+           QByteArrayLiteral("\nTryExec=") + stringValue(program).toUtf8() +
            QByteArrayLiteral("\n"
                              "Icon=vantrel\n"
                              "Terminal=false\n"

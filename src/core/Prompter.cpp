@@ -4,9 +4,12 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <memory>
 
 namespace vantrel {
@@ -61,21 +64,54 @@ bool Prompter::choosePrinter(QPrinter &printer, QWidget *parent)
     return dialog.exec() == QDialog::Accepted;
 }
 
-bool Prompter::openUrl(const QUrl &url)
+void Prompter::openUrl(const QUrl &url, std::function<void(bool opened)> done)
 {
-    return QDesktopServices::openUrl(url);
+    // Qt's own opener counts an address as opened once xdg-open has started, even when xdg-open then
+    // finds nothing to open it with: only its exit status tells.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        done(QDesktopServices::openUrl(url));
+        return;
+    }
+    // Not a child of anything: ending the program must not end the browser xdg-open may be waiting on.
+    auto *process = new QProcess;
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    auto pending = std::make_shared<std::function<void(bool)>>(std::move(done));
+    const auto finish = [process, pending](bool opened) {
+        process->deleteLater();
+        if (!*pending)
+            return;
+        const std::function<void(bool)> tell = std::move(*pending);
+        *pending = nullptr;
+        tell(opened);
+    };
+    QObject::connect(process, &QProcess::finished, process, [finish](int code, QProcess::ExitStatus status) {
+        finish(status == QProcess::NormalExit && code == 0);
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [finish](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            finish(false);
+    });
+    process->start(opener, {url.toString(QUrl::FullyEncoded)});
 }
 
 void openOrTell(Prompter &prompter, const QUrl &url, QWidget *parent)
 {
-    if (prompter.openUrl(url))
-        return;
-    const bool mail = url.scheme() == QLatin1String("mailto");
-    prompter.message(QStringLiteral("Vantrel could not open %1 (is xdg-open installed?). Copy this address "
-                                    "into it:\n\n%2")
-                         .arg(mail ? QStringLiteral("your mail program") : QStringLiteral("your web browser"),
-                              mail ? url.path() : url.toString()),
-                     Prompter::Icon::Caution, parent);
+    // The window that asked may be gone by the time the opener has ended.
+    const QPointer<QWidget> owner(parent);
+    prompter.openUrl(url, [&prompter, url, owner](bool opened) {
+        if (opened)
+            return;
+        const bool mail = url.scheme() == QLatin1String("mailto");
+        prompter.message(
+            QStringLiteral(
+                "Vantrel could not open %1: xdg-open, which hands addresses on, is missing or found no "
+                "program for this one. Copy the address into %1 yourself:\n\n%2")
+                .arg(mail ? QStringLiteral("your mail program") : QStringLiteral("your web browser"),
+                     mail ? url.path() : url.toString()),
+            Prompter::Icon::Caution, owner.data());
+    });
 }
 
 void Prompter::beep()

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 
 class QMessageBox;
 class QPrinter;
@@ -53,14 +54,15 @@ public:
     // The print dialog: false when the person cancels.
     virtual bool choosePrinter(QPrinter &printer, QWidget *parent = nullptr);
 
-    // Hands an address to the desktop: a web page to the browser, mailto: to the mail program. False
-    // when no program could be started for it (no xdg-open, say).
-    virtual bool openUrl(const QUrl &url);
+    // Hands an address to the desktop: a web page to the browser, mailto: to the mail program. Returns
+    // at once; `done` hears later whether it was opened: false when no opener could be started, or
+    // the opener ended with a failure (xdg-open finding no program for the address, say).
+    virtual void openUrl(const QUrl &url, std::function<void(bool opened)> done);
 
     virtual void beep();
 };
 
-// Hands `url` to the desktop, or, when that cannot be done, tells the user the address to copy.
+// Hands `url` to the desktop, or, when that turns out not to work, tells the user the address to copy.
 void openOrTell(Prompter &prompter, const QUrl &url, QWidget *parent = nullptr);
 
 // An http or https address with a host: the only kind handed to the browser.

@@ -1,9 +1,13 @@
 #include "FolderSync.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
+#include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
 #include <algorithm>
 
 namespace vantrel::FolderSync {
@@ -122,8 +126,31 @@ QString noValidFilesMessage(const QString &folder, KeyPlatform platform)
         text += QStringLiteral(" Files ending in %1 are pictures too.")
                     .arg(QStringLiteral(".") + otherPictureEndings().join(QStringLiteral(", .")));
     if (platform != KeyPlatform::Mac)
-        text += QStringLiteral("\n\nTo begin with the sample pictures, run: vantrel --add-samples");
+        text +=
+            QStringLiteral("\n\nTo begin with the sample pictures, run: ") +
+            samplesCommand(QCoreApplication::applicationFilePath(),
+                           QStandardPaths::findExecutable(QStringLiteral("vantrel")), QDir::currentPath());
     return text;
+}
+
+QString samplesCommand(const QString &program, const QString &onPath, const QString &workingFolder)
+{
+    const QString self = QFileInfo(program).canonicalFilePath();
+    QString typed;
+    if (!onPath.isEmpty() && !self.isEmpty() && QFileInfo(onPath).canonicalFilePath() == self) {
+        typed = QStringLiteral("vantrel");
+    } else {
+        typed = QDir(workingFolder).relativeFilePath(program);
+        if (typed.startsWith(QLatin1String("../")) || QDir::isAbsolutePath(typed))
+            typed = program;
+        else if (!typed.contains(QLatin1Char('/')))
+            typed.prepend(QStringLiteral("./")); // a bare name would be looked up on PATH
+    }
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9/._+-]+$"));
+    if (!plain.match(typed).hasMatch())
+        typed = QLatin1Char('\'') + QString(typed).replace(QLatin1Char('\''), QStringLiteral("'\\''")) +
+                QLatin1Char('\'');
+    return typed + QStringLiteral(" --add-samples");
 }
 
 QString unkeepableMessage(const QStringList &names)

@@ -32,8 +32,14 @@ void AddNewPictures(ImageList &rows, const QStringList &folderNames);
 void RemoveMissingPictures(ImageList &rows, const QStringList &folderNames);
 
 // What is said when `folder` holds no picture: on macOS in the words it always had, elsewhere with the
-// folder's real path and how to begin with the sample pictures.
+// folder's real path and how to begin with the sample pictures (samplesCommand of this program, PATH
+// and working folder).
 QString noValidFilesMessage(const QString &folder, KeyPlatform platform = currentKeyPlatform());
+
+// The command that adds the samples, as it can be typed in `workingFolder`: the plain name when
+// `onPath` (what PATH finds for "vantrel") is `program` itself, else `program`'s path relative to the
+// working folder when it lies within it, else its absolute path; quoted for the shell where needed.
+QString samplesCommand(const QString &program, const QString &onPath, const QString &workingFolder);
 
 // Names the pictures left out of the list because the list file cannot hold their names.
 QString unkeepableMessage(const QStringList &names);

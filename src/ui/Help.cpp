@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTextLayout>
 #include <cmath>
 
@@ -100,8 +101,12 @@ QString printTimeStamp()
 {
     const QLocale locale;
     const QDateTime now = QDateTime::currentDateTime();
+    // The locale's short date, but a paper kept for years needs the whole year: 02.01.2027, 1/2/2027.
+    QString date = locale.dateFormat(QLocale::ShortFormat);
+    static const QRegularExpression shortYear(QStringLiteral("(?<!y)yy(?!y)"));
+    date.replace(shortYear, QStringLiteral("yyyy"));
     return locale.toString(now.time(), QLocale::ShortFormat) + QStringLiteral(", ") +
-           locale.toString(now.date(), QLocale::ShortFormat);
+           locale.toString(now.date(), date);
 }
 
 int printText(QPrinter &printer, const QString &text, const QString &timeStamp)
@@ -148,6 +153,8 @@ void PrintHelpText(Help &help, Prompter &prompter)
 {
     const QString stamp = printTimeStamp();
     QPrinter printer(QPrinter::HighResolution);
+    // The PDF's title, and the job's name in the print queue.
+    printer.setDocName(QStringLiteral("Vantrel Help"));
     if (prompter.choosePrinter(printer, nullptr))
         printText(printer, help.TextArea1()->toPlainText(), stamp);
     help.close();

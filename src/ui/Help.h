@@ -29,7 +29,7 @@ private:
     QPlainTextEdit *m_text = nullptr;
 };
 
-// The short time, ", ", the short date, in the person's own formats.
+// The short time, ", ", the short date with the whole year, in the person's own formats.
 QString printTimeStamp();
 
 // Prints `text` on 540 x 720 point pages: Courier 10 bold in a 492 x 672 block at (36, 36), and on

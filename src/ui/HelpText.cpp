@@ -1,6 +1,10 @@
 #include "HelpText.h"
 
 #include "core/KeyNames.h"
+#include "library/FolderSync.h"
+
+#include <QKeySequence>
+#include <QStringList>
 
 namespace vantrel {
 
@@ -30,9 +34,23 @@ const Words kDesktopWords[] = {
     {"deleting a name from the table deletes the image from the folder.",
      "deleting an image's name from the table moves the image file to the trash, from where your file "
      "manager can put it back."},
+    {"Vantrel tells you so and ends;",
+     "Vantrel tells you so, names the command that adds the sample pictures, and ends;"},
     {"     e. Command-click an image name to delete it from the table and its file from the folder.\n",
      "     e. Command-click an image name to delete it from the table and move its file to the trash.\n"},
 };
+
+// The endings of picture files, as the folder is read: the five of old and those that readers installed
+// here take, in the order people know them.
+QString pictureEndings()
+{
+    QStringList named;
+    for (const char *ending : {"jpg", "jpeg", "jpe", "png", "tif", "tiff", "gif", "webp", "bmp", "svg"})
+        if (FolderSync::isValidPictureName(QStringLiteral("x.") + QLatin1String(ending)))
+            named << QLatin1String(ending);
+    const QString last = named.takeLast();
+    return named.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+}
 
 } // namespace
 
@@ -41,7 +59,9 @@ QString helpText(KeyPlatform platform)
     QString text = QStringLiteral(
         "Vantrel helps you explore the idea of subliminal images.   Does it work?  You decide.\n"
         "\n"
-        "Images are flashed on the center of the screen on top of everything. They can be shown in the "
+        "Images are flashed on top of everything, in the center of the main monitor unless you choose "
+        "otherwise in Options (another monitor, every monitor at once, or a new place each time). They can "
+        "be shown in the "
         "order of your list or in random order, at their original size or scaled to fill the screen. Check "
         "or uncheck Fill Screen at any time: the change takes place immediately. In list order the images "
         "follow the order of the checked names in the Image Maintenance window and start again at the top "
@@ -65,14 +85,14 @@ QString helpText(KeyPlatform platform)
         "Images flash as you work on other applications.\n"
         "\n"
         "The first time Vantrel launches it creates a folder named QivPictures in your Documents folder. Put "
-        "your images there. Images may be jpg, tif, tiff, png or gif formatted files, and each file name "
-        "must "
-        "end with the matching suffix. Do not use aliases. At every launch the table of the Image "
+        "your images there. Images may be %1 files, and each file name must end with the matching "
+        "suffix. Do not use aliases. At every launch the table of the Image "
         "Maintenance window is brought in step with the folder: the names of new images are added at the "
         "bottom of the "
         "table, and deleting a name from the table deletes the image from the folder. Names of images that "
         "are no longer in the folder are dropped from the table, while your categories always stay. When the "
-        "folder holds no image at all, Vantrel tells you so and ends; add some images and launch it again.\n"
+        "folder holds no image at all and you flash images only, Vantrel tells you so and ends; add some "
+        "images (or words, see below) and launch it again.\n"
         "\n"
         "Image Maintenance:\n"
         "\n"
@@ -94,12 +114,56 @@ QString helpText(KeyPlatform platform)
         "On keyboards without Command and Control keys, Ctrl does what Command does and the Super (Windows) "
         "key does what Control does. Right-click an image name for the same two choices.\n"
         "\n"
-        "Control Panel settings and Image Maintenance Window contents are saved between sessions.\n"
+        "Words:\n"
+        "\n"
+        "Vantrel can flash phrases as well as, or instead of, images. Choose Words... in the Images menu to "
+        "write them: type a phrase and press Add; double-click a phrase to change it (emptied, it goes); "
+        "Move Up, Move Down and Remove act on the selected phrase. Only checked phrases are flashed. Every "
+        "change is saved at once and counts from the next flash. Under Words in Options, choose whether "
+        "to flash images only, words only or both, and the phrases' font, size, boldness, colour and "
+        "outline. A phrase is flashed as an image is: for the same time, at the same darkness, where the "
+        "images go, wrapped to fit the screen, never scaled to fill it.\n"
+        "\n"
+        "Options:\n"
+        "\n"
+        "Options... in the File menu holds the rest of the choices:\n"
+        "\n"
+        "     Start Vantrel when I log in.\n"
+        "     No flashes while a full-screen program is active or while a program keeps the screen awake "
+        "(a film, a presentation, a call).\n"
+        "     Stop flashing when idle for so many minutes without keyboard or mouse (5 at first, or "
+        "Never); the next touch starts it again.\n"
+        "     Pause key: a key that pauses and resumes flashing from any program. It must hold a modifier "
+        "key, or be one of F1 to F12.\n"
+        "     Where and when: flash on the main monitor, the monitor under the pointer, the monitor of the "
+        "active window, each monitor in turn, every monitor at once or a monitor at random; in the middle "
+        "of the screen or anywhere it fits, at a new place each time; vary the time between flashes by up "
+        "to 90 percent either way; flash only between two times of day, and on the days you check.\n"
+        "     Words: see above.\n"
+        "\n"
+        "Pauses:\n"
+        "\n"
+        "Pause Flashing in the File menu (%2) pauses until you choose it again; Pause for 30 Minutes, "
+        "Pause for 1 Hour and Pause until Tomorrow end by themselves. The pause key and Vantrel's icon in "
+        "the system tray pause and resume too. A pause lasts until it ends, also when Vantrel is closed "
+        "and started again, and the Control Panel's title says so; outside the active hours the title "
+        "says when flashing starts again. Flashing also pauses while the Image Maintenance window or this "
+        "Help Window is open.\n"
+        "\n"
+        "Vantrel never flashes over a locked screen or a screen saver, nor, unless you switch it off in "
+        "Options, while a full-screen program is active or a program keeps the screen awake; nor while "
+        "nobody is at the computer, while paused, or outside the active hours. A flash held back is not "
+        "made up later: the next one comes at its usual time.\n"
+        "\n"
+        "Control Panel settings and Image Maintenance Window contents are saved between sessions, and so "
+        "are your Options, your words and a pause.\n"
         "\n"
         "A last word: an image shown for a few thousandths of a second, and dimmed until you can hardly say "
         "you saw it, can still leave a trace. The eye takes in far more than we notice, so start with short, "
         "light flashes and see for yourself what stays with you. Use images that you like and that mean "
         "something to you, and give it time.\n");
+    text = text.arg(pictureEndings(),
+                    QKeySequence(QStringLiteral("Ctrl+Shift+P")).toString(QKeySequence::NativeText));
     if (platform != KeyPlatform::Mac)
         for (const Words &w : kDesktopWords) {
             const QString mac = QString::fromUtf8(w.mac);

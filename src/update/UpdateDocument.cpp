@@ -117,6 +117,8 @@ QString communicationReason(int code)
     case QNetworkReply::NetworkSessionFailedError:
         return QStringLiteral("the network is not available");
     case QNetworkReply::TooManyRedirectsError:
+        return QStringLiteral("the server sent the check on from address to address without end (a "
+                              "redirect loop)");
     case QNetworkReply::InsecureRedirectError:
         return QStringLiteral("the server sent the check elsewhere");
     case QNetworkReply::UnknownContentError:

@@ -42,6 +42,14 @@ UpdateWindow::UpdateWindow(const QUrl &server, Prompter &prompter, QWidget *pare
 
     m_hp = new QNetworkAccessManager(this);
     m_hp->setProxy(QNetworkProxy::NoProxy);
+    m_deadline = new QTimer(this);
+    m_deadline->setSingleShot(true);
+    connect(m_deadline, &QTimer::timeout, this, [this] {
+        if (m_reply) {
+            m_refusal = QNetworkReply::TimeoutError;
+            m_reply->abort();
+        }
+    });
 }
 
 UpdateWindow::~UpdateWindow()
@@ -63,33 +71,24 @@ void UpdateWindow::Event_Open()
     m_progress->setRange(0, 0);
     QUrl url = m_server;
     url.setPath(QStringLiteral("/Updates/vantrel.xml"));
+    m_redirects = 0;
+    m_refusal = 0;
+    m_visited = {url};
+    // A server that sends a byte now and then never trips the transfer timeout: the whole exchange,
+    // redirects and all, has a deadline as well.
+    m_deadline->start(m_deadlineMs);
+    ask(url);
+    emit opened();
+}
+
+void UpdateWindow::ask(const QUrl &url)
+{
     QNetworkRequest request(url);
-    // Only to the web: a redirect elsewhere (file:, ftp:, ...) is an error, and so is a long chain.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
-    // Our own count ends a loop; Qt's limit only stands behind it.
-    request.setMaximumRedirectsAllowed(kMostRedirects + 1);
+    // Redirects are followed here, each as a request of its own, so that one elsewhere (file:, ftp:,
+    // ...), a long chain and a loop are each told as what they are.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(m_deadlineMs);
     m_reply = m_hp->get(request);
-    m_redirects = 0;
-    connect(m_reply, &QNetworkReply::redirected, this, [this](const QUrl &to) {
-        if (!m_reply)
-            return;
-        if (isWebAddress(to) && ++m_redirects <= kMostRedirects) {
-            emit m_reply->redirectAllowed();
-        } else {
-            m_refused = true;
-            m_reply->abort();
-        }
-    });
-    // A server that sends a byte now and then never trips the transfer timeout: the whole exchange
-    // has a deadline as well.
-    QTimer::singleShot(m_deadlineMs, m_reply, [this] {
-        if (m_reply) {
-            m_refused = true;
-            m_reply->abort();
-        }
-    });
     // A broken or hostile server gets no more than this much of our memory.
     connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
         if (received > UpdateDocument::kMaxReplyBytes && m_reply) {
@@ -98,7 +97,6 @@ void UpdateWindow::Event_Open()
         }
     });
     connect(m_reply, &QNetworkReply::finished, this, &UpdateWindow::finished);
-    emit opened();
 }
 
 void UpdateWindow::finished()
@@ -114,10 +112,27 @@ void UpdateWindow::finished()
     }
     // A whole answer of the server is read as the document, whatever its status. Anything that broke
     // on the way (a reply cut short, a timeout, a refused redirect) is a communication error, whatever
-    // status came before it.
+    // status came before it; what we broke off ourselves is told as what it was.
+    if (m_refusal) {
+        hp_Error(m_refusal);
+        return;
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    if (status >= 300 && status < 400 && !target.isEmpty() && reply->error() == QNetworkReply::NoError) {
+        const QUrl to = reply->url().resolved(target);
+        if (!isWebAddress(to)) {
+            hp_Error(QNetworkReply::InsecureRedirectError);
+        } else if (++m_redirects > kMostRedirects || m_visited.contains(to)) {
+            hp_Error(QNetworkReply::TooManyRedirectsError);
+        } else {
+            m_visited.insert(to);
+            ask(to);
+        }
+        return;
+    }
     const bool complete = (status >= 200 && status < 300) || (status >= 400 && status < 600);
-    if (m_refused || !complete || !UpdateDocument::isServerAnswer(reply->error()))
+    if (!complete || !UpdateDocument::isServerAnswer(reply->error()))
         hp_Error(reply->error() == QNetworkReply::NoError ? QNetworkReply::ProtocolFailure : reply->error());
     else
         hp_PageReceived(QString::fromUtf8(reply->readAll()));
@@ -189,6 +204,7 @@ void UpdateWindow::hp_Error(int code)
 
 void UpdateWindow::abandon()
 {
+    m_deadline->stop();
     if (QNetworkReply *reply = m_reply) {
         m_reply = nullptr;
         disconnect(reply, nullptr, this, nullptr);

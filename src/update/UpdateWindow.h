@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QSet>
 #include <QUrl>
 
 class QLabel;
@@ -9,6 +10,7 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 
 namespace vantrel {
 
@@ -46,6 +48,7 @@ protected:
 
 private:
     void Event_Open();
+    void ask(const QUrl &url);
     void finished();
     void hp_PageReceived(const QString &body);
     void hp_Error(int code);
@@ -59,9 +62,11 @@ private:
     QPointer<QNetworkReply> m_reply;
     bool m_started = false;
     bool m_tooLarge = false;
-    bool m_refused = false; // a redirect not followed, or the deadline passed
+    int m_refusal = 0; // why the exchange was broken off here: a redirect not followed, the deadline
     int m_deadlineMs = kDeadlineMs;
+    QTimer *m_deadline = nullptr;
     int m_redirects = 0;
+    QSet<QUrl> m_visited; // a redirect back to one of these is a loop
     QLabel *m_label = nullptr;
     QProgressBar *m_progress = nullptr;
     QPushButton *m_cancel = nullptr;

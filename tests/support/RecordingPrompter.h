@@ -52,10 +52,10 @@ public:
         return true;
     }
 
-    bool openUrl(const QUrl &url) override
+    void openUrl(const QUrl &url, std::function<void(bool)> done) override
     {
         opened.append(url);
-        return browser;
+        done(browser);
     }
     bool browser = true; // whether the desktop can open addresses
     void beep() override { ++beeps; }
