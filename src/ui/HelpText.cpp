@@ -2,6 +2,7 @@
 
 #include "core/KeyNames.h"
 #include "library/FolderSync.h"
+#include "picture/PhraseImage.h"
 
 #include <QKeySequence>
 #include <QStringList>
@@ -122,7 +123,9 @@ QString helpText(KeyPlatform platform)
         "change is saved at once and counts from the next flash. Under Words in Options, choose whether "
         "to flash images only, words only or both, and the phrases' font, size, boldness, colour and "
         "outline. A phrase is flashed as an image is: for the same time, at the same darkness, where the "
-        "images go, wrapped to fit the screen, never scaled to fill it.\n"
+        "images go, wrapped to fit the screen, never scaled to fill it. A phrase holds up to %3 "
+        "characters: a longer one is cut at a space near its end, and Vantrel says so. The Words window "
+        "opens ready for typing; Escape or its Close button closes it.\n"
         "\n"
         "Options:\n"
         "\n"
@@ -156,14 +159,16 @@ QString helpText(KeyPlatform platform)
         "made up later: the next one comes at its usual time.\n"
         "\n"
         "Control Panel settings and Image Maintenance Window contents are saved between sessions, and so "
-        "are your Options, your words and a pause.\n"
+        "are your Options, your words and a pause. A settings file that cannot be read is left as it "
+        "is: Vantrel says so, starts with its defaults and does not save over it.\n"
         "\n"
         "A last word: an image shown for a few thousandths of a second, and dimmed until you can hardly say "
         "you saw it, can still leave a trace. The eye takes in far more than we notice, so start with short, "
         "light flashes and see for yourself what stays with you. Use images that you like and that mean "
         "something to you, and give it time.\n");
     text = text.arg(pictureEndings(),
-                    QKeySequence(QStringLiteral("Ctrl+Shift+P")).toString(QKeySequence::NativeText));
+                    QKeySequence(QStringLiteral("Ctrl+Shift+P")).toString(QKeySequence::NativeText),
+                    QString::number(kMostPhraseCharacters));
     if (platform != KeyPlatform::Mac)
         for (const Words &w : kDesktopWords) {
             const QString mac = QString::fromUtf8(w.mac);
