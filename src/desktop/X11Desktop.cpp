@@ -283,6 +283,8 @@ void X11Desktop::read(DesktopState &d)
         const QRect client = g && at ? QRect(at->dst_x, at->dst_y, g->width, g->height) : QRect();
         d.activeWindow = client;
         d.fullScreenActive = isFullScreen(client, monitors, marked, vertical && horizontal);
+        if (d.fullScreenActive)
+            d.fullScreenWindow = client;
     }
 
     // A game may take the focus without the window manager, with a window of its own over a monitor.
@@ -293,8 +295,12 @@ void X11Desktop::read(DesktopState &d)
         const xcb_window_t top = m_x->topLevelOf(focus->focus);
         Freed<xcb_get_window_attributes_reply_t> a(
             top ? xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, top), nullptr) : nullptr);
-        if (a && a->override_redirect && a->map_state == XCB_MAP_STATE_VIEWABLE)
-            d.fullScreenActive = isFullScreen(m_x->geometry(top), monitors, false, false);
+        if (a && a->override_redirect && a->map_state == XCB_MAP_STATE_VIEWABLE) {
+            const QRect where = m_x->geometry(top);
+            d.fullScreenActive = isFullScreen(where, monitors, false, false);
+            if (d.fullScreenActive)
+                d.fullScreenWindow = where;
+        }
     }
 
     // Events that came with the replies wait in the connection's queue, where no socket wakes anyone
