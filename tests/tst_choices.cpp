@@ -5,6 +5,7 @@
 #include "core/FlashChoices.h"
 #include "core/FlashGate.h"
 #include "core/Options.h"
+#include "overlay/ScreenMap.h"
 #include "support/TestFiles.h"
 
 #include <QRandomGenerator>
@@ -18,6 +19,7 @@ using namespace vantrel;
 Q_DECLARE_METATYPE(MonitorMode)
 Q_DECLARE_METATYPE(FlashContent)
 Q_DECLARE_METATYPE(FlashVerdict)
+Q_DECLARE_METATYPE(QList<ScreenMap::Refresh>)
 
 namespace {
 
@@ -52,6 +54,8 @@ private slots:
     void fullScreenSparesItsMonitor_data();
     void fullScreenSparesItsMonitor();
     void atRandomAmongTheFreeMonitors();
+    void frameHoldOfTheMonitorsShown_data();
+    void frameHoldOfTheMonitorsShown();
     void variedPeriodStaysWithinItsBounds();
     void randomPlacesAlwaysInside();
     void activeHours_data();
@@ -228,6 +232,39 @@ void ChoicesTest::atRandomAmongTheFreeMonitors()
     }
     QCOMPARE(seen[1], 0);
     QVERIFY2(seen[0] > 200 && seen[2] > 200, qPrintable(QString("%1 %2").arg(seen[0]).arg(seen[2])));
+}
+
+// The least time a picture stays: one refresh of the monitor it is on, of the slowest when it is on
+// several, whichever monitor is the main one.
+void ChoicesTest::frameHoldOfTheMonitorsShown_data()
+{
+    QTest::addColumn<QList<ScreenMap::Refresh>>("rates");
+    QTest::addColumn<QList<QRect>>("shownOn");
+    QTest::addColumn<qint64>("frameNs");
+
+    const QRect left(0, 0, 1920, 1080), right(1920, 0, 1920, 1080);
+    // The main monitor (first) at 144 Hz on the right, a 60 Hz one on the left.
+    const QList<ScreenMap::Refresh> fastMain{{right, 144.0}, {left, 60.0}};
+    const QList<ScreenMap::Refresh> slowMain{{right, 30.0}, {left, 120.0}};
+    QTest::newRow("on the main one") << fastMain << QList<QRect>{right} << qint64(1e9 / 144.0);
+    QTest::newRow("on the slower other one") << fastMain << QList<QRect>{left} << qint64(1e9 / 60.0);
+    QTest::newRow("on the faster other one") << slowMain << QList<QRect>{left} << qint64(1e9 / 120.0);
+    QTest::newRow("on both: the slower") << slowMain << QList<QRect>{left, right} << qint64(1e9 / 30.0);
+    QTest::newRow("a pixel off Qt's logical size")
+        << fastMain << QList<QRect>{left.adjusted(0, 0, 1, 1)} << qint64(1e9 / 60.0);
+    QTest::newRow("not told where: the main one's") << slowMain << QList<QRect>{} << qint64(1e9 / 30.0);
+    QTest::newRow("no rate told: 60 Hz")
+        << QList<ScreenMap::Refresh>{{right, 144.0}, {left, 0.0}} << QList<QRect>{left} << qint64(1e9 / 60.0);
+    QTest::newRow("no screen at all")
+        << QList<ScreenMap::Refresh>{} << QList<QRect>{left} << qint64(1e9 / 60.0);
+}
+
+void ChoicesTest::frameHoldOfTheMonitorsShown()
+{
+    QFETCH(QList<ScreenMap::Refresh>, rates);
+    QFETCH(QList<QRect>, shownOn);
+    QFETCH(qint64, frameNs);
+    QCOMPARE(ScreenMap::frameNs(rates, shownOn), frameNs);
 }
 
 void ChoicesTest::variedPeriodStaysWithinItsBounds()

@@ -251,6 +251,48 @@ QList<QRect> ScreenMap::monitors()
     return all;
 }
 
+QList<ScreenMap::Refresh> ScreenMap::refreshRates()
+{
+    QList<Refresh> all;
+    const QScreen *mainScreen = QGuiApplication::primaryScreen();
+    for (const QScreen *s : QGuiApplication::screens()) {
+        const QRect g = s->geometry();
+        const Refresh r{QRect(g.topLeft(), QSize(deviceSpan(g.width(), s->devicePixelRatio()),
+                                                 deviceSpan(g.height(), s->devicePixelRatio()))),
+                        s->refreshRate()};
+        if (s == mainScreen)
+            all.prepend(r);
+        else
+            all.append(r);
+    }
+    return all;
+}
+
+qint64 ScreenMap::frameNs(const QList<Refresh> &rates, const QList<QRect> &shownOn)
+{
+    constexpr double kUntold = 60.0;
+    const auto hzOf = [](const Refresh &r) { return r.hz > 1 ? r.hz : kUntold; };
+    double slowest = 0;
+    for (const QRect &monitor : shownOn) {
+        // The screen that holds most of it: Qt's logical sizes may be a pixel off the device ones.
+        qint64 most = 0;
+        double hz = 0;
+        for (const Refresh &r : rates) {
+            const QRect part = r.geometry & monitor;
+            const qint64 area = part.isEmpty() ? 0 : qint64(part.width()) * part.height();
+            if (area > most) {
+                most = area;
+                hz = hzOf(r);
+            }
+        }
+        if (hz > 0 && (slowest == 0 || hz < slowest))
+            slowest = hz;
+    }
+    if (slowest == 0)
+        slowest = rates.isEmpty() ? kUntold : hzOf(rates.first());
+    return qint64(1e9 / slowest);
+}
+
 QPointF ScreenMap::overlayPoint(QPointF logicalGlobal) const
 {
     return (logicalGlobal - QPointF(screenOrigin)) * ratio + QPointF(screenOrigin) - QPointF(origin());
