@@ -123,7 +123,8 @@ bool MyOverlay::retarget()
     if (!X11::connection())
         return ScreenMap::setFlashMonitor(QRect());
     const QList<MonitorInfo> monitors = ScreenMap::monitorInfos();
-    const DesktopState desktop = m_desktop ? m_desktop() : DesktopState();
+    // With one monitor there is nothing to choose: the gate alone decides.
+    const DesktopState desktop = m_desktop && monitors.size() > 1 ? m_desktop() : DesktopState();
     const QList<bool> spared = sparedMonitors(desktop, monitors);
     const auto choose = [&](QPoint pointer, const QRect &active, int turn) {
         return chooseFreeMonitors(monitors, spared, m_monitorMode, pointer, active, turn, m_links.randomizer);
