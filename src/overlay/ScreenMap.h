@@ -45,8 +45,10 @@ struct ScreenMap
         QRect geometry; // global device pixels
         double hz = 0;  // 0: not told
     };
-    // Every monitor's refresh rate as Qt has it, the main one first.
+    // Every monitor's refresh rate, the main one first: as the X server has the mode it shows, else
+    // as Qt has it.
     static QList<Refresh> refreshRates();
+    static QList<Refresh> qtRefreshRates();
     // One refresh of the slowest of the monitors `shownOn` (global device pixels) that `rates` tell:
     // the least a picture must stay to be seen on each of them. The main monitor's (the first) when
     // none is told, and 60 Hz for a monitor that tells no rate.
