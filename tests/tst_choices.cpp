@@ -3,7 +3,9 @@
 // weekdays and summer time, random places, and how the options file keeps them.
 #include "core/ActiveHours.h"
 #include "core/FlashChoices.h"
+#include "core/FlashGate.h"
 #include "core/Options.h"
+#include "overlay/ScreenMap.h"
 #include "support/TestFiles.h"
 
 #include <QRandomGenerator>
@@ -16,6 +18,8 @@ using namespace vantrel;
 
 Q_DECLARE_METATYPE(MonitorMode)
 Q_DECLARE_METATYPE(FlashContent)
+Q_DECLARE_METATYPE(FlashVerdict)
+Q_DECLARE_METATYPE(QList<ScreenMap::Refresh>)
 
 namespace {
 
@@ -63,6 +67,11 @@ private slots:
     void monitorChosen_data();
     void monitorChosen();
     void monitorsInTurnAndAtRandom();
+    void fullScreenSparesItsMonitor_data();
+    void fullScreenSparesItsMonitor();
+    void atRandomAmongTheFreeMonitors();
+    void frameHoldOfTheMonitorsShown_data();
+    void frameHoldOfTheMonitorsShown();
     void variedPeriodStaysWithinItsBounds();
     void randomPlacesAlwaysInside();
     void activeHours_data();
@@ -141,6 +150,140 @@ void ChoicesTest::monitorsInTurnAndAtRandom()
     }
     for (int count : seen)
         QVERIFY2(count > 850 && count < 1150, qPrintable(QString::number(count)));
+}
+
+// A full-screen program with the focus on one monitor: which monitors the flash goes to, and whether
+// the gate then lets it. Every monitor at once and in turn go on on the others; the main monitor, the
+// pointer's and the active window's pass the flash while theirs is full screen.
+void ChoicesTest::fullScreenSparesItsMonitor_data()
+{
+    QTest::addColumn<bool>("fullScreen");
+    QTest::addColumn<QRect>("film"); // empty: where it is is not known
+    QTest::addColumn<MonitorMode>("mode");
+    QTest::addColumn<QPoint>("pointer");
+    QTest::addColumn<int>("turn");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::addColumn<FlashVerdict>("verdict");
+
+    const QRect left = kThree[0].geometry, main = kThree[1].geometry, portrait = kThree[2].geometry;
+    const QPoint onMain(3000, 700), onLeft(100, 100);
+    const auto F = FlashVerdict::Flash, S = FlashVerdict::FullScreen;
+    QTest::newRow("no film, every monitor")
+        << false << QRect() << MonitorMode::All << onMain << 0 << QList<int>{0, 1, 2} << F;
+    QTest::newRow("film left, main") << true << left << MonitorMode::Main << onLeft << 0 << QList<int>{1}
+                                     << F;
+    QTest::newRow("film left, pointer on the main")
+        << true << left << MonitorMode::Pointer << onMain << 0 << QList<int>{1} << F;
+    QTest::newRow("film left, pointer on it")
+        << true << left << MonitorMode::Pointer << onLeft << 0 << QList<int>{0} << S;
+    QTest::newRow("film left, every monitor")
+        << true << left << MonitorMode::All << onMain << 0 << QList<int>{1, 2} << F;
+    QTest::newRow("film left a pixel over its edge, every monitor")
+        << true << left.adjusted(-1, 0, 2, 0) << MonitorMode::All << onMain << 0 << QList<int>{1, 2} << F;
+    QTest::newRow("film left, in turn 0")
+        << true << left << MonitorMode::InTurn << onMain << 0 << QList<int>{1} << F;
+    QTest::newRow("film left, in turn 1")
+        << true << left << MonitorMode::InTurn << onMain << 1 << QList<int>{2} << F;
+    QTest::newRow("film left, in turn 2")
+        << true << left << MonitorMode::InTurn << onMain << 2 << QList<int>{1} << F;
+    QTest::newRow("film on the main, main")
+        << true << main << MonitorMode::Main << onLeft << 0 << QList<int>{1} << S;
+    QTest::newRow("film on the main, active window (the film)")
+        << true << main << MonitorMode::Active << onLeft << 0 << QList<int>{1} << S;
+    QTest::newRow("film on the main, in turn 0: the first free")
+        << true << main << MonitorMode::InTurn << onMain << 0 << QList<int>{0} << F;
+    QTest::newRow("film on the main, in turn 1")
+        << true << main << MonitorMode::InTurn << onMain << 1 << QList<int>{2} << F;
+    QTest::newRow("film on the main, every monitor")
+        << true << main << MonitorMode::All << onMain << 0 << QList<int>{0, 2} << F;
+    QTest::newRow("film on the portrait one, every monitor")
+        << true << portrait << MonitorMode::All << onMain << 0 << QList<int>{0, 1} << F;
+    QTest::newRow("film over all three, every monitor")
+        << true << QRect(0, 0, 5560, 1920) << MonitorMode::All << onMain << 0 << QList<int>{0, 1, 2} << S;
+    QTest::newRow("film somewhere not known, every monitor")
+        << true << QRect() << MonitorMode::All << onMain << 0 << QList<int>{0, 1, 2} << S;
+    QTest::newRow("film somewhere not known, in turn")
+        << true << QRect() << MonitorMode::InTurn << onMain << 1 << QList<int>{0} << S;
+}
+
+void ChoicesTest::fullScreenSparesItsMonitor()
+{
+    QFETCH(bool, fullScreen);
+    QFETCH(QRect, film);
+    QFETCH(MonitorMode, mode);
+    QFETCH(QPoint, pointer);
+    QFETCH(int, turn);
+    QFETCH(QList<int>, expected);
+    QFETCH(FlashVerdict, verdict);
+    DesktopState desktop;
+    desktop.fullScreenActive = fullScreen;
+    desktop.fullScreenWindow = film;
+    desktop.activeWindow = film;
+    QRandomGenerator random(3);
+    const QList<int> chosen = chooseFreeMonitors(kThree, sparedMonitors(desktop, kThree), mode, pointer,
+                                                 desktop.activeWindow, turn, random);
+    QCOMPARE(chosen, expected);
+    QList<QRect> targets;
+    for (const int i : chosen)
+        targets << kThree[i].geometry;
+    Options options;
+    const QDateTime now(QDate(2026, 12, 14), QTime(12, 0));
+    const FlashVerdict got = mayFlash(desktop, false, options, now, targets);
+    QVERIFY2(got == verdict, qPrintable(describe(got) + " != " + describe(verdict)));
+    // With the option off a full-screen program holds nothing back.
+    options.pauseOnFullScreen = false;
+    QCOMPARE(mayFlash(desktop, false, options, now, targets), FlashVerdict::Flash);
+}
+
+void ChoicesTest::atRandomAmongTheFreeMonitors()
+{
+    DesktopState desktop;
+    desktop.fullScreenActive = true;
+    desktop.fullScreenWindow = kThree[1].geometry;
+    const QList<bool> spared = sparedMonitors(desktop, kThree);
+    QCOMPARE(spared, (QList<bool>{false, true, false}));
+    QRandomGenerator random(11);
+    QList<int> seen(3, 0);
+    for (int i = 0; i < 600; ++i) {
+        const QList<int> chosen = chooseFreeMonitors(kThree, spared, MonitorMode::Random, {}, {}, i, random);
+        QCOMPARE(chosen.size(), 1);
+        ++seen[chosen[0]];
+    }
+    QCOMPARE(seen[1], 0);
+    QVERIFY2(seen[0] > 200 && seen[2] > 200, qPrintable(QString("%1 %2").arg(seen[0]).arg(seen[2])));
+}
+
+// The least time a picture stays: one refresh of the monitor it is on, of the slowest when it is on
+// several, whichever monitor is the main one.
+void ChoicesTest::frameHoldOfTheMonitorsShown_data()
+{
+    QTest::addColumn<QList<ScreenMap::Refresh>>("rates");
+    QTest::addColumn<QList<QRect>>("shownOn");
+    QTest::addColumn<qint64>("frameNs");
+
+    const QRect left(0, 0, 1920, 1080), right(1920, 0, 1920, 1080);
+    // The main monitor (first) at 144 Hz on the right, a 60 Hz one on the left.
+    const QList<ScreenMap::Refresh> fastMain{{right, 144.0}, {left, 60.0}};
+    const QList<ScreenMap::Refresh> slowMain{{right, 30.0}, {left, 120.0}};
+    QTest::newRow("on the main one") << fastMain << QList<QRect>{right} << qint64(1e9 / 144.0);
+    QTest::newRow("on the slower other one") << fastMain << QList<QRect>{left} << qint64(1e9 / 60.0);
+    QTest::newRow("on the faster other one") << slowMain << QList<QRect>{left} << qint64(1e9 / 120.0);
+    QTest::newRow("on both: the slower") << slowMain << QList<QRect>{left, right} << qint64(1e9 / 30.0);
+    QTest::newRow("a pixel off Qt's logical size")
+        << fastMain << QList<QRect>{left.adjusted(0, 0, 1, 1)} << qint64(1e9 / 60.0);
+    QTest::newRow("not told where: the main one's") << slowMain << QList<QRect>{} << qint64(1e9 / 30.0);
+    QTest::newRow("no rate told: 60 Hz")
+        << QList<ScreenMap::Refresh>{{right, 144.0}, {left, 0.0}} << QList<QRect>{left} << qint64(1e9 / 60.0);
+    QTest::newRow("no screen at all")
+        << QList<ScreenMap::Refresh>{} << QList<QRect>{left} << qint64(1e9 / 60.0);
+}
+
+void ChoicesTest::frameHoldOfTheMonitorsShown()
+{
+    QFETCH(QList<ScreenMap::Refresh>, rates);
+    QFETCH(QList<QRect>, shownOn);
+    QFETCH(qint64, frameNs);
+    QCOMPARE(ScreenMap::frameNs(rates, shownOn), frameNs);
 }
 
 void ChoicesTest::variedPeriodStaysWithinItsBounds()

@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -308,6 +309,7 @@ private slots:
     void desktopWatchSeesWhatTheScreenShows();
     void desktopWatchHearsTheBuses();
     void xLockersHideEveryFlash();
+    void ownMenuIsNoLock();
     void screenSaversHoldFlashesBack();
     void locksAndInhibitorsHoldFlashesBack();
     void busQuestionsStartNothing();
@@ -889,6 +891,41 @@ void QuietTest::fullScreenHoldsFlashesBack()
     QCOMPARE(flashesWithin(2 * kPeriodMs + 2000, 1), 1);
     m_xterm.kill();
     m_xterm.waitForFinished();
+}
+
+// The control panel's own menu held open takes the keyboard, as a locker that draws nothing does; with
+// an invisible window of another program above every window (as such a locker and some desktops keep)
+// it is still no lock: the flashes go on while it is open.
+void QuietTest::ownMenuIsNoLock()
+{
+    test::ProgramUnderTest program;
+    startProgram(program);
+    const unsigned long invisible =
+        m_probe.makeWindow(0, 0, 1024, 768, {true, true, false, false, Qt::black, "input catcher"});
+    const auto cleanUp = qScopeGuard([&] {
+        run("xdotool", {"key", "Escape"});
+        m_probe.destroyWindow(invisible);
+    });
+    QVERIFY(nextFlash());
+    QTRY_VERIFY_WITH_TIMEOUT(!run("xdotool", {"search", "--onlyvisible", "--name", "^Vantrel$"}).isEmpty(),
+                             10000);
+    const QString panel =
+        run("xdotool", {"search", "--onlyvisible", "--name", "^Vantrel$"}).section('\n', 0, 0);
+    run("xdotool", {"windowactivate", "--sync", panel});
+    QTRY_COMPARE_WITH_TIMEOUT(m_probe.activeWindowTitle(), QStringLiteral("Vantrel"), 10000);
+    QVERIFY(!m_probe.keyboardGrabbed());
+    run("xdotool", {"key", "alt+f"});
+    // The menu is open once the keyboard is held.
+    QTRY_VERIFY_WITH_TIMEOUT(m_probe.keyboardGrabbed(), 10000);
+
+    // Two flashes due while it stays open: both shown, none held back as locked.
+    const int shown = int(program.flashLog().size());
+    const int lockedBefore = program.skips("locked");
+    QTRY_VERIFY_WITH_TIMEOUT(program.flashLog().size() >= shown + 2 || program.skips("locked") > lockedBefore,
+                             int(3 * kPeriodMs + 3000));
+    QVERIFY2(program.skips("locked") == lockedBefore, qPrintable(logTail(program)));
+    QVERIFY2(program.flashLog().size() >= shown + 2, qPrintable(logTail(program)));
+    QVERIFY2(m_probe.keyboardGrabbed(), "the menu closed meanwhile");
 }
 
 // A lock during a flash takes the picture down; the pause keys, global and the panel's.

@@ -111,6 +111,8 @@ private slots:
     void takesTheMonitorsInTurn();
     void goesWhereTheActiveWindowIs();
     void everyMonitorAtOnce();
+    void fullScreenSparesOnlyItsMonitor_data();
+    void fullScreenSparesOnlyItsMonitor();
     void randomPlacesStayOnTheScreen();
     void phraseAtTheCentreInItsColours();
     void monitorsComeAndGo();
@@ -411,6 +413,79 @@ void ScreenTest::everyMonitorAtOnce()
     const auto later = m_probe.watch(2880, 540, kBackground, 1, 45000);
     QVERIFY2(later.size() == 1, qPrintable(program.flashEvents().join(" | ")));
     QVERIFY2(centredOnEach(later[0].row), qPrintable(describe(later[0].row)));
+}
+
+// A full-screen program (a green xterm) with the focus on one monitor of two keeps flashes off that
+// monitor only. The modes that spread flashes go on on the other; the main monitor and the pointer's
+// pass the flash while that one is full screen.
+void ScreenTest::fullScreenSparesOnlyItsMonitor_data()
+{
+    QTest::addColumn<QByteArray>("mode");
+    QTest::addColumn<int>("filmX"); // a point of the monitor the xterm fills
+    QTest::addColumn<int>("pointerX");
+    QTest::addColumn<int>("flashX"); // the centre of the monitor flashed on; -1: none
+    QTest::newRow("main, film on the other") << QByteArray("Main") << 960 << 2880 << 2880;
+    QTest::newRow("pointer's, film on the other") << QByteArray("Pointer") << 960 << 2880 << 2880;
+    QTest::newRow("every monitor, film on the left") << QByteArray("All") << 960 << 2880 << 2880;
+    QTest::newRow("every monitor, film on the main") << QByteArray("All") << 2880 << 2880 << 960;
+    QTest::newRow("in turn, film on the main") << QByteArray("InTurn") << 2880 << 960 << 960;
+    QTest::newRow("main, film on it") << QByteArray("Main") << 2880 << 960 << -1;
+}
+
+void ScreenTest::fullScreenSparesOnlyItsMonitor()
+{
+    if (!wideScreen(m_probe))
+        QSKIP("needs with-desktop.sh --two-monitors --size 3840x1080");
+    QFETCH(QByteArray, mode);
+    QFETCH(int, filmX);
+    QFETCH(int, pointerX);
+    QFETCH(int, flashX);
+    const QColor film(0, 255, 0);
+    const auto movePointer = [](int x, int y) {
+        QProcess p;
+        p.start("xdotool", {"mousemove", QString::number(x), QString::number(y)});
+        return p.waitForFinished(10000) && p.exitCode() == 0;
+    };
+    Program program;
+    program.start(settings(255, false), "red.png\t1\n", {{"red.png", halves(300, 200, kRed, kRed, true)}},
+                  "#Monitors " + mode + "\n");
+    focusAway();
+    QProcess xterm;
+    const auto stop = qScopeGuard([&] {
+        xterm.kill();
+        xterm.waitForFinished();
+    });
+    xterm.start("xterm", {"-fullscreen", "-bg", "green", "-title", "filmterm", "-geometry",
+                          QStringLiteral("80x24+%1+100").arg(filmX - 400)});
+    QVERIFY(xterm.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(test::closeTo(m_probe.pixel(filmX, 540), film, 0) &&
+                                 test::closeTo(m_probe.pixel(filmX - 900, 20), film, 0) &&
+                                 m_probe.activeWindowTitle() == "filmterm",
+                             10000);
+    QVERIFY(movePointer(pointerX, 900));
+    const int otherX = filmX < 1920 ? 2880 : 960;
+    QVERIFY(test::closeTo(m_probe.pixel(otherX, 540), kBackground, 0));
+
+    if (flashX < 0) {
+        // The flash is passed, for the full-screen program, and nothing shows on the other monitor.
+        const auto seen = m_probe.watch(otherX, 540, kBackground, 1, 12000, false);
+        QVERIFY2(program.skips("full screen") >= 1, qPrintable(program.flashEvents().join(" | ")));
+        QVERIFY2(seen.isEmpty() && program.flashLog().isEmpty(),
+                 qPrintable(program.flashEvents().join(" | ")));
+        return;
+    }
+    const int flashes = mode == "InTurn" ? 2 : 1;
+    const auto seen = m_probe.watch(flashX, 540, kBackground, flashes, 15000 * flashes);
+    QVERIFY2(seen.size() == flashes, qPrintable(program.flashEvents().join(" | ")));
+    for (const auto &f : seen) {
+        const auto row = runOf(f.row, kRed);
+        QVERIFY2(row.start == flashX - 150 && row.end == flashX + 149, qPrintable(describe(f.row)));
+        // The film's monitor shows the film along the whole row, the flash's none of it.
+        const auto green = runOf(f.row, film, 0);
+        QVERIFY2(green.start == (filmX < 1920 ? 0 : 1920) && green.end == green.start + 1919,
+                 qPrintable(describe(f.row)));
+    }
+    QCOMPARE(program.skips("full screen"), 0);
 }
 
 void ScreenTest::randomPlacesStayOnTheScreen()

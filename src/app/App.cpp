@@ -220,8 +220,15 @@ void App::Event_Open()
     // program, a program keeping the screen awake or an empty room.
     m_desktop = std::make_unique<DesktopWatch>();
     m_desktop->setIdleMinutes(m_options.idleMinutes);
-    m_scheduler->setGate(
-        [this] { return mayFlash(readDesktop(), pausedByUser(), m_options, QDateTime::currentDateTime()); });
+    m_scheduler->setGate([this] {
+        const DesktopState desktop = readDesktop();
+        // Where the flash goes, for the desktop just read: a full-screen program holds back only a
+        // flash that would cover it.
+        if (m_theOverlay->retarget())
+            m_theOverlay->inputsChanged();
+        return mayFlash(desktop, pausedByUser(), m_options, QDateTime::currentDateTime(),
+                        m_theOverlay->flashTargets());
+    });
     panel->PictureFlashTimer()->setIntervalDraw(
         [this](int period) { return variedPeriodMs(period, m_options.periodVariation, m_randomizer); });
     watchActiveHours();
@@ -425,19 +432,21 @@ void App::checkPauseEnd()
         m_pauseEnd.start(int(std::min<qint64>(left, 60'000)));
 }
 
-QRect App::activeWindow()
+DesktopState App::recentDesktop()
 {
     // The gate has just read the desktop before each flash: read again only when that is not recent.
     constexpr qint64 kRecentMs = 250;
     if (m_desktop && (!m_desktopReadAt.isValid() || m_desktopReadAt.elapsed() > kRecentMs))
         readDesktop();
-    return m_activeWindow;
+    DesktopState d = m_recentDesktop;
+    d.fullScreenActive = d.fullScreenActive && m_options.pauseOnFullScreen;
+    return d;
 }
 
 DesktopState App::readDesktop()
 {
     const DesktopState now = m_desktop->current();
-    m_activeWindow = now.activeWindow;
+    m_recentDesktop = now;
     m_desktopReadAt.start();
     return now;
 }
@@ -577,7 +586,7 @@ void App::applyFlashOptions(bool monitors)
         return;
     m_theOverlay->setPlacement(m_options.placement);
     if (monitors)
-        m_theOverlay->setMonitors(m_options.monitors, [this] { return activeWindow(); });
+        m_theOverlay->setMonitors(m_options.monitors, [this] { return recentDesktop(); });
     m_theOverlay->setWords(m_options.content, WordsFile::flashed(m_phrases), m_options.phraseStyle);
 }
 

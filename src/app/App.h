@@ -117,7 +117,9 @@ private:
     void keepPause(bool paused, const QDateTime &until);
     void checkPauseEnd();
     void watchActiveHours();
-    QRect activeWindow();
+    // The desktop as read for the last flash, or now if that is not recent; a full-screen program
+    // counts only as the options say.
+    DesktopState recentDesktop();
     DesktopState readDesktop();
     void addPauseItems(QMenu *menu);
     // Monitors added, removed or changed: the next flash is made ready for them.
@@ -158,9 +160,9 @@ private:
     std::unique_ptr<QSystemTrayIcon> m_tray;
     std::unique_ptr<QMenu> m_trayMenu;
     QAction *m_trayPause = nullptr;
-    QTimer m_pauseEnd;    // a timed pause ends by itself
-    QTimer m_hoursCheck;  // the title follows the active hours
-    QRect m_activeWindow; // as the desktop was last read
+    QTimer m_pauseEnd;            // a timed pause ends by itself
+    QTimer m_hoursCheck;          // the title follows the active hours
+    DesktopState m_recentDesktop; // as the desktop was last read
     QElapsedTimer m_desktopReadAt;
 };
 

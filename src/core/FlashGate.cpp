@@ -2,9 +2,53 @@
 
 #include "Options.h"
 
+#include <algorithm>
+
 namespace vantrel {
 
-FlashVerdict mayFlash(const DesktopState &desktop, bool paused, const Options &options, const QDateTime &now)
+bool fullScreenOn(const DesktopState &desktop, const QRect &monitor)
+{
+    if (!desktop.fullScreenActive)
+        return false;
+    if (desktop.fullScreenWindow.isEmpty() || monitor.isEmpty())
+        return true;
+    // A full-screen window fills its monitor; a pixel or two over the edge does not make the neighbour
+    // its own.
+    const QRect part = desktop.fullScreenWindow & monitor;
+    return 2 * qint64(part.width()) * part.height() >= qint64(monitor.width()) * monitor.height();
+}
+
+QList<bool> sparedMonitors(const DesktopState &desktop, const QList<MonitorInfo> &monitors)
+{
+    QList<bool> spared;
+    for (const MonitorInfo &m : monitors)
+        spared << fullScreenOn(desktop, m.geometry);
+    return spared;
+}
+
+QList<int> chooseFreeMonitors(const QList<MonitorInfo> &monitors, const QList<bool> &spared, MonitorMode mode,
+                              QPoint pointer, const QRect &activeWindow, int turn, QRandomGenerator &random)
+{
+    const auto isSpared = [&](int i) { return i < spared.size() && spared[i]; };
+    QList<int> free;
+    for (int i = 0; i < monitors.size(); ++i)
+        if (!isSpared(i))
+            free << i;
+    const bool spreads =
+        mode == MonitorMode::InTurn || mode == MonitorMode::Random || mode == MonitorMode::All;
+    if (!spreads || free.isEmpty() || free.size() == monitors.size())
+        return chooseMonitors(monitors, mode, pointer, activeWindow, turn, random);
+    QList<MonitorInfo> others;
+    for (const int i : free)
+        others << monitors[i];
+    QList<int> chosen;
+    for (const int i : chooseMonitors(others, mode, pointer, activeWindow, turn, random))
+        chosen << free[i];
+    return chosen;
+}
+
+FlashVerdict mayFlash(const DesktopState &desktop, bool paused, const Options &options, const QDateTime &now,
+                      const QList<QRect> &targets)
 {
     if (desktop.sessionLocked || desktop.lockerOnTop)
         return FlashVerdict::Locked;
@@ -14,7 +58,8 @@ FlashVerdict mayFlash(const DesktopState &desktop, bool paused, const Options &o
         return FlashVerdict::Paused;
     if (!options.activeHours.activeAt(now))
         return FlashVerdict::OutsideHours;
-    if (options.pauseOnFullScreen && desktop.fullScreenActive)
+    if (options.pauseOnFullScreen && desktop.fullScreenActive &&
+        std::all_of(targets.begin(), targets.end(), [&](const QRect &t) { return fullScreenOn(desktop, t); }))
         return FlashVerdict::FullScreen;
     if (options.pauseOnFullScreen && desktop.keptAwake)
         return FlashVerdict::KeptAwake;

@@ -75,8 +75,12 @@ DesktopState DesktopWatch::current()
     for (const qint64 ms : {m_wayland->idleMs(), m_busIdle->idleMs(), m_login->idleMs()})
         if (d.idleMs < 0)
             d.idleMs = ms;
-    // X11 sees only X11 windows; a Wayland session's own are seen through its toplevel list.
-    d.fullScreenActive = d.fullScreenActive || m_wayland->fullScreenActive();
+    // X11 sees only X11 windows; a Wayland session's own are seen through its toplevel list, which
+    // does not tell where they are: every monitor counts as theirs.
+    if (m_wayland->fullScreenActive()) {
+        d.fullScreenActive = true;
+        d.fullScreenWindow = QRect();
+    }
     // Not announced, or not by every desktop: asked now, for the next question.
     m_login->refresh();
     m_busIdle->refresh();

@@ -4,7 +4,10 @@
 #include "core/X11.h"
 #include "overlay/ScreenMap.h"
 
+#include <QGuiApplication>
 #include <QSocketNotifier>
+#include <QWindow>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 #include <xcb/screensaver.h>
@@ -53,6 +56,15 @@ bool isOurs(xcb_connection_t *c, xcb_window_t window)
 {
     xcb_connection_t *qt = X11::connection();
     return X11::isOwnWindow(c, window) || (qt && X11::isOwnWindow(qt, window));
+}
+
+// Qt holds the keyboard while a popup of ours is open (a menu, a list dropped down): the keyboard
+// taken then is taken by us, and no other program can hold it meanwhile.
+bool ownPopupOpen()
+{
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    return std::any_of(windows.begin(), windows.end(),
+                       [](const QWindow *w) { return w->isVisible() && w->type() == Qt::Popup; });
 }
 
 } // namespace
@@ -250,8 +262,9 @@ void X11Desktop::read(DesktopState &d)
                 d.lockerOnTop = true;
         }
         // An invisible window above everything and the keyboard taken: a locker that leaves the screen
-        // as it was. Only then is the keyboard tried, so nobody's typing is ever in its way.
-        if (!d.lockerOnTop && inputOnlyAbove && m_x->keyboardGrabbedElsewhere())
+        // as it was. Only then is the keyboard tried, so nobody's typing is ever in its way; not while
+        // a menu of ours holds it.
+        if (!d.lockerOnTop && inputOnlyAbove && !ownPopupOpen() && m_x->keyboardGrabbedElsewhere())
             d.lockerOnTop = true;
     }
 
@@ -283,6 +296,8 @@ void X11Desktop::read(DesktopState &d)
         const QRect client = g && at ? QRect(at->dst_x, at->dst_y, g->width, g->height) : QRect();
         d.activeWindow = client;
         d.fullScreenActive = isFullScreen(client, monitors, marked, vertical && horizontal);
+        if (d.fullScreenActive)
+            d.fullScreenWindow = client;
     }
 
     // A game may take the focus without the window manager, with a window of its own over a monitor.
@@ -293,8 +308,12 @@ void X11Desktop::read(DesktopState &d)
         const xcb_window_t top = m_x->topLevelOf(focus->focus);
         Freed<xcb_get_window_attributes_reply_t> a(
             top ? xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, top), nullptr) : nullptr);
-        if (a && a->override_redirect && a->map_state == XCB_MAP_STATE_VIEWABLE)
-            d.fullScreenActive = isFullScreen(m_x->geometry(top), monitors, false, false);
+        if (a && a->override_redirect && a->map_state == XCB_MAP_STATE_VIEWABLE) {
+            const QRect where = m_x->geometry(top);
+            d.fullScreenActive = isFullScreen(where, monitors, false, false);
+            if (d.fullScreenActive)
+                d.fullScreenWindow = where;
+        }
     }
 
     // Events that came with the replies wait in the connection's queue, where no socket wakes anyone

@@ -8,9 +8,7 @@
 
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSlider>
 
 namespace vantrel {
@@ -90,6 +88,7 @@ void FlashScheduler::PictureFlashTimer_Action()
     m_frameFloor.setMode(ModeTimer::Mode::Off);
     InitOverlay(m_overlay, m_state, m_panel.Slider3()->value());
     m_overlayContext = m_overlay.Context();
+    m_shownOn = m_overlay.flashTargets();
     m_overlay.Show();
     m_overlay.Refresh();
     m_flashing = false;
@@ -130,11 +129,9 @@ void FlashScheduler::forewarned()
 
 void FlashScheduler::PictureFlashTime_Action()
 {
-    // Even a 1 ms flash stays for one refresh of the screen, or it might never be seen: the picture
-    // goes no sooner than a frame after it came.
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const double hz = screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0;
-    const qint64 frameNs = qint64(1e9 / hz);
+    // Even a 1 ms flash stays for one refresh of the monitor it is on, or it might never be seen: the
+    // picture goes no sooner than a frame after it came.
+    const qint64 frameNs = ScreenMap::frameNs(ScreenMap::refreshRates(), m_shownOn);
     const qint64 shown = m_overlay.nsecsSincePresented();
     if (m_overlay.showingPicture() && shown >= 0) {
         const qint64 waitNs = frameNs - shown;

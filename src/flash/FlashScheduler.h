@@ -73,6 +73,7 @@ private:
     std::optional<FlashVerdict> m_earlyVerdict;
     QElapsedTimer m_earlyAt;
     qint64 m_lastGateNs = 0;
+    QList<QRect> m_shownOn; // the monitors of the flash under way
 };
 
 } // namespace vantrel

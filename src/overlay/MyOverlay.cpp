@@ -60,10 +60,13 @@ FlashInputs MyOverlay::currentInputs() const
         in.placeSeed = m_placeSeed;
     // Every monitor at once, in one window over them all, transparent between the copies (without a
     // compositor the screen below is read and shows there, as for any see-through flash).
+    // A monitor a full-screen program keeps free has no copy.
     if (m_monitorMode == MonitorMode::All && X11::connection()) {
         const QList<MonitorInfo> monitors = ScreenMap::monitorInfos();
-        if (monitors.size() > 1)
+        if (monitors.size() > 1 && m_targets.size() > 1)
             for (MonitorInfo m : monitors) {
+                if (!m_targets.contains(m.geometry))
+                    continue;
                 m.geometry.translate(-in.map.origin());
                 m.available.translate(-in.map.origin());
                 in.monitors.append(m);
@@ -103,10 +106,10 @@ bool MyOverlay::nothingToFlash(const FlashInputs &in) const
     return in.names.isEmpty() && in.phrases.isEmpty();
 }
 
-void MyOverlay::setMonitors(MonitorMode mode, std::function<QRect()> activeWindow)
+void MyOverlay::setMonitors(MonitorMode mode, std::function<DesktopState()> desktop)
 {
     m_monitorMode = mode;
-    m_activeWindow = std::move(activeWindow);
+    m_desktop = std::move(desktop);
     m_monitorTurn = 0;
     m_randomMonitor = QRect();
     if (retarget())
@@ -116,14 +119,27 @@ void MyOverlay::setMonitors(MonitorMode mode, std::function<QRect()> activeWindo
 bool MyOverlay::retarget()
 {
     // Without an X server the layer shell puts the picture on the output the compositor chooses.
+    m_targets.clear();
     if (!X11::connection())
         return ScreenMap::setFlashMonitor(QRect());
     const QList<MonitorInfo> monitors = ScreenMap::monitorInfos();
+    // With one monitor there is nothing to choose: the gate alone decides.
+    const DesktopState desktop = m_desktop && monitors.size() > 1 ? m_desktop() : DesktopState();
+    const QList<bool> spared = sparedMonitors(desktop, monitors);
+    const auto choose = [&](QPoint pointer, const QRect &active, int turn) {
+        return chooseFreeMonitors(monitors, spared, m_monitorMode, pointer, active, turn, m_links.randomizer);
+    };
     QList<int> chosen;
     switch (m_monitorMode) {
     case MonitorMode::Main:
-    case MonitorMode::All:
+        chosen = choose(QPoint(), QRect(), 0);
         break;
+    case MonitorMode::All:
+        for (const int i : choose(QPoint(), QRect(), 0))
+            m_targets << monitors[i].geometry;
+        // One monitor left: the flash is an ordinary one there.
+        return ScreenMap::setFlashMonitor(m_targets.size() == 1 && monitors.size() > 1 ? m_targets.first()
+                                                                                       : QRect());
     case MonitorMode::Pointer: {
         // Qt tells the pointer in logical pixels, scaled from the top-left corner of its screen.
         const QPoint logical = QCursor::pos();
@@ -132,29 +148,32 @@ bool MyOverlay::retarget()
             const QPoint origin = screen->geometry().topLeft();
             device = ((logical - origin) * screen->devicePixelRatio()) + origin;
         }
-        chosen = chooseMonitors(monitors, m_monitorMode, device, QRect(), 0, m_links.randomizer);
+        chosen = choose(device, QRect(), 0);
         break;
     }
     case MonitorMode::Active:
-        chosen = chooseMonitors(monitors, m_monitorMode, QPoint(),
-                                m_activeWindow ? m_activeWindow() : QRect(), 0, m_links.randomizer);
+        chosen = choose(QPoint(), desktop.activeWindow, 0);
         break;
     case MonitorMode::InTurn:
-        chosen =
-            chooseMonitors(monitors, m_monitorMode, QPoint(), QRect(), m_monitorTurn, m_links.randomizer);
+        chosen = choose(QPoint(), QRect(), m_monitorTurn);
         break;
     case MonitorMode::Random: {
-        const bool stillThere = std::any_of(monitors.begin(), monitors.end(), [&](const MonitorInfo &m) {
-            return m.geometry == m_randomMonitor;
-        });
-        if (!stillThere) {
-            const QList<int> drawn =
-                chooseMonitors(monitors, m_monitorMode, QPoint(), QRect(), 0, m_links.randomizer);
+        // Drawn again when gone, or when a full-screen program has come over it and another is free.
+        int at = -1;
+        for (int i = 0; i < monitors.size(); ++i)
+            if (monitors[i].geometry == m_randomMonitor)
+                at = i;
+        if (at < 0 || (spared.value(at) && spared.contains(false))) {
+            const QList<int> drawn = choose(QPoint(), QRect(), 0);
             m_randomMonitor = drawn.isEmpty() ? QRect() : monitors[drawn.first()].geometry;
         }
+        if (!m_randomMonitor.isEmpty())
+            m_targets << m_randomMonitor;
         return ScreenMap::setFlashMonitor(m_randomMonitor);
     }
     }
+    if (!chosen.isEmpty())
+        m_targets << monitors[chosen.first()].geometry;
     return ScreenMap::setFlashMonitor(chosen.isEmpty() ? QRect() : monitors[chosen.first()].geometry);
 }
 

@@ -3,6 +3,7 @@
 #include "EasyOverlayWindow.h"
 #include "PreparedFlash.h"
 #include "core/FlashChoices.h"
+#include "core/FlashGate.h"
 #include "core/Paths.h"
 
 #include <QSet>
@@ -50,12 +51,15 @@ public:
 
     // Centred, or each flash at a place of its own where the whole picture fits.
     void setPlacement(PlacementMode mode);
-    // Which monitor the flashes go to; `activeWindow` tells where the window with the focus is (global
-    // device pixels). Every monitor at once is not done: the main one is used then.
-    void setMonitors(MonitorMode mode, std::function<QRect()> activeWindow = {});
-    // Chooses the next flash's monitor again, for where the pointer or the active window is now;
-    // whether that moved the flash.
+    // Which monitor the flashes go to; `desktop` tells where the window with the focus is (global
+    // device pixels) and where a full-screen program is, whose monitor is kept free.
+    void setMonitors(MonitorMode mode, std::function<DesktopState()> desktop = {});
+    // Chooses the next flash's monitor again, for where the pointer, the active window and a
+    // full-screen program are now; whether that moved the flash.
     bool retarget();
+    // The monitors the next flash goes to as last chosen, global device pixels; empty when the
+    // session places it (Wayland without X11).
+    QList<QRect> flashTargets() const { return m_targets; }
 
     // What is flashed: pictures, the checked phrases or both, and how phrases are drawn.
     void setWords(FlashContent content, const QStringList &phrases, const PhraseStyle &style);
@@ -119,7 +123,8 @@ private:
 
     PlacementMode m_placement = PlacementMode::Centre;
     MonitorMode m_monitorMode = MonitorMode::Main;
-    std::function<QRect()> m_activeWindow;
+    std::function<DesktopState()> m_desktop;
+    QList<QRect> m_targets;
     int m_monitorTurn = 0;
     QRect m_randomMonitor;
     quint32 m_placeSeed = 1; // the next flash's place, when placed at random

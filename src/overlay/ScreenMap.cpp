@@ -30,9 +30,47 @@ struct Native
 {
     QList<QRect> monitors;
     QRect available;
+    QList<double> hz; // each monitor's refresh rate; 0 where not told
 };
 
-Native nativeScreens()
+// The refresh rate of the mode each of `outputs` shows, the slowest of them; 0 when none tells.
+double rateOfOutputs(xcb_connection_t *c, const xcb_randr_output_t *outputs, int count,
+                     xcb_randr_get_screen_resources_current_reply_t *resources)
+{
+    if (!resources)
+        return 0;
+    const xcb_randr_mode_info_t *modes = xcb_randr_get_screen_resources_current_modes(resources);
+    const int modeCount = xcb_randr_get_screen_resources_current_modes_length(resources);
+    double slowest = 0;
+    for (int i = 0; i < count; ++i) {
+        xcb_randr_get_output_info_reply_t *output = xcb_randr_get_output_info_reply(
+            c, xcb_randr_get_output_info(c, outputs[i], resources->config_timestamp), nullptr);
+        const xcb_randr_crtc_t crtc = output ? output->crtc : XCB_NONE;
+        free(output);
+        if (crtc == XCB_NONE)
+            continue;
+        xcb_randr_get_crtc_info_reply_t *info = xcb_randr_get_crtc_info_reply(
+            c, xcb_randr_get_crtc_info(c, crtc, resources->config_timestamp), nullptr);
+        const xcb_randr_mode_t mode = info ? info->mode : XCB_NONE;
+        free(info);
+        for (int m = 0; m < modeCount; ++m) {
+            if (modes[m].id != mode || modes[m].htotal == 0 || modes[m].vtotal == 0)
+                continue;
+            double lines = modes[m].vtotal;
+            if (modes[m].mode_flags & XCB_RANDR_MODE_FLAG_DOUBLE_SCAN)
+                lines *= 2;
+            if (modes[m].mode_flags & XCB_RANDR_MODE_FLAG_INTERLACE)
+                lines /= 2;
+            const double hz = modes[m].dot_clock / (double(modes[m].htotal) * lines);
+            if (hz > 0 && (slowest == 0 || hz < slowest))
+                slowest = hz;
+        }
+    }
+    return slowest;
+}
+
+// With `rates`, also each monitor's refresh rate, for a few more round trips.
+Native nativeScreens(bool rates)
 {
     Native n;
     xcb_connection_t *c = X11::connection();
@@ -46,16 +84,27 @@ Native nativeScreens()
     const auto areaCookie =
         xcb_get_property(c, 0, root, X11::atom(c, "_NET_WORKAREA"), XCB_ATOM_CARDINAL, 0, 4);
     xcb_randr_get_monitors_reply_t *monitors = xcb_randr_get_monitors_reply(c, monitorsCookie, nullptr);
+    xcb_randr_get_screen_resources_current_reply_t *resources =
+        rates ? xcb_randr_get_screen_resources_current_reply(
+                    c, xcb_randr_get_screen_resources_current(c, root), nullptr)
+              : nullptr;
     if (monitors) {
         for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors); it.rem;
              xcb_randr_monitor_info_next(&it)) {
             const QRect r(it.data->x, it.data->y, it.data->width, it.data->height);
-            if (it.data->primary)
+            // Qt tells a monitor's rate only for some layouts; the mode its outputs show tells it always.
+            const double hz = rateOfOutputs(c, xcb_randr_monitor_info_outputs(it.data),
+                                            xcb_randr_monitor_info_outputs_length(it.data), resources);
+            if (it.data->primary) {
                 n.monitors.prepend(r);
-            else
+                n.hz.prepend(hz);
+            } else {
                 n.monitors.append(r);
+                n.hz.append(hz);
+            }
         }
     }
+    free(resources);
     free(monitors);
     xcb_get_property_reply_t *area = xcb_get_property_reply(c, areaCookie, nullptr);
     if (area && xcb_get_property_value_length(area) >= 16) {
@@ -149,7 +198,7 @@ ScreenMap ScreenMap::primary()
     Known &k = known();
     if (!k.valid || !(k.logical == logical)) {
         k.logical = logical;
-        k.native = nativeScreens();
+        k.native = nativeScreens(true);
         k.valid = true;
     }
     if (!k.native.monitors.isEmpty() && k.native.monitors.first().topLeft() == screen->geometry().topLeft()) {
@@ -235,7 +284,7 @@ ScreenMap ScreenMap::current()
 QList<QRect> ScreenMap::monitors()
 {
     QList<QRect> all;
-    const Native native = nativeScreens();
+    const Native native = nativeScreens(false);
     if (!native.monitors.isEmpty())
         return native.monitors;
     const QScreen *mainScreen = QGuiApplication::primaryScreen();
@@ -249,6 +298,68 @@ QList<QRect> ScreenMap::monitors()
             all.append(device);
     }
     return all;
+}
+
+QList<ScreenMap::Refresh> ScreenMap::refreshRates()
+{
+    QList<Refresh> qt = qtRefreshRates();
+    primary();
+    const Known &k = known();
+    if (!k.valid || k.native.monitors.isEmpty())
+        return qt;
+    QList<Refresh> all;
+    for (int i = 0; i < k.native.monitors.size(); ++i) {
+        Refresh r{k.native.monitors[i], k.native.hz.value(i)};
+        // Not told by the X server: Qt's word for the screen that holds most of it.
+        if (r.hz <= 1) {
+            const qint64 ns = frameNs(qt, {r.geometry});
+            r.hz = 1e9 / double(ns);
+        }
+        all.append(r);
+    }
+    return all;
+}
+
+QList<ScreenMap::Refresh> ScreenMap::qtRefreshRates()
+{
+    QList<Refresh> all;
+    const QScreen *mainScreen = QGuiApplication::primaryScreen();
+    for (const QScreen *s : QGuiApplication::screens()) {
+        const QRect g = s->geometry();
+        const Refresh r{QRect(g.topLeft(), QSize(deviceSpan(g.width(), s->devicePixelRatio()),
+                                                 deviceSpan(g.height(), s->devicePixelRatio()))),
+                        s->refreshRate()};
+        if (s == mainScreen)
+            all.prepend(r);
+        else
+            all.append(r);
+    }
+    return all;
+}
+
+qint64 ScreenMap::frameNs(const QList<Refresh> &rates, const QList<QRect> &shownOn)
+{
+    constexpr double kUntold = 60.0;
+    const auto hzOf = [](const Refresh &r) { return r.hz > 1 ? r.hz : kUntold; };
+    double slowest = 0;
+    for (const QRect &monitor : shownOn) {
+        // The screen that holds most of it: Qt's logical sizes may be a pixel off the device ones.
+        qint64 most = 0;
+        double hz = 0;
+        for (const Refresh &r : rates) {
+            const QRect part = r.geometry & monitor;
+            const qint64 area = part.isEmpty() ? 0 : qint64(part.width()) * part.height();
+            if (area > most) {
+                most = area;
+                hz = hzOf(r);
+            }
+        }
+        if (hz > 0 && (slowest == 0 || hz < slowest))
+            slowest = hz;
+    }
+    if (slowest == 0)
+        slowest = rates.isEmpty() ? kUntold : hzOf(rates.first());
+    return qint64(1e9 / slowest);
 }
 
 QPointF ScreenMap::overlayPoint(QPointF logicalGlobal) const

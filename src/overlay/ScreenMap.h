@@ -40,6 +40,20 @@ struct ScreenMap
     // Every monitor as Qt sees it now, global device pixels, the main one first.
     static QList<QRect> monitors();
 
+    struct Refresh
+    {
+        QRect geometry; // global device pixels
+        double hz = 0;  // 0: not told
+    };
+    // Every monitor's refresh rate, the main one first: as the X server has the mode it shows, else
+    // as Qt has it.
+    static QList<Refresh> refreshRates();
+    static QList<Refresh> qtRefreshRates();
+    // One refresh of the slowest of the monitors `shownOn` (global device pixels) that `rates` tell:
+    // the least a picture must stay to be seen on each of them. The main monitor's (the first) when
+    // none is told, and 60 Hz for a monitor that tells no rate.
+    static qint64 frameNs(const QList<Refresh> &rates, const QList<QRect> &shownOn);
+
     // The overlay's origin: the available area's top-left corner, device pixels, global.
     QPoint origin() const { return screenOrigin + availableLocal.topLeft(); }
     QSize availableSize() const { return availableLocal.size(); }
