@@ -54,7 +54,7 @@ for lib in libc6 libqt6core6 libqt6widgets6 libxcb1 libwayland-client0 qt6-image
   [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib"
 done
 recommends=$(dpkg-deb -f "$deb" Recommends)
-[[ "$recommends" == *qt6-wayland* && "$recommends" == *xdg-utils* ]] || fail "Recommends: $recommends"
+[[ "$recommends" == *qt6-wayland* && "$recommends" == *xdg-utils* && "$recommends" == *libqt6svg6* ]] || fail "Recommends: $recommends"
 dpkg-deb -x "$deb" "$work/unpacked"
 file "$work/unpacked/usr/bin/vantrel" | grep -q ', stripped' || fail "the packaged program is not stripped"
 # lintian refuses nothing for running as root; what it says is shown, an error fails.
