@@ -224,7 +224,9 @@ struct InstalledOnly
                 "org.mate.SessionManager",
                 "org.freedesktop.PowerManagement",
                 "org.freedesktop.PowerManagement.Inhibit",
-                "org.gnome.Mutter.IdleMonitor"};
+                "org.gnome.Mutter.IdleMonitor",
+                // Asked by Qt for the tray icon.
+                "org.kde.StatusNotifierWatcher"};
     }
 
     bool start()

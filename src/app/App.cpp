@@ -24,6 +24,10 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
+#include <QDBusServiceWatcher>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLocale>
@@ -527,9 +531,25 @@ void App::addPauseItems(QMenu *menu)
 }
 
 // Made whether or not the desktop has a tray now: Qt puts the icon there when a tray appears later,
-// as one does when the panel starts after Vantrel at login.
+// as one does when the panel starts after Vantrel at login. But Qt asks the status-notifier watcher in
+// a way that has the bus start it where its service file is installed: then the icon waits until the
+// watcher runs.
 void App::makeTrayIcon()
 {
+    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!m_trayWatch && bus.isConnected() && !bus.interface()->isServiceRegistered(watcher)) {
+        const QDBusReply<QStringList> startable = bus.interface()->activatableServiceNames();
+        if (!startable.isValid() || startable.value().contains(watcher)) {
+            m_trayWatch =
+                new QDBusServiceWatcher(watcher, bus, QDBusServiceWatcher::WatchForRegistration, this);
+            connect(m_trayWatch, &QDBusServiceWatcher::serviceRegistered, this, [this] {
+                if (!m_tray)
+                    makeTrayIcon();
+            });
+            return;
+        }
+    }
     m_trayMenu = std::make_unique<QMenu>();
     m_trayPause = m_trayMenu->addAction(QStringLiteral("P&ause Flashing"), this, &App::togglePause);
     addPauseItems(m_trayMenu.get());

@@ -18,6 +18,7 @@
 #include <memory>
 
 class QAction;
+class QDBusServiceWatcher;
 class QMenu;
 class QScreen;
 class QSystemTrayIcon;
@@ -158,6 +159,7 @@ private:
     Options m_options;
     std::unique_ptr<DesktopWatch> m_desktop;
     std::unique_ptr<QSystemTrayIcon> m_tray;
+    QDBusServiceWatcher *m_trayWatch = nullptr; // while the tray icon waits for the watcher
     std::unique_ptr<QMenu> m_trayMenu;
     QAction *m_trayPause = nullptr;
     QTimer m_pauseEnd;            // a timed pause ends by itself
