@@ -191,6 +191,8 @@ private slots:
     void fitMovesOnlyWhatMust();
     void everyWindowHoldsItsText_data();
     void everyWindowHoldsItsText();
+    void boxesHoldWhatTheyContain_data();
+    void boxesHoldWhatTheyContain();
     void designGeometryAtTheDesignFont();
     void rowsReadOnEitherPalette();
     void escapeCloses_data();
@@ -210,39 +212,57 @@ void LayoutTest::fitMovesOnlyWhatMust_data()
     QTest::addColumn<QList<FitItem>>("items");
     QTest::addColumn<QList<QRect>>("rects");
     QTest::addColumn<QSize>("size");
+    // Given 60 px more than its natural height, with the first item taking it.
+    QTest::addColumn<QList<QRect>>("stretched");
     const QSize design(200, 100);
     QTest::newRow("as designed") << QList<FitItem>{item({10, 10, 80, 20}, {60, 16}),
                                                    item({100, 10, 80, 20}, {80, 20})}
-                                 << QList<QRect>{{10, 10, 80, 20}, {100, 10, 80, 20}} << design;
+                                 << QList<QRect>{{10, 10, 80, 20}, {100, 10, 80, 20}} << design
+                                 << QList<QRect>{{10, 10, 80, 80}, {100, 10, 80, 20}};
     // A little wider than designed: into the margin, down to the least one; the window stays.
     QTest::newRow("into the margin") << QList<FitItem>{item({10, 10, 80, 20}, {60, 16}),
                                                        item({100, 10, 80, 20}, {90, 20})}
-                                     << QList<QRect>{{10, 10, 80, 20}, {100, 10, 90, 20}} << design;
+                                     << QList<QRect>{{10, 10, 80, 20}, {100, 10, 90, 20}} << design
+                                     << QList<QRect>{{10, 10, 80, 80}, {100, 10, 90, 20}};
     // The right one moves by what the left one grew; the window grows, keeping the least margin.
     QTest::newRow("grows right") << QList<FitItem>{item({10, 10, 80, 20}, {110, 16}),
                                                    item({100, 10, 80, 20}, {80, 20})}
-                                 << QList<QRect>{{10, 10, 110, 20}, {124, 10, 80, 20}} << QSize(214, 100);
+                                 << QList<QRect>{{10, 10, 110, 20}, {124, 10, 80, 20}} << QSize(214, 100)
+                                 << QList<QRect>{{10, 10, 110, 80}, {124, 10, 80, 20}};
     // Drawn nearly touching the next: text that outgrows its box still keeps a space before it.
     QTest::newRow("drawn close") << QList<FitItem>{item({10, 10, 80, 20}, {82, 16}),
                                                    item({91, 10, 80, 20}, {80, 20})}
-                                 << QList<QRect>{{10, 10, 82, 20}, {96, 10, 80, 20}} << QSize(200, 100);
-    // Below, in the same column, moves down; what is beside it in another column stays.
+                                 << QList<QRect>{{10, 10, 82, 20}, {96, 10, 80, 20}} << QSize(200, 100)
+                                 << QList<QRect>{{10, 10, 82, 80}, {96, 10, 80, 20}};
+    // Below, in the same column, moves down; what is beside it in another column stays, also when
+    // the one above it stretches.
     QTest::newRow("grows down") << QList<FitItem>{item({10, 10, 80, 20}, {80, 30}),
                                                   item({10, 40, 80, 20}, {80, 20}),
                                                   item({100, 40, 80, 20}, {80, 20})}
                                 << QList<QRect>{{10, 10, 80, 30}, {10, 44, 80, 20}, {100, 40, 80, 20}}
-                                << QSize(200, 100);
+                                << QSize(200, 100)
+                                << QList<QRect>{{10, 10, 80, 90}, {10, 104, 80, 20}, {100, 40, 80, 20}};
     // A container grows around what it holds, which keeps its place inside it.
     FitItem box = item({10, 10, 180, 50}, {100, 20});
     box.contains = {1};
     QTest::newRow("container") << QList<FitItem>{box, item({120, 30, 60, 20}, {90, 20}),
                                                  item({10, 70, 80, 20}, {80, 20})}
                                << QList<QRect>{{10, 10, 210, 50}, {120, 30, 90, 20}, {10, 70, 80, 20}}
-                               << QSize(230, 100);
+                               << QSize(230, 100)
+                               << QList<QRect>{{10, 10, 210, 110}, {120, 30, 90, 20}, {10, 130, 80, 20}};
     // Beyond the window by design: neither seen nor counted.
     QTest::newRow("beyond") << QList<FitItem>{item({10, 10, 80, 20}, {80, 20}),
                                               item({250, 10, 80, 20}, {300, 20})}
-                            << QList<QRect>{{10, 10, 80, 20}, {250, 10, 300, 20}} << design;
+                            << QList<QRect>{{10, 10, 80, 20}, {250, 10, 300, 20}} << design
+                            << QList<QRect>{{10, 10, 80, 80}, {250, 10, 300, 20}};
+    // A list with a button below it and one beside it, and a dividing line the window's height.
+    FitItem line = item({95, 10, 1, 80}, {1, 80});
+    line.fullHeight = true;
+    QTest::newRow("a list and a dividing line")
+        << QList<FitItem>{item({10, 10, 80, 50}, {80, 20}), item({10, 70, 80, 20}, {80, 20}),
+                          item({100, 10, 80, 20}, {80, 20}), line}
+        << QList<QRect>{{10, 10, 80, 50}, {10, 70, 80, 20}, {100, 10, 80, 20}, {95, 10, 1, 80}} << design
+        << QList<QRect>{{10, 10, 80, 110}, {10, 130, 80, 20}, {100, 10, 80, 20}, {95, 10, 1, 140}};
 }
 
 void LayoutTest::fitMovesOnlyWhatMust()
@@ -250,21 +270,18 @@ void LayoutTest::fitMovesOnlyWhatMust()
     QFETCH(QList<FitItem>, items);
     QFETCH(QList<QRect>, rects);
     QFETCH(QSize, size);
+    QFETCH(QList<QRect>, stretched);
     const FitResult result = fit(items, QSize(200, 100));
     QCOMPARE(result.rects, rects);
     QCOMPARE(result.size, size);
 
-    // Height given beyond the natural one goes to the stretching item and moves what lies below it.
-    QList<FitItem> tall = {item({10, 10, 80, 50}, {80, 20}), item({10, 70, 80, 20}, {80, 20}),
-                           item({100, 10, 80, 20}, {80, 20})};
+    // Height given beyond the natural one goes to the stretching item and moves what lies below it,
+    // in its column.
+    QList<FitItem> tall = items;
     tall[0].stretch = true;
-    FitItem line = item({95, 10, 1, 80}, {1, 80});
-    line.fullHeight = true;
-    tall.append(line);
-    const FitResult stretched = fit(tall, QSize(200, 100), 160);
-    QCOMPARE(stretched.size, QSize(200, 160));
-    QCOMPARE(stretched.rects,
-             (QList<QRect>{{10, 10, 80, 110}, {10, 130, 80, 20}, {100, 10, 80, 20}, {95, 10, 1, 140}}));
+    const FitResult taller = fit(tall, QSize(200, 100), size.height() + 60);
+    QCOMPARE(taller.size, size + QSize(0, 60));
+    QCOMPARE(taller.rects, stretched);
 }
 
 void LayoutTest::everyWindowHoldsItsText_data()
@@ -328,6 +345,64 @@ void LayoutTest::everyWindowHoldsItsText()
         // Qt's overflow button appears when a menu title no longer fits the bar.
         for (QToolButton *more : bar->findChildren<QToolButton *>())
             QVERIFY2(!more->isVisible(), "a menu is in the menu bar's overflow");
+    }
+}
+
+void LayoutTest::boxesHoldWhatTheyContain_data()
+{
+    everyWindowHoldsItsText_data();
+}
+
+// What a group box holds lies inside it, below its title, at every font; at the design's font, where
+// the design put it ("List Order" and "Random" in "Images Chosen By").
+void LayoutTest::boxesHoldWhatTheyContain()
+{
+    QFETCH(QString, window);
+    QFETCH(int, points);
+    const QFont original = QApplication::font();
+    QFont font = original;
+    font.setPointSize(points);
+    QApplication::setFont(font);
+    const auto restore = qScopeGuard([&] { QApplication::setFont(original); });
+
+    Windows windows;
+    std::unique_ptr<QWidget> w = windows.make(window);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    int held = 0;
+    for (QGroupBox *box : w->findChildren<QGroupBox *>()) {
+        if (!box->isVisibleTo(w.get()))
+            continue;
+        const int title = box->fontMetrics().height();
+        for (QWidget *child : box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (!child->isVisibleTo(w.get()) || child->isWindow())
+                continue;
+            ++held;
+            const QRect inside = box->rect().adjusted(0, title, 0, 0);
+            QVERIFY2(inside.contains(child->geometry()),
+                     qPrintable(QStringLiteral("%1 \"%2\" at %3,%4 %5x%6 in \"%7\", %8x%9")
+                                    .arg(child->metaObject()->className(), child->property("text").toString())
+                                    .arg(child->x())
+                                    .arg(child->y())
+                                    .arg(child->width())
+                                    .arg(child->height())
+                                    .arg(box->title().trimmed())
+                                    .arg(box->width())
+                                    .arg(box->height())));
+        }
+    }
+    if (window == "control panel") {
+        QCOMPARE(held, 2);
+        if (points == original.pointSize()) {
+            // In the design's coordinates: those of the box's parent, below the menu bar.
+            auto *panel = static_cast<Window1 *>(w.get());
+            const auto designed = [](QWidget *button) {
+                return QRect(button->mapTo(button->parentWidget()->parentWidget(), QPoint()), button->size());
+            };
+            QCOMPARE(designed(panel->ListOrderButton()), QRect(34, 65, 100, 20));
+            QCOMPARE(designed(panel->RandomButton()), QRect(220, 65, 84, 20));
+        }
     }
 }
 

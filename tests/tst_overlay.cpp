@@ -147,6 +147,22 @@ bool writeDeepPng(const QString &path, quint32 width, quint32 height, quint16 r,
     return file.error() == QFile::NoError;
 }
 
+// The JPEG `jpeg` with an Exif orientation saying the camera turned it by `turn` (a Qt
+// transformation). Qt's writer turns the pixels instead of saying so, which no camera does.
+QByteArray withOrientation(const QByteArray &jpeg, int turn)
+{
+    // Qt's transformations in their order, as Exif numbers them.
+    static const char exif[] = {1, 2, 4, 3, 6, 7, 5, 8};
+    QByteArray tiff("MM\0*\0\0\0\x08", 8); // big-endian, the first directory at 8
+    tiff += QByteArray("\0\x01", 2);       // one entry: Orientation, a SHORT, one of it
+    tiff += QByteArray("\x01\x12\0\x03\0\0\0\x01\0", 9) + exif[turn] + QByteArray(2, 0);
+    tiff += QByteArray(4, 0); // no next directory
+    const QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray length(2, 0);
+    qToBigEndian<quint16>(quint16(app1.size() + 2), length.data());
+    return jpeg.left(2) + "\xff\xe1" + length + app1 + jpeg.mid(2);
+}
+
 // A GIF of a few bytes whose header declares a huge picture and whose data holds nothing.
 QByteArray tinyGif(quint16 width, quint16 height)
 {
@@ -1301,9 +1317,11 @@ void OverlayTest::cameraPhotoIsUpright()
 {
     Rig rig;
     // Stored landscape, red then blue; the camera says it is turned a quarter clockwise.
-    QImageWriter writer(rig.picture("camera.jpg"));
-    writer.setTransformation(QImageIOHandler::TransformationRotate90);
-    QVERIFY(writer.write(twoColours(300, 200, Qt::red, Qt::blue)));
+    QBuffer jpeg;
+    QVERIFY(jpeg.open(QIODevice::WriteOnly));
+    QVERIFY(twoColours(300, 200, Qt::red, Qt::blue).save(&jpeg, "jpg"));
+    test::writeFile(rig.picture("camera.jpg"),
+                    withOrientation(jpeg.data(), QImageIOHandler::TransformationRotate90));
     QCOMPARE(PictureDecoder::uprightSize(rig.picture("camera.jpg")), QSize(200, 300));
     const QImage upright = PictureDecoder::decode(rig.picture("camera.jpg"), QSize(100, 150));
     QCOMPARE(upright.size(), QSize(100, 150));
@@ -1335,35 +1353,70 @@ void OverlayTest::onlyTheSeenPartIsDecoded()
     QTemporaryDir dir;
     const QString path = dir.filePath("p." + format);
     // Four quadrants of their own colour: a part read from the wrong place shows other colours.
-    QImage stored(320, 200, QImage::Format_RGB32);
-    QPainter paint(&stored);
-    paint.fillRect(0, 0, 160, 100, Qt::red);
-    paint.fillRect(160, 0, 160, 100, Qt::green);
-    paint.fillRect(0, 100, 160, 100, Qt::blue);
-    paint.fillRect(160, 100, 160, 100, Qt::yellow);
-    paint.end();
-    QImageWriter writer(path, format);
-    writer.setQuality(100);
-    writer.setTransformation(QImageIOHandler::Transformations(turn));
-    QVERIFY(writer.write(stored));
+    const auto quadrants = [](int scale) {
+        QImage stored(320 * scale, 200 * scale, QImage::Format_RGB888);
+        QPainter paint(&stored);
+        paint.fillRect(0, 0, 160 * scale, 100 * scale, Qt::red);
+        paint.fillRect(160 * scale, 0, 160 * scale, 100 * scale, Qt::green);
+        paint.fillRect(0, 100 * scale, 160 * scale, 100 * scale, Qt::blue);
+        paint.fillRect(160 * scale, 100 * scale, 160 * scale, 100 * scale, Qt::yellow);
+        return stored;
+    };
+    // As a camera writes it: the pixels as stored, and how they are to be turned.
+    const auto write = [&](const QString &to, const QImage &stored) {
+        QBuffer bytes;
+        bytes.open(QIODevice::WriteOnly);
+        QImageWriter writer(&bytes, format);
+        writer.setQuality(100);
+        if (!writer.write(stored))
+            return false;
+        test::writeFile(to, format == "jpg" ? withOrientation(bytes.data(), turn) : bytes.data());
+        return QImageReader(to).transformation() == QImageIOHandler::Transformations(turn);
+    };
+    QVERIFY(write(path, quadrants(1)));
 
     const auto ownSize = [](QSize upright) { return upright; };
     const PictureDecoder::Decoded whole = PictureDecoder::load(path, ownSize);
     QVERIFY(!whole.pixels.isNull());
+    QCOMPARE(whole.size,
+             (turn & QImageIOHandler::TransformationRotate90) ? QSize(200, 320) : QSize(320, 200));
     const QRect seen(50, 60, 110, 90); // across the middle, off centre, within either way up
     const PictureDecoder::Decoded part = PictureDecoder::load(path, ownSize, [&](QSize) { return seen; });
     QCOMPARE(part.size, whole.size);
     QCOMPARE(part.part, seen);
     QCOMPARE(part.pixels.size(), seen.size());
+    const auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) <
+               30;
+    };
     const QImage expected = whole.pixels.copy(seen);
     for (int y = 0; y < seen.height(); y += 3)
-        for (int x = 0; x < seen.width(); x += 3) {
-            const QRgb a = part.pixels.pixel(x, y), b = expected.pixel(x, y);
-            QVERIFY2(std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
-                             std::abs(qBlue(a) - qBlue(b)) <
-                         30,
+        for (int x = 0; x < seen.width(); x += 3)
+            QVERIFY2(near(part.pixels.pixel(x, y), expected.pixel(x, y)),
                      qPrintable(QString("at %1,%2").arg(x).arg(y)));
-        }
+    if (format != "jpg")
+        return;
+
+    // Only the part is decoded: the same photo 34 times as wide and high takes more memory than a
+    // picture may whole, and its part still flashes, with the same colours where it lies.
+    const int k = 34;
+    const QString big = dir.filePath("big.jpg");
+    QVERIFY(write(big, quadrants(k)));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("exceeds the current allocation limit"));
+    QVERIFY(PictureDecoder::load(big, ownSize).pixels.isNull());
+    const QRect bigSeen(seen.topLeft() * k, seen.size() * k);
+    const PictureDecoder::Decoded bigPart =
+        PictureDecoder::load(big, ownSize, [&](QSize) { return bigSeen; });
+    QCOMPARE(bigPart.size, whole.size * k);
+    QCOMPARE(bigPart.part, bigSeen);
+    QCOMPARE(bigPart.pixels.size(), bigSeen.size());
+    // Away from where the small one's quadrants meet, which its compression blurs.
+    const QPoint middle(whole.size.width() / 2, whole.size.height() / 2);
+    for (int y = 1; y < seen.height(); y += 3)
+        for (int x = 1; x < seen.width(); x += 3)
+            QVERIFY2(std::abs(seen.x() + x - middle.x()) < 5 || std::abs(seen.y() + y - middle.y()) < 5 ||
+                         near(bigPart.pixels.pixel(x * k + k / 2, y * k + k / 2), expected.pixel(x, y)),
+                     qPrintable(QString("at %1,%2").arg(x * k + k / 2).arg(y * k + k / 2)));
 }
 
 // A picture made ready for one layout of the screens, folder or list is not the one for another; the

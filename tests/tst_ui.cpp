@@ -179,6 +179,9 @@ private slots:
     void whereAndWhenOptions();
     void wordsAndTheirLook();
     void colourSwatchesStandOut();
+    void optionsDialogKeepsWhatItIsGiven_data();
+    void optionsDialogKeepsWhatItIsGiven();
+    void sampleCopiesAreTheUsersPlainFiles();
 };
 
 void UiTest::helpWindowHoldsTheGuide()
@@ -1411,6 +1414,102 @@ void UiTest::colourSwatchesStandOut()
                     }
             }
         }
+    }
+}
+
+void UiTest::optionsDialogKeepsWhatItIsGiven_data()
+{
+    QTest::addColumn<QByteArray>("lines"); // after the four lines always written
+    QTest::addColumn<QString>("from");     // the hours shown, "" when every hour
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("font"); // the family shown, "" for the desktop's
+    QTest::newRow("nothing but the defaults") << QByteArray() << ""
+                                              << ""
+                                              << "";
+    QTest::newRow("working hours") << QByteArray("#ActiveHours 07:45-18:20\n") << "07:45"
+                                   << "18:20"
+                                   << "";
+    QTest::newRow("night hours on some days")
+        << QByteArray("#ActiveHours 22:30-06:15\n#ActiveDays Mon,Wed,Sat\n") << "22:30"
+        << "06:15"
+        << "";
+    QTest::newRow("a font this desktop lacks") << QByteArray("#PhraseFont No Such Face 7\n") << ""
+                                               << ""
+                                               << "No Such Face 7";
+    QTest::newRow("every line set by hand")
+        << QByteArray("#FlashContent Both\n#Monitors InTurn\n#PeriodVariation 25\n#ActiveHours 13:05-14:55\n"
+                      "#ActiveDays Tue,Sun\n#Placement Random\n#PhraseFont Missing Sans\n#PhraseSize 40\n"
+                      "#PhraseBold False\n#PhraseColour #12ab34\n#PhraseOutline #fedcba\n#ALineOfLater 1\n")
+        << "13:05"
+        << "14:55"
+        << "Missing Sans";
+}
+
+// Opened and closed with OK and nothing changed, the dialog leaves the options file as the user set
+// it by hand, hours and a font the desktop lacks included, having shown what the file says.
+void UiTest::optionsDialogKeepsWhatItIsGiven()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, font);
+    QTemporaryDir home;
+    const Paths paths{home.filePath(".config"), home.filePath("Documents")};
+    test::writePicture(QDir(paths.picturesFolder()).filePath("a.png"));
+    const QByteArray file = "#PauseOnFullScreen True\n#IdleMinutes 5\n#PauseKey\n#Paused False\n" + lines;
+    test::writeFile(Options::filePath(paths.preferencesFolder), file);
+    test::RecordingPrompter prompter;
+    App app{paths, prompter};
+    app.Event_Open();
+    QVERIFY2(prompter.shown.isEmpty(), qPrintable(prompter.texts().join('\n')));
+    // Read, then OK at once, so that what OK does is seen whatever was shown.
+    bool answered = false, between = false;
+    QString shownFrom, shownTo, shownFont, fontText;
+    whenModal<OptionsDialog>([&](OptionsDialog *dialog) {
+        between = dialog->OnlyBetween()->isChecked();
+        shownFrom = dialog->ActiveFrom()->time().toString("HH:mm");
+        shownTo = dialog->ActiveTo()->time().toString("HH:mm");
+        shownFont = dialog->PhraseFont()->currentData().toString();
+        fontText = dialog->PhraseFont()->currentText();
+        dialog->accept();
+        answered = true;
+    });
+    qobject_cast<MenuBar *>(app.openWindow1()->menuBar())->item("FileOptions")->trigger();
+    QVERIFY(answered);
+    QCOMPARE(test::readFile(Options::filePath(paths.preferencesFolder)), file);
+    QCOMPARE(between, !from.isEmpty());
+    if (between) {
+        QCOMPARE(shownFrom, from);
+        QCOMPARE(shownTo, to);
+    }
+    QCOMPARE(shownFont, font);
+    if (!font.isEmpty())
+        QCOMPARE(fontText, font);
+}
+
+// The samples copied by --add-samples are the user's to edit, readable by others and never run,
+// whatever modes they were installed with. (Qt's copy makes a read-only file writable by its owner
+// by itself: only the exact modes show whether the program set them.)
+void UiTest::sampleCopiesAreTheUsersPlainFiles()
+{
+    QTemporaryDir dir;
+    const QString samples = dir.filePath("samples"), pictures = dir.filePath("Documents/QivPictures");
+    const QList<std::pair<QString, mode_t>> installed = {
+        {"read-only.png", 0444}, {"executable.png", 0555}, {"group-only.png", 0440}, {"writable.png", 0666}};
+    for (const auto &[name, mode] : installed) {
+        test::writePicture(samples + "/" + name);
+        QCOMPARE(::chmod(QFile::encodeName(samples + "/" + name).constData(), mode), 0);
+    }
+    bool ok = false;
+    QCOMPARE(addSamplePictures(samples, pictures, ok), "Put 4 sample pictures into " + pictures + ".");
+    QVERIFY(ok);
+    for (const auto &[name, mode] : installed) {
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(pictures + "/" + name).constData(), &st), 0);
+        QVERIFY2((st.st_mode & 07777) == 0644, qPrintable(QStringLiteral("%1, installed %2: %3")
+                                                              .arg(name)
+                                                              .arg(mode, 0, 8)
+                                                              .arg(st.st_mode & 07777, 0, 8)));
     }
 }
 

@@ -7,8 +7,14 @@
 #include "desktop/WaylandGlobals.h"
 #include "overlay/LayerSurface.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
+#include <algorithm>
+#include <functional>
 
 using namespace vantrel;
 
@@ -36,6 +42,59 @@ QString pixel(QPoint at)
     return QString::fromLatin1(grim.readAllStandardOutput().right(3).toHex());
 }
 
+// Where sway has the window of `title`, and whether it has the focus; an empty rectangle when it
+// has none of that title.
+struct SwayWindow
+{
+    QRect rect;
+    bool focused = false;
+};
+SwayWindow swayWindow(const QString &title)
+{
+    std::function<SwayWindow(const QJsonObject &)> find = [&](const QJsonObject &node) -> SwayWindow {
+        if (node.value("name").toString() == title && node.value("type").toString().endsWith("con")) {
+            const QJsonObject r = node.value("rect").toObject();
+            return {QRect(r.value("x").toInt(), r.value("y").toInt(), r.value("width").toInt(),
+                          r.value("height").toInt()),
+                    node.value("focused").toBool()};
+        }
+        for (const char *children : {"nodes", "floating_nodes"})
+            for (const QJsonValue child : node.value(children).toArray())
+                if (const SwayWindow w = find(child.toObject()); !w.rect.isEmpty())
+                    return w;
+        return {};
+    };
+    return find(QJsonDocument::fromJson(run("swaymsg", {"-t", "get_tree"}).toUtf8()).object());
+}
+
+// A terminal window of that title, once sway shows it.
+bool openWindow(const QString &title)
+{
+    sway(QStringLiteral("exec foot -T %1 cat").arg(title));
+    return QTest::qWaitFor([&] { return !swayWindow(title).rect.isEmpty(); }, 20000);
+}
+
+void closeWindows(const QStringList &titles)
+{
+    for (const QString &title : titles)
+        sway(QStringLiteral("[title=\"%1\"] kill").arg(title));
+    const bool gone = QTest::qWaitFor(
+        [&] {
+            return std::all_of(titles.begin(), titles.end(),
+                               [](const QString &t) { return swayWindow(t).rect.isEmpty(); });
+        },
+        10000);
+    if (!gone)
+        qWarning("windows left open: %s", qPrintable(titles.join(' ')));
+}
+
+QImage filled(QColor colour)
+{
+    QImage picture(80, 60, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(colour);
+    return picture;
+}
+
 } // namespace
 
 class WaylandTest : public QObject
@@ -46,6 +105,9 @@ private slots:
     void idleAgainstATimeout();
     void focusedFullScreenWindow();
     void layerSurfaceShowsAndGoes();
+    void picturesOfOneSizeEachShowThemselves();
+    void aClickOnThePictureReachesTheWindowBelow();
+    void pictureAboveAFullScreenWindow();
     void statusNamesTheSources();
 };
 
@@ -115,6 +177,79 @@ void WaylandTest::layerSurfaceShowsAndGoes()
     QVERIFY(pixel(at - QPoint(1, 1)) != red);
     layer.hide();
     QTRY_VERIFY_WITH_TIMEOUT(pixel(at + QPoint(40, 30)) != red, 2000);
+}
+
+// One buffer after another, all of one size: each picture shows its own pixels, the first one again
+// too, also when it was made ready before another was.
+void WaylandTest::picturesOfOneSizeEachShowThemselves()
+{
+    LayerSurface layer;
+    QVERIFY(layer.ok());
+    const QPoint at(200, 100), middle = at + QPoint(40, 30);
+    const QImage red = filled(QColor(255, 0, 0)), blue = filled(QColor(0, 0, 255)),
+                 green = filled(QColor(0, 255, 0));
+    layer.prepare(red);
+    QVERIFY(layer.show(red, at));
+    QTRY_COMPARE_WITH_TIMEOUT(pixel(middle), QString("ff0000"), 2000);
+    layer.hide();
+    layer.prepare(blue);
+    QVERIFY(layer.prepared(blue));
+    QVERIFY(!layer.prepared(red));
+    QVERIFY(layer.show(blue, at));
+    QTRY_COMPARE_WITH_TIMEOUT(pixel(middle), QString("0000ff"), 2000);
+    layer.hide();
+    // Shown without being made ready first.
+    QVERIFY(layer.show(green, at));
+    QTRY_COMPARE_WITH_TIMEOUT(pixel(middle), QString("00ff00"), 2000);
+    layer.hide();
+    QVERIFY(layer.show(red, at));
+    QTRY_COMPARE_WITH_TIMEOUT(pixel(middle), QString("ff0000"), 2000);
+    layer.hide();
+    QTRY_VERIFY_WITH_TIMEOUT(pixel(middle) != "ff0000", 2000);
+}
+
+// While a picture is up, a click on it goes to the window under it, which takes the focus.
+void WaylandTest::aClickOnThePictureReachesTheWindowBelow()
+{
+    QVERIFY(openWindow("wl-below"));
+    QVERIFY(openWindow("wl-beside"));
+    const auto cleanup = qScopeGuard([] { closeWindows({"wl-below", "wl-beside"}); });
+    sway("[title=\"wl-beside\"] focus");
+    QTRY_VERIFY_WITH_TIMEOUT(swayWindow("wl-beside").focused, 5000);
+    const QRect below = swayWindow("wl-below").rect;
+    QVERIFY(!below.intersects(swayWindow("wl-beside").rect));
+
+    LayerSurface layer;
+    QVERIFY(layer.ok());
+    const QImage red = filled(QColor(255, 0, 0));
+    const QPoint at = below.center() - QPoint(40, 30);
+    QVERIFY(layer.show(red, at));
+    QTRY_COMPARE_WITH_TIMEOUT(pixel(below.center()), QString("ff0000"), 2000);
+    sway(QStringLiteral("seat seat0 cursor set %1 %2").arg(below.center().x()).arg(below.center().y()));
+    sway("seat seat0 cursor press button1");
+    sway("seat seat0 cursor release button1");
+    QTRY_VERIFY_WITH_TIMEOUT(swayWindow("wl-below").focused, 5000);
+    QCOMPARE(pixel(below.center()), QString("ff0000")); // the click came while the picture was up
+    layer.hide();
+}
+
+// Above a full-screen window too: the picture is in the layer above every window.
+void WaylandTest::pictureAboveAFullScreenWindow()
+{
+    QVERIFY(openWindow("wl-whole"));
+    const auto cleanup = qScopeGuard([] { closeWindows({"wl-whole"}); });
+    sway("[title=\"wl-whole\"] focus");
+    sway("[title=\"wl-whole\"] fullscreen enable");
+    QTRY_VERIFY_WITH_TIMEOUT(swayWindow("wl-whole").rect.topLeft() == QPoint(0, 0), 5000);
+    LayerSurface layer;
+    QVERIFY(layer.ok());
+    const QPoint at(300, 200), middle = at + QPoint(40, 30);
+    const QString before = pixel(middle);
+    QVERIFY(before != "ff0000");
+    QVERIFY(layer.show(filled(QColor(255, 0, 0)), at));
+    QTRY_COMPARE_WITH_TIMEOUT(pixel(middle), QString("ff0000"), 2000);
+    layer.hide();
+    QTRY_COMPARE_WITH_TIMEOUT(pixel(middle), before, 2000);
 }
 
 void WaylandTest::statusNamesTheSources()

@@ -172,7 +172,13 @@ namespace {
 // What Qt's reader would allocate to decode the whole picture: 16-bit PNGs at 8 bytes a pixel.
 qint64 wholeDecodeBytes(QIODevice &file, QSize stored)
 {
+    // From the file's start: reading the size has moved it on.
+    const qint64 was = file.pos();
+    if (was != 0 && !file.seek(0))
+        return 0;
     const QByteArray head = file.peek(25);
+    if (was != 0)
+        file.seek(was);
     const int bytesPerPixel = head.size() == 25 && head.startsWith("\x89PNG") && head.at(24) == 16 ? 8 : 4;
     return qint64(stored.width()) * stored.height() * bytesPerPixel;
 }

@@ -6,7 +6,8 @@
 #                                 full-screen native window (and flashes again after), swaylock hides
 #                                 them
 #   wayland.sh VANTREL native     without XWayland: the picture seen through the layer shell, no
-#                                 managed window, clicks pass, full screen and swaylock as above
+#                                 managed window, clicks pass, full screen and swaylock as above,
+#                                 two pictures of one size each seen as itself
 # A third argument runs a part only: `main` (all but what follows) or `more` (through XWayland:
 # asked for Wayland, and the idle time), so that the parts can run in sessions side by side.
 # Flashes are counted from the program's own log; what the screen shows is read with grim at the
@@ -87,10 +88,11 @@ red_samples() {
 
 # Whether a picture is seen at the centre within SECONDS, ending at the first: a busy machine slows
 # grim, and a 50 ms picture may fall between two captures of several flashes in a row.
-seen_red() {
-  local end=$((SECONDS + $1))
+seen_red() { seen_colour ff0000 "$1"; }
+seen_colour() {
+  local end=$((SECONDS + $2))
   while [ "$SECONDS" -lt "$end" ]; do
-    [ "$(grim -g "$centre 1x1" -t ppm - | tail -c 3 | od -An -tx1 | tr -d ' \n')" = ff0000 ] && return 0
+    [ "$(grim -g "$centre 1x1" -t ppm - | tail -c 3 | od -An -tx1 | tr -d ' \n')" = "$1" ] && return 0
   done
   return 1
 }
@@ -181,6 +183,20 @@ if [ "$part" != more ]; then
   [ "$red" -eq 0 ] || fail "$red red samples over swaylock"
   echo "swaylock: no picture seen while the program flashed $((after - before)) times"
   seen_red 90 || fail "no picture seen after swaylock"
+  stop
+fi
+
+if [ "$mode" = native ] && [ "$part" != more ]; then
+  # Two pictures of one size in turn: each is seen as itself, never the first one again.
+  home=$(make_home two "#IdleMinutes 0\n")
+  /usr/bin/convert -size 200x200 xc:lime "$home/Documents/QivPictures/green.png"
+  printf 'red.png\t1\ngreen.png\t1\n' >"$home/.config/vantrellist.txt"
+  [ "$(id -u)" -ne 0 ] || chown -R "$VANTREL_SWAY_USER" "$home"
+  start "$home" QT_QPA_PLATFORM=wayland
+  wait_for 90 bash -c "grep -q ' green.png\$' '$home/flash.log' 2>/dev/null" || fail "green.png never flashed: $(cat "$home/out.log")"
+  seen_colour 00ff00 120 || fail "green.png flashed, but never seen: $(grep -c . "$home/flash.log") flashes"
+  seen_red 120 || fail "red.png not seen again after green.png"
+  echo "one size: red.png and green.png each seen as itself"
   stop
 fi
 

@@ -1,0 +1,381 @@
+// The row-by-row PNG reader against Qt's own reader: every kind of PNG, parts of it, and parts made
+// smaller; and large PNGs of each kind flashing what is seen of them.
+#include "picture/PictureDecoder.h"
+#include "picture/PngRows.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+#include <functional>
+#include <utility>
+#include <zlib.h>
+
+using namespace vantrel;
+
+namespace {
+
+enum Colour
+{
+    Grey = 0,
+    Rgb = 2,
+    Palette = 3,
+    GreyAlpha = 4,
+    Rgba = 6
+};
+
+int channels(int colour)
+{
+    return colour == Grey || colour == Palette ? 1 : colour == GreyAlpha ? 2 : colour == Rgb ? 3 : 4;
+}
+
+// What a PNG holds: its kind, and each pixel's samples (at the PNG's depth; a palette index for a
+// palette), written a row at a time so that a large one never is in memory whole.
+struct PngSpec
+{
+    int width = 0, height = 0;
+    int colour = Rgb;
+    int depth = 8;
+    std::function<void(int x, int y, quint16 *samples)> pixel;
+    QByteArray palette;      // PLTE: three bytes an entry
+    QByteArray transparency; // tRNS as the PNG stores it
+};
+
+bool writePng(QIODevice &out, const PngSpec &spec)
+{
+    const auto chunk = [&out](const char *type, const QByteArray &data) {
+        QByteArray length(4, 0);
+        qToBigEndian<quint32>(quint32(data.size()), length.data());
+        const QByteArray body = QByteArray(type, 4) + data;
+        QByteArray crc(4, 0);
+        qToBigEndian<quint32>(
+            quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()))),
+            crc.data());
+        out.write(length + body + crc);
+    };
+    out.write("\x89PNG\r\n\x1a\n", 8);
+    QByteArray ihdr(13, 0);
+    qToBigEndian<quint32>(quint32(spec.width), ihdr.data());
+    qToBigEndian<quint32>(quint32(spec.height), ihdr.data() + 4);
+    ihdr[8] = char(spec.depth);
+    ihdr[9] = char(spec.colour);
+    chunk("IHDR", ihdr);
+    if (!spec.palette.isEmpty())
+        chunk("PLTE", spec.palette);
+    if (!spec.transparency.isEmpty())
+        chunk("tRNS", spec.transparency);
+    const int n = channels(spec.colour);
+    const qint64 bits = qint64(spec.width) * n * spec.depth;
+    QByteArray row(1 + int((bits + 7) / 8), 0); // filter 0, then the samples
+    quint16 samples[4];
+    z_stream z{};
+    deflateInit(&z, Z_BEST_SPEED);
+    QByteArray packed(1 << 16, 0);
+    const auto pump = [&](int flush) {
+        do {
+            z.next_out = reinterpret_cast<Bytef *>(packed.data());
+            z.avail_out = uInt(packed.size());
+            deflate(&z, flush);
+            const int made = packed.size() - int(z.avail_out);
+            if (made > 0)
+                chunk("IDAT", packed.left(made));
+        } while (z.avail_out == 0);
+    };
+    for (int y = 0; y < spec.height; ++y) {
+        row.fill(0);
+        row[0] = 0;
+        qint64 bit = 8;
+        for (int x = 0; x < spec.width; ++x) {
+            spec.pixel(x, y, samples);
+            for (int c = 0; c < n; ++c, bit += spec.depth) {
+                uchar *at = reinterpret_cast<uchar *>(row.data()) + bit / 8;
+                if (spec.depth == 16)
+                    qToBigEndian<quint16>(samples[c], at);
+                else if (spec.depth == 8)
+                    *at = uchar(samples[c]);
+                else
+                    *at |= uchar(samples[c] << (8 - spec.depth - bit % 8));
+            }
+        }
+        z.next_in = reinterpret_cast<Bytef *>(row.data());
+        z.avail_in = uInt(row.size());
+        pump(Z_NO_FLUSH);
+    }
+    pump(Z_FINISH);
+    deflateEnd(&z);
+    chunk("IEND", {});
+    return true;
+}
+
+QByteArray png(const PngSpec &spec)
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    writePng(out, spec);
+    return out.data();
+}
+
+// Samples that differ from pixel to pixel, row to row and channel to channel, every value of the depth
+// taken somewhere (0 and the most among them).
+quint16 sample(int x, int y, int c, int depth)
+{
+    const int most = (1 << depth) - 1;
+    return quint16((x * 37 + y * 101 + c * 53 + x * y) % (most + 1));
+}
+
+PngSpec kind(int colour, int depth, int width = 43, int height = 29)
+{
+    PngSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.colour = colour;
+    spec.depth = depth;
+    const int n = channels(colour);
+    spec.pixel = [n, depth](int x, int y, quint16 *s) {
+        for (int c = 0; c < n; ++c)
+            s[c] = sample(x, y, c, depth);
+    };
+    if (colour == Palette)
+        for (int i = 0; i < (1 << depth); ++i)
+            spec.palette += QByteArray(1, char(i * 7)) + char(255 - i * 3) + char(i * 13 + 5);
+    return spec;
+}
+
+QImage qtReads(const QByteArray &bytes)
+{
+    return QImage::fromData(bytes, "PNG").convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage rowsRead(const QByteArray &bytes, const QRect &clip, const QSize &size)
+{
+    QBuffer file;
+    file.setData(bytes);
+    file.open(QIODevice::ReadOnly);
+    if (!PngRows::readable(file))
+        return {};
+    return PngRows::read(file, clip, size);
+}
+
+// Where two images differ by more than `within` in a channel; colour is not compared where both are
+// fully transparent. Empty when they agree.
+QString difference(const QImage &a, const QImage &b, int within)
+{
+    if (a.size() != b.size() || a.isNull())
+        return QStringLiteral("%1x%2 against %3x%4")
+            .arg(a.width())
+            .arg(a.height())
+            .arg(b.width())
+            .arg(b.height());
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            const bool clear = qAlpha(p) == 0 && qAlpha(q) == 0;
+            if (std::abs(qAlpha(p) - qAlpha(q)) > within ||
+                (!clear &&
+                 (std::abs(qRed(p) - qRed(q)) > within || std::abs(qGreen(p) - qGreen(q)) > within ||
+                  std::abs(qBlue(p) - qBlue(q)) > within)))
+                return QStringLiteral("at %1,%2: %3 against %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(p, 8, 16, QLatin1Char('0'))
+                    .arg(q, 8, 16, QLatin1Char('0'));
+        }
+    return {};
+}
+
+// Each pixel of `part` of `image` averaged over the blocks of `factor` x `factor` it is made of.
+QImage averaged(const QImage &image, const QRect &part, int factor)
+{
+    QImage out(part.size() / factor, QImage::Format_ARGB32);
+    for (int oy = 0; oy < out.height(); ++oy)
+        for (int ox = 0; ox < out.width(); ++ox) {
+            int sum[4] = {};
+            for (int y = 0; y < factor; ++y)
+                for (int x = 0; x < factor; ++x) {
+                    const QRgb p = image.pixel(part.x() + ox * factor + x, part.y() + oy * factor + y);
+                    sum[0] += qRed(p), sum[1] += qGreen(p), sum[2] += qBlue(p), sum[3] += qAlpha(p);
+                }
+            const int n = factor * factor;
+            out.setPixel(ox, oy, qRgba(sum[0] / n, sum[1] / n, sum[2] / n, sum[3] / n));
+        }
+    return out;
+}
+
+// A large picture's colour at a pixel: blocks of 100 x 100, each of its own.
+int block(int x, int y, int c)
+{
+    return (x / 100 * 40 + y / 100 * 17 + c * 90) % 256;
+}
+
+} // namespace
+
+class ReadersTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void everyKindOfPng_data();
+    void everyKindOfPng();
+    void partsAndSmallerParts_data();
+    void partsAndSmallerParts();
+    void whatTheReaderRefuses();
+    void largePngsFlashWhatIsSeen_data();
+    void largePngsFlashWhatIsSeen();
+};
+
+void ReadersTest::everyKindOfPng_data()
+{
+    QTest::addColumn<int>("colour");
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<QByteArray>("transparency");
+    for (const int depth : {1, 2, 4, 8, 16})
+        QTest::addRow("grey, %d bits", depth) << int(Grey) << depth << QByteArray();
+    QTest::newRow("grey, one of them transparent") << int(Grey) << 8 << QByteArray("\0\x2a", 2);
+    for (const int depth : {8, 16})
+        QTest::addRow("grey and alpha, %d bits", depth) << int(GreyAlpha) << depth << QByteArray();
+    for (const int depth : {8, 16})
+        QTest::addRow("RGB, %d bits", depth) << int(Rgb) << depth << QByteArray();
+    QTest::newRow("RGB, one colour transparent") << int(Rgb) << 8 << QByteArray("\0\0\0\x35\0\x6a", 6);
+    for (const int depth : {8, 16})
+        QTest::addRow("RGBA, %d bits", depth) << int(Rgba) << depth << QByteArray();
+    for (const int depth : {1, 2, 4, 8})
+        QTest::addRow("palette, %d bits", depth) << int(Palette) << depth << QByteArray();
+    QTest::newRow("palette, some entries translucent")
+        << int(Palette) << 8 << QByteArray("\0\x40\x80\xc0\xff\x10", 6);
+}
+
+// Read whole at its own size, every kind of PNG gives what Qt's reader gives, but for the rounding of
+// 16 bits to 8.
+void ReadersTest::everyKindOfPng()
+{
+    QFETCH(int, colour);
+    QFETCH(int, depth);
+    QFETCH(QByteArray, transparency);
+    PngSpec spec = kind(colour, depth);
+    spec.transparency = transparency;
+    const QByteArray bytes = png(spec);
+    const QImage qt = qtReads(bytes);
+    QVERIFY(!qt.isNull());
+    const QRect all(0, 0, spec.width, spec.height);
+    const QImage rows = rowsRead(bytes, all, all.size());
+    QVERIFY2(!rows.isNull(), "not read");
+    const QString wrong = difference(rows, qt, depth == 16 ? 1 : 0);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+void ReadersTest::partsAndSmallerParts_data()
+{
+    QTest::addColumn<QRect>("clip");
+    QTest::addColumn<int>("factor");
+    QTest::newRow("all of it") << QRect(0, 0, 90, 60) << 1;
+    QTest::newRow("a part off the middle") << QRect(17, 11, 40, 30) << 1;
+    QTest::newRow("a strip at the right") << QRect(71, 0, 19, 60) << 1;
+    QTest::newRow("a strip at the bottom") << QRect(0, 52, 90, 8) << 1;
+    QTest::newRow("one pixel") << QRect(89, 59, 1, 1) << 1;
+    QTest::newRow("a part at half its size") << QRect(17, 11, 40, 30) << 2;
+    QTest::newRow("a part at a third of its size") << QRect(5, 3, 81, 57) << 3;
+}
+
+// A part is the part of the picture Qt reads, from where it lies; made smaller, each pixel is the
+// average of those it covers.
+void ReadersTest::partsAndSmallerParts()
+{
+    QFETCH(QRect, clip);
+    QFETCH(int, factor);
+    for (const auto &[colour, depth] :
+         {std::pair{int(Rgb), 8}, std::pair{int(Rgba), 16}, std::pair{int(GreyAlpha), 8}}) {
+        const QByteArray bytes = png(kind(colour, depth, 90, 60));
+        const QImage qt = qtReads(bytes);
+        const QImage expected = factor == 1 ? qt.copy(clip) : averaged(qt, clip, factor);
+        const QImage rows = rowsRead(bytes, clip, clip.size() / factor);
+        const QString wrong = difference(rows, expected, depth == 16 ? 1 : 0);
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("colour type %1: %2").arg(colour).arg(wrong)));
+    }
+}
+
+// Nothing larger than the part, no part beyond the picture, no interlaced PNG (which only a whole
+// picture can be read of), nothing that is no PNG: a null image, never a crash.
+void ReadersTest::whatTheReaderRefuses()
+{
+    const QByteArray bytes = png(kind(Rgb, 8, 90, 60));
+    QVERIFY(!rowsRead(bytes, QRect(0, 0, 90, 60), QSize(90, 60)).isNull());
+    QVERIFY(rowsRead(bytes, QRect(0, 0, 40, 30), QSize(41, 30)).isNull());
+    QVERIFY(rowsRead(bytes, QRect(60, 40, 31, 20), QSize(31, 20)).isNull());
+    QVERIFY(rowsRead(bytes, QRect(0, 0, 0, 30), QSize(0, 30)).isNull());
+    QByteArray interlaced = bytes;
+    interlaced[28] = 1;
+    QBuffer file(&interlaced);
+    file.open(QIODevice::ReadOnly);
+    QVERIFY(!PngRows::readable(file));
+    QVERIFY(rowsRead(bytes.left(bytes.size() / 2), QRect(0, 0, 90, 60), QSize(90, 60)).isNull());
+    QVERIFY(rowsRead("GIF89a", QRect(0, 0, 1, 1), QSize(1, 1)).isNull());
+}
+
+void ReadersTest::largePngsFlashWhatIsSeen_data()
+{
+    QTest::addColumn<int>("colour");
+    QTest::addColumn<QRect>("seen"); // at its own size; empty: all of it, at a third of its size
+    QTest::newRow("RGB, a part at its own size") << int(Rgb) << QRect(1234, 567, 1000, 700);
+    QTest::newRow("grey and alpha, a part at its own size") << int(GreyAlpha) << QRect(2345, 876, 1000, 700);
+    QTest::newRow("grey and alpha, at a third of its size") << int(GreyAlpha) << QRect();
+    QTest::newRow("RGBA, a part at its own size") << int(Rgba) << QRect(3001, 1200, 1000, 700);
+}
+
+// 16 bits a channel and 4200 x 2100: past what Qt's reader may decode whole, read a row at a time
+// (which keeps each sample's high byte, where Qt's reader rounds: 0x80ff is 0x80 here, 0x81 there).
+// Each kind flashes, and what it shows is the part of the picture that is seen.
+void ReadersTest::largePngsFlashWhatIsSeen()
+{
+    QFETCH(int, colour);
+    QFETCH(QRect, seen);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("large.png");
+    PngSpec spec;
+    spec.width = 4200;
+    spec.height = 2100;
+    spec.colour = colour;
+    spec.depth = 16;
+    const int n = channels(colour);
+    const bool grey = colour == GreyAlpha;
+    spec.pixel = [n, grey](int x, int y, quint16 *s) {
+        for (int c = 0; c < n; ++c)
+            s[c] = quint16(block(x, y, c) << 8 | 0xff);
+        s[n - 1] = grey || n == 4 ? 0xffff : s[n - 1]; // opaque, its alpha last
+    };
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(writePng(file, spec));
+    file.close();
+    QVERIFY(qint64(spec.width) * spec.height * 8 > PictureDecoder::kRowByRowBytes);
+
+    const bool part = !seen.isEmpty();
+    const QSize drawn = part ? QSize(4200, 2100) : QSize(1400, 700);
+    std::function<QRect(QSize)> seenPart;
+    if (part)
+        seenPart = [&](QSize) { return seen; };
+    const PictureDecoder::Decoded d = PictureDecoder::load(
+        path, [&](QSize) { return drawn; }, seenPart);
+    QCOMPARE(d.size, QSize(4200, 2100));
+    QVERIFY2(!d.pixels.isNull(), "nothing to flash");
+    const QRect shown = part ? seen : QRect(QPoint(), drawn);
+    QCOMPARE(d.part, shown);
+    QCOMPARE(d.pixels.size(), shown.size());
+    // Each block's middle, in the picture's own pixels.
+    const int scale = part ? 1 : 3;
+    for (int by = 50; by < 2100; by += 100)
+        for (int bx = 50; bx < 4200; bx += 100) {
+            const QPoint at = QPoint(bx, by) / scale - shown.topLeft();
+            if (!QRect(QPoint(), shown.size()).contains(at))
+                continue;
+            const int r = block(bx, by, 0), g = grey ? r : block(bx, by, 1), b = grey ? r : block(bx, by, 2);
+            QVERIFY2(d.pixels.pixel(at) == qRgb(r, g, b),
+                     qPrintable(QStringLiteral("at %1,%2 of the picture: %3, not %4")
+                                    .arg(bx)
+                                    .arg(by)
+                                    .arg(d.pixels.pixel(at), 8, 16, QLatin1Char('0'))
+                                    .arg(qRgb(r, g, b), 8, 16, QLatin1Char('0'))));
+        }
+}
+
+QTEST_MAIN(ReadersTest)
+#include "tst_readers.moc"
