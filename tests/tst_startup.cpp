@@ -74,6 +74,8 @@ private slots:
     void relativeConfigHomeIsIgnored();
     void socketGivesNothingAway();
     void secondStartGetsThroughACrowd();
+    void endsWithConnectionsOpen();
+    void homeCacheFolderIsPutRight();
     void settingsFileThatCannotBeReadIsKept_data();
     void settingsFileThatCannotBeReadIsKept();
     void commandLine_data();
@@ -687,6 +689,39 @@ void StartupTest::runtimeFolderIsPrivate()
     QCOMPARE(SingleInstance::standardFolder(), ours);
 }
 
+// The last place, the program's own folder in the home folder's cache, is always had: found open to
+// others (made under an older umask), it is made private rather than left with no lock at all, which
+// would let a second copy run beside the first.
+void StartupTest::homeCacheFolderIsPutRight()
+{
+    QTemporaryDir home;
+    const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR"), homeBefore = qgetenv("HOME"),
+                     cacheBefore = qgetenv("XDG_CACHE_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("XDG_RUNTIME_DIR", runtimeBefore);
+        qputenv("HOME", homeBefore);
+        qputenv("XDG_CACHE_HOME", cacheBefore);
+    });
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString ours = home.filePath(".cache/vantrel");
+    QVERIFY(QDir().mkpath(ours));
+    for (const char *cache : {"", "/.cache"}) {
+        QCOMPARE(::chmod(QFile::encodeName(ours).constData(), 0755), 0);
+        if (*cache)
+            qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path() + cache));
+        else
+            qunsetenv("XDG_CACHE_HOME");
+        QCOMPARE(SingleInstance::standardFolder(), ours);
+        QCOMPARE(QFileInfo(ours).permissions() & 0x0077, QFileDevice::Permissions());
+    }
+    // A link there is still no folder of ours.
+    QVERIFY(QDir(ours).removeRecursively());
+    QVERIFY(QDir().mkpath(home.filePath("elsewhere")));
+    QVERIFY(QFile::link(home.filePath("elsewhere"), ours));
+    QCOMPARE(SingleInstance::standardFolder(), QString());
+}
+
 // Connections that say nothing are dropped after a moment, and only a few are kept at a time: a real
 // second start still gets its answer. One that another user answers is not believed.
 void StartupTest::socketGivesNothingAway()
@@ -732,6 +767,37 @@ void StartupTest::socketGivesNothingAway()
     QVERIFY(!victim.askFirstToShow(1000));
     fake.kill();
     fake.waitForFinished();
+}
+
+// The program may end while connections are still open (a second start at the moment of quitting):
+// the running copy's end closes them without touching what it has already let go.
+void StartupTest::endsWithConnectionsOpen()
+{
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<QLocalSocket>> open;
+    {
+        SingleInstance first(dir.path(), SingleInstance::displayKey(":8"));
+        QVERIFY(first.claim());
+        for (int i = 0; i < 3; ++i) {
+            open.push_back(std::make_unique<QLocalSocket>());
+            open.back()->connectToServer(first.socketPath());
+            QVERIFY(open.back()->waitForConnected(5000));
+        }
+        open.back()->write("sh");
+        open.back()->flush();
+        // Answered after them, so they were taken by the running copy, not merely queued.
+        QLocalSocket asking;
+        asking.connectToServer(first.socketPath());
+        QVERIFY(asking.waitForConnected(5000));
+        asking.write("show\n");
+        QTRY_VERIFY_WITH_TIMEOUT(asking.canReadLine() || (asking.waitForReadyRead(10), asking.canReadLine()),
+                                 5000);
+        QCOMPARE(asking.readLine(), QByteArray("shown\n"));
+        for (const auto &s : open)
+            QCOMPARE(s->state(), QLocalSocket::ConnectedState);
+    }
+    for (const auto &s : open)
+        QTRY_COMPARE_WITH_TIMEOUT(s->state(), QLocalSocket::UnconnectedState, 5000);
 }
 
 // A thousand connections of the same user that say nothing, or never finish saying it, keep no second

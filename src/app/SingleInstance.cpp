@@ -69,8 +69,9 @@ namespace {
 
 // A folder only this user can use: owned by us, no one else's to enter, and no symbolic link that
 // someone else may point elsewhere. Made when missing; one that is there already is taken as it is or
-// not at all, since the mode of a folder someone else made is not ours to change.
-bool privateFolder(const QString &path, bool make)
+// not at all, since the mode of a folder someone else made is not ours to change. Only `ours`, the
+// program's own in the user's own home, is put right when found open to others.
+bool privateFolder(const QString &path, bool make, bool ours = false)
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat st;
@@ -84,7 +85,11 @@ bool privateFolder(const QString &path, bool make)
         if (::lstat(name.constData(), &st) != 0)
             return false;
     }
-    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 0777) == 0700;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        return false;
+    if ((st.st_mode & 0777) != 0700 && ours)
+        return ::chmod(name.constData(), 0700) == 0;
+    return (st.st_mode & 0777) == 0700;
 }
 
 } // namespace
@@ -97,16 +102,13 @@ QString SingleInstance::standardFolder()
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (QDir::isAbsolutePath(runtime) && privateFolder(runtime, false))
         return runtime;
-    QStringList caches;
-    if (const QString cache = qEnvironmentVariable("XDG_CACHE_HOME"); QDir::isAbsolutePath(cache))
-        caches << QDir::cleanPath(cache);
-    caches << QDir::home().filePath(QStringLiteral(".cache"));
-    for (const QString &cache : caches) {
-        const QString folder = QDir(cache).filePath(QStringLiteral("vantrel"));
-        if (privateFolder(folder, true))
+    const QString home = QDir::home().filePath(QStringLiteral(".cache/vantrel"));
+    if (const QString cache = qEnvironmentVariable("XDG_CACHE_HOME"); QDir::isAbsolutePath(cache)) {
+        const QString folder = QDir(QDir::cleanPath(cache)).filePath(QStringLiteral("vantrel"));
+        if (folder != home && privateFolder(folder, true))
             return folder;
     }
-    return {};
+    return privateFolder(home, true, true) ? home : QString();
 }
 
 QString SingleInstance::displayKey(const QByteArray &display)

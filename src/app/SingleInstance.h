@@ -47,8 +47,9 @@ private:
 
     QString m_base;
     QLockFile m_lock;
-    std::unique_ptr<QLocalServer> m_server;
+    // Before the server: its end closes the connections still open, whose handlers take them off it.
     QList<QPointer<QLocalSocket>> m_waiting; // same-user connections not answered yet, oldest first
+    std::unique_ptr<QLocalServer> m_server;
 };
 
 } // namespace vantrel
