@@ -1,5 +1,6 @@
 #include "core/BuildInfo.h"
 #include "support/RecordingPrompter.h"
+#include "support/TestFiles.h"
 #include "support/TinyHttpServer.h"
 #include "update/SelfTest.h"
 #include "update/UpdateDocument.h"
@@ -229,6 +230,8 @@ void UpdateTest::noBrowserGivesTheAddress()
 
 // xdg-open is there but finds no program for the address (or cannot start): its exit status says so,
 // and the user is given the address to copy, from OK and from Go to Website alike.
+constexpr int kStaysThenFails = 100;
+
 void UpdateTest::openerThatFindsNothingGivesTheAddress_data()
 {
     QTest::addColumn<int>("choice");
@@ -238,6 +241,10 @@ void UpdateTest::openerThatFindsNothingGivesTheAddress_data()
     QTest::newRow("Go to Website, no method available") << 2 << 3 << BuildInfo::WebSite();
     QTest::newRow("OK, opened") << 0 << 0 << BuildInfo::DownloadPage();
     QTest::newRow("OK, an opener that cannot start") << 0 << -1 << BuildInfo::DownloadPage();
+    // Where xdg-open knows no desktop it runs the browser itself and ends with it, maybe hours later
+    // and not with 0: still running after a moment, it has opened the address.
+    QTest::newRow("OK, a browser that runs and then fails")
+        << 0 << kStaysThenFails << BuildInfo::DownloadPage();
 }
 
 void UpdateTest::openerThatFindsNothingGivesTheAddress()
@@ -250,13 +257,24 @@ void UpdateTest::openerThatFindsNothingGivesTheAddress()
     QFile opener(bin.filePath("xdg-open"));
     QVERIFY(opener.open(QIODevice::WriteOnly));
     // -1: an interpreter that is not there, so the opener fails to start at all.
-    opener.write(QStringLiteral(
-                     "#!%3\nprintf '%s' \"$1\" > '%1.tmp' && mv '%1.tmp' '%1'\n"
-                     "[ %2 -eq 0 ] || echo 'xdg-open: no method available for opening '\"$1\" >&2\nexit %2\n")
-                     .arg(called)
-                     .arg(exitStatus)
-                     .arg(exitStatus < 0 ? bin.filePath("no-such-shell") : QString("/bin/sh"))
-                     .toUtf8());
+    const QString release = bin.filePath("release");
+    opener.write(
+        QStringLiteral(
+            "#!%3\nprintf '%s' \"$1\" > '%1.tmp' && mv '%1.tmp' '%1'\n"
+            "if [ %2 -eq %5 ]; then while [ ! -e '%4' ]; do sleep 0.05; done; : > '%4.ended'; exit 1; fi\n"
+            "[ %2 -eq 0 ] || echo 'xdg-open: no method available for opening '\"$1\" >&2\nexit %2\n")
+            .arg(called)
+            .arg(exitStatus)
+            .arg(exitStatus < 0 ? bin.filePath("no-such-shell") : QString("/bin/sh"), release)
+            .arg(kStaysThenFails)
+            .toUtf8());
+    // Its folder goes at the end: the opener that stays must have ended by then.
+    const auto released = qScopeGuard([&] {
+        if (exitStatus != kStaysThenFails)
+            return;
+        test::writeFile(release, "");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(release + ".ended"), 10000);
+    });
     opener.close();
     QVERIFY(opener.setPermissions(opener.permissions() | QFile::ExeOwner));
     const QByteArray oldPath = qgetenv("PATH");
@@ -267,6 +285,8 @@ void UpdateTest::openerThatFindsNothingGivesTheAddress()
     server.body = "<CurrentVersion>99.0</CurrentVersion><Free>yes</Free>";
     RealOpenerPrompter prompter;
     prompter.choices = {choice};
+    // An opener that ends at once is heard however busy the machine.
+    prompter.openerVerdictMs = exitStatus == kStaysThenFails ? 200 : 600000;
     UpdateWindow w(QUrl(server.url()), prompter);
     QVERIFY(runUntilClosed(w));
     if (exitStatus >= 0) {
@@ -275,10 +295,12 @@ void UpdateTest::openerThatFindsNothingGivesTheAddress()
         QVERIFY(argument.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(argument.readAll()), address);
     }
-    // Told only once the opener has ended, by what it said.
+    // Told once the opener has ended, by what it said, or once it is still running after a moment.
     QTRY_COMPARE_WITH_TIMEOUT(prompter.results.size(), 1, 10000);
-    QCOMPARE(prompter.results.first(), exitStatus == 0);
-    if (exitStatus == 0) {
+    QCOMPARE(prompter.results.first(), exitStatus == 0 || exitStatus == kStaysThenFails);
+    if (exitStatus == kStaysThenFails)
+        QVERIFY(!QFile::exists(release));
+    if (exitStatus == 0 || exitStatus == kStaysThenFails) {
         QVERIFY(prompter.shown.isEmpty());
         return;
     }

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTimer>
 #include <memory>
 
 namespace vantrel {
@@ -78,21 +79,29 @@ void Prompter::openUrl(const QUrl &url, std::function<void(bool opened)> done)
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
     auto pending = std::make_shared<std::function<void(bool)>>(std::move(done));
-    const auto finish = [process, pending](bool opened) {
-        process->deleteLater();
+    const auto tell = [pending](bool opened) {
         if (!*pending)
             return;
-        const std::function<void(bool)> tell = std::move(*pending);
+        const std::function<void(bool)> told = std::move(*pending);
         *pending = nullptr;
-        tell(opened);
+        told(opened);
     };
-    QObject::connect(process, &QProcess::finished, process, [finish](int code, QProcess::ExitStatus status) {
-        finish(status == QProcess::NormalExit && code == 0);
-    });
-    QObject::connect(process, &QProcess::errorOccurred, process, [finish](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            finish(false);
-    });
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, tell](int code, QProcess::ExitStatus status) {
+                         process->deleteLater();
+                         tell(status == QProcess::NormalExit && code == 0);
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, tell](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart) {
+                             process->deleteLater();
+                             tell(false);
+                         }
+                     });
+    // Where xdg-open knows no desktop it runs the browser itself and ends only with it, hours later
+    // perhaps, and not always with 0: one still running after a moment has handed the address on. It
+    // finds nothing to open it with at once.
+    QTimer::singleShot(openerVerdictMs, process, [tell] { tell(true); });
     process->start(opener, {url.toString(QUrl::FullyEncoded)});
 }
 

@@ -57,7 +57,10 @@ public:
     // Hands an address to the desktop: a web page to the browser, mailto: to the mail program. Returns
     // at once; `done` hears later whether it was opened: false when no opener could be started, or
     // the opener ended with a failure (xdg-open finding no program for the address, say).
+    // An opener still running after `openerVerdictMs` has handed the address on (xdg-open that runs
+    // the browser itself ends only with it).
     virtual void openUrl(const QUrl &url, std::function<void(bool opened)> done);
+    int openerVerdictMs = 3000;
 
     virtual void beep();
 };
