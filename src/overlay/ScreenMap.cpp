@@ -33,40 +33,63 @@ struct Native
     QList<double> hz; // each monitor's refresh rate; 0 where not told
 };
 
-// The refresh rate of the mode each of `outputs` shows, the slowest of them; 0 when none tells.
-double rateOfOutputs(xcb_connection_t *c, const xcb_randr_output_t *outputs, int count,
-                     xcb_randr_get_screen_resources_current_reply_t *resources)
+// The refresh rate of the mode a CRTC shows; 0 when not told.
+double rateOfMode(xcb_randr_mode_t mode, xcb_randr_get_screen_resources_current_reply_t *resources)
 {
-    if (!resources)
-        return 0;
     const xcb_randr_mode_info_t *modes = xcb_randr_get_screen_resources_current_modes(resources);
     const int modeCount = xcb_randr_get_screen_resources_current_modes_length(resources);
-    double slowest = 0;
-    for (int i = 0; i < count; ++i) {
-        xcb_randr_get_output_info_reply_t *output = xcb_randr_get_output_info_reply(
-            c, xcb_randr_get_output_info(c, outputs[i], resources->config_timestamp), nullptr);
-        const xcb_randr_crtc_t crtc = output ? output->crtc : XCB_NONE;
-        free(output);
-        if (crtc == XCB_NONE)
+    for (int m = 0; m < modeCount; ++m) {
+        if (modes[m].id != mode || modes[m].htotal == 0 || modes[m].vtotal == 0)
             continue;
-        xcb_randr_get_crtc_info_reply_t *info = xcb_randr_get_crtc_info_reply(
-            c, xcb_randr_get_crtc_info(c, crtc, resources->config_timestamp), nullptr);
-        const xcb_randr_mode_t mode = info ? info->mode : XCB_NONE;
-        free(info);
-        for (int m = 0; m < modeCount; ++m) {
-            if (modes[m].id != mode || modes[m].htotal == 0 || modes[m].vtotal == 0)
-                continue;
-            double lines = modes[m].vtotal;
-            if (modes[m].mode_flags & XCB_RANDR_MODE_FLAG_DOUBLE_SCAN)
-                lines *= 2;
-            if (modes[m].mode_flags & XCB_RANDR_MODE_FLAG_INTERLACE)
-                lines /= 2;
-            const double hz = modes[m].dot_clock / (double(modes[m].htotal) * lines);
-            if (hz > 0 && (slowest == 0 || hz < slowest))
-                slowest = hz;
-        }
+        double lines = modes[m].vtotal;
+        if (modes[m].mode_flags & XCB_RANDR_MODE_FLAG_DOUBLE_SCAN)
+            lines *= 2;
+        if (modes[m].mode_flags & XCB_RANDR_MODE_FLAG_INTERLACE)
+            lines /= 2;
+        return modes[m].dot_clock / (double(modes[m].htotal) * lines);
     }
-    return slowest;
+    return 0;
+}
+
+// For each monitor's outputs, the refresh rate of the slowest mode they show; 0 when none tells. All
+// outputs are asked at once, then all their CRTCs: two round trips however many monitors there are,
+// this being read shortly before every flash.
+QList<double> ratesOfOutputs(xcb_connection_t *c, const QList<QList<xcb_randr_output_t>> &outputs,
+                             xcb_randr_get_screen_resources_current_reply_t *resources)
+{
+    QList<double> rates(outputs.size(), 0.0);
+    if (!resources)
+        return rates;
+    QList<xcb_randr_get_output_info_cookie_t> outputCookies;
+    for (const QList<xcb_randr_output_t> &mine : outputs)
+        for (const xcb_randr_output_t output : mine)
+            outputCookies.append(xcb_randr_get_output_info(c, output, resources->config_timestamp));
+    QList<xcb_randr_crtc_t> crtcs;
+    for (const auto &cookie : outputCookies) {
+        xcb_randr_get_output_info_reply_t *output = xcb_randr_get_output_info_reply(c, cookie, nullptr);
+        crtcs.append(output ? output->crtc : XCB_NONE);
+        free(output);
+    }
+    QList<xcb_randr_get_crtc_info_cookie_t> crtcCookies;
+    for (const xcb_randr_crtc_t crtc : crtcs)
+        if (crtc != XCB_NONE)
+            crtcCookies.append(xcb_randr_get_crtc_info(c, crtc, resources->config_timestamp));
+    QList<double> crtcRates;
+    for (const auto &cookie : crtcCookies) {
+        xcb_randr_get_crtc_info_reply_t *info = xcb_randr_get_crtc_info_reply(c, cookie, nullptr);
+        crtcRates.append(info ? rateOfMode(info->mode, resources) : 0);
+        free(info);
+    }
+    int output = 0, crtc = 0;
+    for (int m = 0; m < outputs.size(); ++m)
+        for (int i = 0; i < outputs[m].size(); ++i, ++output) {
+            if (crtcs[output] == XCB_NONE)
+                continue;
+            const double hz = crtcRates[crtc++];
+            if (hz > 0 && (rates[m] == 0 || hz < rates[m]))
+                rates[m] = hz;
+        }
+    return rates;
 }
 
 // With `rates`, also each monitor's refresh rate, for a few more round trips.
@@ -83,24 +106,32 @@ Native nativeScreens(bool rates)
     const auto monitorsCookie = xcb_randr_get_monitors(c, root, 1);
     const auto areaCookie =
         xcb_get_property(c, 0, root, X11::atom(c, "_NET_WORKAREA"), XCB_ATOM_CARDINAL, 0, 4);
+    const auto resourcesCookie = rates ? xcb_randr_get_screen_resources_current(c, root)
+                                       : xcb_randr_get_screen_resources_current_cookie_t{0};
     xcb_randr_get_monitors_reply_t *monitors = xcb_randr_get_monitors_reply(c, monitorsCookie, nullptr);
     xcb_randr_get_screen_resources_current_reply_t *resources =
-        rates ? xcb_randr_get_screen_resources_current_reply(
-                    c, xcb_randr_get_screen_resources_current(c, root), nullptr)
-              : nullptr;
+        rates ? xcb_randr_get_screen_resources_current_reply(c, resourcesCookie, nullptr) : nullptr;
     if (monitors) {
+        QList<QRect> rects;
+        QList<bool> primary;
+        QList<QList<xcb_randr_output_t>> outputs;
         for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors); it.rem;
              xcb_randr_monitor_info_next(&it)) {
-            const QRect r(it.data->x, it.data->y, it.data->width, it.data->height);
-            // Qt tells a monitor's rate only for some layouts; the mode its outputs show tells it always.
-            const double hz = rateOfOutputs(c, xcb_randr_monitor_info_outputs(it.data),
-                                            xcb_randr_monitor_info_outputs_length(it.data), resources);
-            if (it.data->primary) {
-                n.monitors.prepend(r);
-                n.hz.prepend(hz);
+            rects.append(QRect(it.data->x, it.data->y, it.data->width, it.data->height));
+            primary.append(it.data->primary);
+            const xcb_randr_output_t *first = xcb_randr_monitor_info_outputs(it.data);
+            outputs.append(
+                QList<xcb_randr_output_t>(first, first + xcb_randr_monitor_info_outputs_length(it.data)));
+        }
+        // Qt tells a monitor's rate only for some layouts; the mode its outputs show tells it always.
+        const QList<double> hz = ratesOfOutputs(c, outputs, resources);
+        for (int m = 0; m < rects.size(); ++m) {
+            if (primary[m]) {
+                n.monitors.prepend(rects[m]);
+                n.hz.prepend(hz[m]);
             } else {
-                n.monitors.append(r);
-                n.hz.append(hz);
+                n.monitors.append(rects[m]);
+                n.hz.append(hz[m]);
             }
         }
     }
