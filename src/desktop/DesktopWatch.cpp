@@ -145,8 +145,8 @@ DesktopWatch::Sources DesktopWatch::sources() const
     // The X server tells no other program of it.
     const QString unheard =
         x11 && !xwayland
-            ? QStringLiteral("; never heard: a program that only suspends the X11 screen saver (a video "
-                             "player in a window)")
+            ? QStringLiteral(" (a program that only suspends the X11 screen saver, such as a video "
+                             "player in a window, cannot be heard)")
             : QString();
     s.lock = orNotHere(lock);
     s.screenSaver = orNotHere(saver);
