@@ -215,16 +215,10 @@ struct InstalledOnly
     // Every name the program listens to on the session bus.
     static QStringList sessionNames()
     {
-        return {"org.freedesktop.ScreenSaver",
-                "org.gnome.ScreenSaver",
-                "org.xfce.ScreenSaver",
-                "org.cinnamon.ScreenSaver",
-                "org.mate.ScreenSaver",
-                "org.gnome.SessionManager",
-                "org.mate.SessionManager",
-                "org.freedesktop.PowerManagement",
-                "org.freedesktop.PowerManagement.Inhibit",
-                "org.gnome.Mutter.IdleMonitor",
+        return {"org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver", "org.xfce.ScreenSaver",
+                "org.cinnamon.ScreenSaver", "org.mate.ScreenSaver", "org.gnome.SessionManager",
+                "org.mate.SessionManager", "org.freedesktop.PowerManagement",
+                "org.freedesktop.PowerManagement.Inhibit", "org.gnome.Mutter.IdleMonitor",
                 // Asked by Qt for the tray icon.
                 "org.kde.StatusNotifierWatcher"};
     }
