@@ -169,6 +169,7 @@ private slots:
     void aboutBox();
     void wordsWindowFromTheKeyboard();
     void longPhrasesInTheWordsWindow();
+    void untouchedLongPhrasesAreSavedWhole();
     void helpAndAboutCloseFromTheKeyboard_data();
     void helpAndAboutCloseFromTheKeyboard();
     void enablingFollowsTheFrontWindow();
@@ -963,7 +964,7 @@ void UiTest::longPhrasesInTheWordsWindow()
     QVERIFY(flashed[1].size() <= kMostPhraseCharacters && paragraph.startsWith(flashed[1]));
     r.choose(r.bar1(), "MessagesWords");
     WordsWindow *words = r.app.openWords();
-    QCOMPARE(words->list()->item(1)->text(), flashed[1]);
+    QCOMPARE(words->list()->item(1)->text(), paragraph);
     QCOMPARE(test::readFile(wordsFile), before);
     words->list()->setCurrentRow(0);
     words->removeButton()->click();
@@ -994,6 +995,60 @@ void UiTest::longPhrasesInTheWordsWindow()
     const FlashInputs inputs = r.app.overlay()->currentInputs();
     QVERIFY(std::all_of(inputs.phrases.begin(), inputs.phrases.end(),
                         [](const QString &p) { return p.size() <= kMostPhraseCharacters; }));
+
+    // One letter longer than a phrase holds would be cut to nothing: neither an edit nor Add takes it.
+    const QString marked = "e" + QString(QChar(0x0301)).repeated(kMostPhraseCharacters + 5);
+    words->list()->item(0)->setText(marked);
+    r.settle();
+    QCOMPARE(words->list()->count(), 1);
+    QCOMPARE(words->list()->item(0)->text(), added);
+    QVERIFY2(notice->text().contains("left as it was"), qPrintable(notice->text()));
+    QCOMPARE(test::readFile(wordsFile), (added + "\t1\n").toUtf8());
+    words->newPhrase()->setText(marked);
+    QVERIFY2(notice->text().contains("cannot be added"), qPrintable(notice->text()));
+    words->addButton()->click();
+    QCOMPARE(words->list()->count(), 1);
+    QCOMPARE(words->newPhrase()->text(), marked);
+    QCOMPARE(test::readFile(wordsFile), (added + "\t1\n").toUtf8());
+    QCOMPARE(r.app.overlay()->currentInputs().phrases, QStringList{added});
+}
+
+// A long line the user wrote by hand is theirs: changes in Words to other phrases, or to its check
+// box, save it as it was, every character of it.
+void UiTest::untouchedLongPhrasesAreSavedWhole()
+{
+    QString line;
+    for (int i = 0; line.size() < 1000; ++i)
+        line += QString::number(i % 10);
+    line = line.left(1000);
+    Running r([&](const Paths &paths) {
+        test::writeFile(QDir(paths.preferencesFolder).filePath("vantrelwords.txt"),
+                        ("Breathe\t1\n" + line + "\t1\n").toUtf8());
+        test::writeFile(QDir(paths.preferencesFolder).filePath("vantreloptions.txt"),
+                        "#FlashContent Words\n");
+    });
+    const QString wordsFile = QDir(r.paths.preferencesFolder).filePath("vantrelwords.txt");
+    const QStringList told = r.prompter.texts().filter("longer than");
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told[0].contains("whole"), qPrintable(told[0]));
+    r.choose(r.bar1(), "MessagesWords");
+    WordsWindow *words = r.app.openWords();
+    QVERIFY(words);
+    QCOMPARE(words->list()->count(), 2);
+
+    words->list()->item(0)->setText("Breathe out");
+    QCOMPARE(test::readFile(wordsFile), ("Breathe out\t1\n" + line + "\t1\n").toUtf8());
+    words->list()->item(1)->setCheckState(Qt::Unchecked);
+    QCOMPARE(test::readFile(wordsFile), ("Breathe out\t1\n" + line + "\t0\n").toUtf8());
+    words->list()->item(1)->setCheckState(Qt::Checked);
+    words->list()->setCurrentRow(0);
+    words->moveSelected(1);
+    QCOMPARE(test::readFile(wordsFile), (line + "\t1\nBreathe out\t1\n").toUtf8());
+    QCOMPARE(r.app.phrases().at(0).text, line);
+    // Flashed as far as a phrase goes.
+    const QStringList flashed = r.app.overlay()->currentInputs().phrases;
+    QCOMPARE(flashed.size(), 2);
+    QCOMPARE(flashed[0], line.left(kMostPhraseCharacters));
 }
 
 void UiTest::helpAndAboutCloseFromTheKeyboard_data()

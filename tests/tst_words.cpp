@@ -58,8 +58,8 @@ private slots:
     void lines_data();
     void lines();
     void savedAsWrittenThroughALink();
-    void overLongLinesAreCut_data();
-    void overLongLinesAreCut();
+    void overLongLinesAreKeptWhole_data();
+    void overLongLinesAreKeptWhole();
     void phraseNoTallerThanItsScreen();
     void eachPhraseDrawnOnce();
     void phraseColoursAndSize();
@@ -129,11 +129,11 @@ void WordsTest::savedAsWrittenThroughALink()
     QCOMPARE(WordsFile::load(dir.filePath("missing.txt"), none), TextFile::ReadResult::Missing);
 }
 
-void WordsTest::overLongLinesAreCut_data()
+void WordsTest::overLongLinesAreKeptWhole_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<bool>("checked");
-    QTest::addColumn<QString>("phrase");               // what is kept
+    QTest::addColumn<QString>("phrase");               // what is flashed
     const QString word = QStringLiteral("abcdefghi "); // ten characters
     const QString full = word.repeated(kMostPhraseCharacters / 10).trimmed() + "j";
     QTest::newRow("as long as a phrase may be: whole") << full + "\t0" << false << full;
@@ -153,17 +153,21 @@ void WordsTest::overLongLinesAreCut_data()
         joined += hindi;
     QString keptHindi = hindi.repeated(kMostPhraseCharacters / hindi.size());
     QTest::newRow("Hindi without spaces: whole syllables") << joined << true << keptHindi;
+    // One letter carrying more marks than a phrase holds: nothing of it fits, so it is not flashed.
+    const QString marked = "e" + QString(QChar(0x0301)).repeated(kMostPhraseCharacters + 5);
+    QTest::newRow("one letter longer than a phrase: not flashed") << marked + "\t1" << true << QString();
 }
 
-// A line longer than a phrase may be is cut to the phrase it begins with, and said to be; the file
-// itself is not touched by reading it.
-void WordsTest::overLongLinesAreCut()
+// A line longer than a phrase may be is read whole and said to be; only the phrase it begins with is
+// flashed and drawn. Saved again, the line is written as it was read.
+void WordsTest::overLongLinesAreKeptWhole()
 {
     QFETCH(QString, line);
     QFETCH(bool, checked);
     QFETCH(QString, phrase);
     QTemporaryDir dir;
     const QString path = dir.filePath(WordsFile::fileName());
+    const QString text = line.section('\t', 0, 0);
     const QByteArray before = ("Short\t1\n" + line + "\nLast\t0\n").toUtf8();
     test::writeFile(path, before);
     QList<Phrase> read;
@@ -173,14 +177,22 @@ void WordsTest::overLongLinesAreCut()
     QCOMPARE(read[0], (Phrase{"Short", true}));
     QCOMPARE(read[2], (Phrase{"Last", false}));
     QCOMPARE(read[1].checked, checked);
-    QCOMPARE(read[1].text.size(), phrase.size());
-    QCOMPARE(read[1].text, phrase);
-    QCOMPARE(cut, line.section('\t', 0, 0).size() > kMostPhraseCharacters ? 1 : 0);
+    QCOMPARE(read[1].text, text);
+    QCOMPARE(cut, text.size() > kMostPhraseCharacters ? 1 : 0);
     QCOMPARE(test::readFile(path), before);
-    // Drawn, it is drawn as cut.
+    QStringList flashed{"Short"};
+    if (checked && !phrase.isEmpty())
+        flashed.append(phrase);
+    QCOMPARE(WordsFile::flashed(read), flashed);
+    QString error;
+    QVERIFY2(WordsFile::save(path, read, &error), qPrintable(error));
+    QCOMPARE(test::readFile(path),
+             ("Short\t1\n" + text + (checked ? "\t1" : "\t0") + "\nLast\t0\n").toUtf8());
+    // Drawn, it is drawn as flashed.
     PhraseStyle style;
     style.pointSize = 12;
-    QCOMPARE(drawPhrase(line.section('\t', 0, 0), style, 600), drawPhrase(phrase, style, 600));
+    QCOMPARE(drawPhrase(text, style, 600), drawPhrase(phrase, style, 600));
+    QCOMPARE(drawPhrase(text, style, 600).isNull(), phrase.isEmpty());
 }
 
 // Only the lines that fit on the screen are drawn, from the first: the largest size and the longest
@@ -231,6 +243,12 @@ void WordsTest::eachPhraseDrawnOnce()
     QVERIFY(drawnAgain(style, 1152, 600));
     // A text that is another's with something after it is not taken for it.
     QVERIFY(cache.draw("Breathe in", style, 1152, 878) != first);
+    // Long phrases drawn alike are one picture: only what a phrase holds is drawn.
+    const QString start = QString("x").repeated(kMostPhraseCharacters);
+    const QImage longOne = cache.draw(start + "one", style, 1152, 878);
+    drawings = cache.drawings();
+    QCOMPARE(cache.draw(start + "other", style, 1152, 878).cacheKey(), longOne.cacheKey());
+    QCOMPARE(cache.drawings(), drawings);
 
     // A budget smaller than one phrase keeps none.
     PhraseCache small(1024);

@@ -633,8 +633,8 @@ void App::loadWords()
     else if (cut > 0)
         m_prompter.notice(
             QStringLiteral("%1 in the words file %2 %3 longer than %4 characters. Vantrel flashes the "
-                           "first %4 characters of each; the file keeps %5 whole until you change the "
-                           "phrases in Words, which saves them as they are shown there.")
+                           "first %4 characters of each; the file keeps %5 whole, also when you change "
+                           "other phrases in Words.")
                 .arg(cut == 1 ? QStringLiteral("A phrase") : QStringLiteral("%1 phrases").arg(cut),
                      QDir::toNativeSeparators(path), cut == 1 ? QStringLiteral("is") : QStringLiteral("are"),
                      QString::number(kMostPhraseCharacters),

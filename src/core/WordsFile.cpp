@@ -28,11 +28,9 @@ QList<Phrase> parse(const QStringList &lines, int *cut)
         }
         if (p.text.trimmed().isEmpty())
             continue;
-        if (p.text.size() > kMostPhraseCharacters) {
-            p.text = boundedPhrase(p.text);
-            if (cut)
-                ++*cut;
-        }
+        // Kept whole: the file is the user's, and is saved again as it was read.
+        if (cut && p.text.size() > kMostPhraseCharacters)
+            ++*cut;
         phrases.append(p);
     }
     return phrases;
@@ -54,9 +52,14 @@ QStringList format(const QList<Phrase> &phrases)
 QStringList flashed(const QList<Phrase> &phrases)
 {
     QStringList out;
-    for (const Phrase &p : phrases)
-        if (p.checked)
-            out.append(p.text);
+    for (const Phrase &p : phrases) {
+        if (!p.checked)
+            continue;
+        // A single letter longer than a phrase holds leaves nothing to flash.
+        const QString bounded = boundedPhrase(p.text);
+        if (!bounded.trimmed().isEmpty())
+            out.append(bounded);
+    }
     return out;
 }
 

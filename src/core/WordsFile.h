@@ -20,14 +20,14 @@ struct Phrase
 
 // The words file "vantrelwords.txt" beside the settings: one phrase a line, UTF-8, "phrase<TAB>1" when
 // it is flashed and "phrase<TAB>0" when not. A line written by hand without a code is a phrase that is
-// flashed; empty lines are skipped. A phrase longer than kMostPhraseCharacters is cut to them as it
-// is read (the file keeps it whole until the phrases are next saved); `cut` counts those.
+// flashed; empty lines are skipped. A phrase longer than kMostPhraseCharacters is read and saved
+// whole, and only its first ones are flashed; `cut` counts those.
 namespace WordsFile {
 
 QString fileName();
 QList<Phrase> parse(const QStringList &lines, int *cut = nullptr);
 QStringList format(const QList<Phrase> &phrases);
-// The checked phrases, in order.
+// The checked phrases, in order, each as a flash shows it (bounded); none that bounds to nothing.
 QStringList flashed(const QList<Phrase> &phrases);
 
 TextFile::ReadResult load(const QString &path, QList<Phrase> &phrases, int *cut = nullptr);

@@ -116,6 +116,8 @@ PhraseCache::PhraseCache(qsizetype budgetBytes) : m_images(std::max<qsizetype>(1
 
 QImage PhraseCache::draw(const QString &text, const PhraseStyle &style, int maxWidth, int maxHeight)
 {
+    // Only what is drawn tells phrases apart: long ones that begin alike are one picture.
+    const QString phrase = boundedPhrase(text.trimmed());
     // The text last: whatever it holds, it cannot pass for the fields before it.
     const QString key = QStringList{style.family,
                                     QString::number(style.pointSize),
@@ -125,7 +127,7 @@ QImage PhraseCache::draw(const QString &text, const PhraseStyle &style, int maxW
                                     QString::number(style.scale, 'g', 17),
                                     QString::number(maxWidth),
                                     QString::number(maxHeight),
-                                    text}
+                                    phrase}
                             .join(QChar(0x1f));
     {
         const QMutexLocker lock(&m_mutex);
@@ -133,7 +135,7 @@ QImage PhraseCache::draw(const QString &text, const PhraseStyle &style, int maxW
             return *found;
     }
     // Drawn outside the lock: the cache is only a saving, two threads drawing the same phrase is not a fault.
-    const QImage image = drawPhrase(text, style, maxWidth, maxHeight);
+    const QImage image = drawPhrase(phrase, style, maxWidth, maxHeight);
     const QMutexLocker lock(&m_mutex);
     ++m_drawings;
     m_images.insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() >> 10));

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vantrel {
 
@@ -21,6 +22,10 @@ QString oneLine(QString text)
     text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     return text.trimmed();
 }
+
+// The text an item held when last filled or edited: a change that leaves it as it was (its check box)
+// keeps it whole, however long.
+constexpr int kKeptText = Qt::UserRole + 1;
 
 } // namespace
 
@@ -90,9 +95,14 @@ WordsWindow::WordsWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     connect(m_newPhrase, &QLineEdit::returnPressed, this, &WordsWindow::addPhrase);
     connect(m_newPhrase, &QLineEdit::textChanged, this, &WordsWindow::enableButtons);
     connect(m_newPhrase, &QLineEdit::textChanged, this, [this](const QString &text) {
-        const qsizetype length = oneLine(text).size();
-        tell(length <= kMostPhraseCharacters
-                 ? QString()
+        const QString line = oneLine(text);
+        const qsizetype length = line.size();
+        tell(length <= kMostPhraseCharacters ? QString()
+             : boundedPhrase(line).isEmpty()
+                 ? QStringLiteral("A phrase holds up to %1 characters, and this one has %2 in a single "
+                                  "letter: it cannot be added.")
+                       .arg(kMostPhraseCharacters)
+                       .arg(QLocale().toString(length))
                  : QStringLiteral("A phrase holds up to %1 characters, and this one has %2: Add keeps its "
                                   "first %1.")
                        .arg(kMostPhraseCharacters)
@@ -111,6 +121,7 @@ WordsWindow::WordsWindow(QWidget *parent) : QWidget(parent, Qt::Window)
 QListWidgetItem *WordsWindow::makeItem(const Phrase &p)
 {
     auto *item = new QListWidgetItem(p.text);
+    item->setData(kKeptText, p.text);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
     item->setCheckState(p.checked ? Qt::Checked : Qt::Unchecked);
     return item;
@@ -178,9 +189,25 @@ void WordsWindow::itemChanged(QListWidgetItem *item)
 {
     if (m_filling)
         return;
+    const QString kept = item->data(kKeptText).toString();
+    if (item->text() == kept) {
+        changed();
+        return;
+    }
     QString text = oneLine(item->text());
     if (text.size() > kMostPhraseCharacters) {
-        text = boundedPhrase(text);
+        const QString bounded = boundedPhrase(text);
+        if (bounded.isEmpty()) {
+            // Cut, it would be nothing: an edit is no way to lose a phrase unasked.
+            tell(QStringLiteral("A phrase holds up to %1 characters, and this edit made one letter longer "
+                                "than that: the phrase is left as it was.")
+                     .arg(kMostPhraseCharacters));
+            m_filling = true;
+            item->setText(kept);
+            m_filling = false;
+            return;
+        }
+        text = bounded;
         tell(QStringLiteral("The phrase was cut to its first %1 characters: a phrase holds no more.")
                  .arg(kMostPhraseCharacters));
     }
@@ -197,11 +224,11 @@ void WordsWindow::itemChanged(QListWidgetItem *item)
             Qt::QueuedConnection);
         return;
     }
-    if (text != item->text()) {
-        m_filling = true;
+    m_filling = true;
+    if (text != item->text())
         item->setText(text);
-        m_filling = false;
-    }
+    item->setData(kKeptText, text);
+    m_filling = false;
     changed();
 }
 
@@ -221,7 +248,9 @@ void WordsWindow::tell(const QString &text)
 void WordsWindow::showCounts()
 {
     const QList<Phrase> all = phrases();
-    const qsizetype checked = WordsFile::flashed(all).size();
+    // Counted as the boxes show, also a phrase that is too long a letter to flash.
+    const qsizetype checked =
+        std::count_if(all.begin(), all.end(), [](const Phrase &p) { return p.checked; });
     m_counts->setText(QStringLiteral("%1 %2, %3 checked")
                           .arg(all.size())
                           .arg(all.size() == 1 ? QStringLiteral("phrase") : QStringLiteral("phrases"))

@@ -14,7 +14,8 @@ namespace vantrel {
 
 // The phrases that may be flashed, each checked or not as a picture is: added, edited in place (an
 // edit left empty removes the phrase), removed and moved. Every change is handed on at once. A phrase
-// longer than kMostPhraseCharacters is cut to them, and the window says so.
+// typed or edited longer than kMostPhraseCharacters is cut to them, and the window says so; one read
+// that long is kept whole until it is edited.
 class WordsWindow : public QWidget
 {
     Q_OBJECT
