@@ -31,6 +31,8 @@ AboutBox::AboutBox(Prompter &prompter, QWidget *parent)
     setWindowTitle(QStringLiteral("About..."));
     auto *fit = new FitLayout(this, QSize(346, 258));
     fit->setSizeConstraint(QLayout::SetFixedSize);
+    // Drawn at 9 pt.
+    fit->setGrowsWithFont(9);
     setAttribute(Qt::WA_DeleteOnClose);
     closeOnEscape(this);
     // Enter closes it as it closes a message, whichever button has the focus: neither is the default.
@@ -42,10 +44,10 @@ AboutBox::AboutBox(Prompter &prompter, QWidget *parent)
     boldSystem.setBold(true);
 
     m_email = new QPushButton(QStringLiteral("&Email Author"));
-    fit->add(m_email, {110, 180, 120, 21});
+    fit->add(m_email, {110, 180, 120, 21}, FitLayout::Centred);
     m_email->setFont(boldSystem);
     m_site = new QPushButton(QStringLiteral("&Visit Web Site"));
-    fit->add(m_site, {110, 217, 120, 21});
+    fit->add(m_site, {110, 217, 120, 21}, FitLayout::Centred);
     m_site->setFont(boldSystem);
     for (QPushButton *b : {m_email, m_site})
         b->setAutoDefault(false);
