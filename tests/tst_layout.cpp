@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFrame>
 #include <QGroupBox>
 #include <QHash>
 #include <QHeaderView>
@@ -205,6 +206,10 @@ private slots:
     void pictureListCaptionsLineUp();
     void aboutKeepsNamesWhole_data();
     void aboutKeepsNamesWhole();
+    void widenedPanelSpreadsItsRows_data();
+    void widenedPanelSpreadsItsRows();
+    void aboutButtonsKeepTheirRoom_data();
+    void aboutButtonsKeepTheirRoom();
 };
 
 void LayoutTest::fitMovesOnlyWhatMust_data()
@@ -723,6 +728,136 @@ void LayoutTest::aboutKeepsNamesWhole()
     QVERIFY2(room.height() >= lines.size() * fm.lineSpacing(),
              qPrintable(QStringLiteral("%1 lines in %2").arg(lines.size()).arg(room.height())));
     QVERIFY(about->rect().contains(inWindow(credits)));
+}
+
+void LayoutTest::widenedPanelSpreadsItsRows_data()
+{
+    QTest::addColumn<int>("points");
+    for (const int points : {11, 14})
+        QTest::addRow("%d pt", points) << points;
+}
+
+// A panel widened for its widest row spreads the rows drawn across its width: the box, the line and
+// the sliders keep even margins, and each slider's last scale label ends at its slider's end.
+void LayoutTest::widenedPanelSpreadsItsRows()
+{
+    QFETCH(int, points);
+    const QFont original = QApplication::font();
+    QFont font = original;
+    font.setPointSize(points);
+    QApplication::setFont(font);
+    const auto restore = qScopeGuard([&] { QApplication::setFont(original); });
+    Windows windows;
+    std::unique_ptr<QWidget> w = windows.make("control panel");
+    auto *panel = static_cast<Window1 *>(w.get());
+    panel->setAttribute(Qt::WA_DeleteOnClose, false);
+    panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    QWidget *content = panel->centralWidget();
+    const auto inContent = [content](QWidget *child) {
+        return QRect(child->mapTo(content, QPoint()), child->size());
+    };
+    QList<QPair<QString, QWidget *>> spanning = {{"box", panel->findChild<QGroupBox *>()},
+                                                 {"slider 1", panel->Slider1()},
+                                                 {"slider 2", panel->Slider2()},
+                                                 {"slider 3", panel->Slider3()}};
+    for (QFrame *frame : content->findChildren<QFrame *>(Qt::FindDirectChildrenOnly))
+        if (frame->frameShape() == QFrame::HLine)
+            spanning.append({"line", frame});
+    QCOMPARE(spanning.size(), 5);
+    for (const auto &[name, widget] : spanning) {
+        QVERIFY(widget);
+        const QRect r = inContent(widget);
+        const int left = r.left(), right = content->width() - (r.right() + 1);
+        QVERIFY2(std::abs(left - right) <= 2, qPrintable(QStringLiteral("%1 pt, %2: margins %3 and %4 in %5")
+                                                             .arg(points)
+                                                             .arg(name)
+                                                             .arg(left)
+                                                             .arg(right)
+                                                             .arg(content->width())));
+    }
+    const auto scaleLabel = [panel](const QString &text) {
+        for (QLabel *l : panel->findChildren<QLabel *>())
+            if (l->text() == text && l != panel->Time() && l != panel->Time1() && l != panel->DarkPercent())
+                return l;
+        return static_cast<QLabel *>(nullptr);
+    };
+    for (const auto &[slider, last] : QList<QPair<QSlider *, QString>>{
+             {panel->Slider1(), "50 ms"}, {panel->Slider2(), "60 sec"}, {panel->Slider3(), "Darker"}}) {
+        QLabel *label = scaleLabel(last);
+        QVERIFY(label);
+        const int textEnd = inContent(label).left() + label->contentsRect().left() +
+                            label->fontMetrics().horizontalAdvance(last);
+        const int sliderEnd = inContent(slider).right() + 1;
+        QVERIFY2(std::abs(textEnd - sliderEnd) <= 6 && textEnd <= content->width(),
+                 qPrintable(QStringLiteral("%1 pt: \"%2\" ends at %3, its slider at %4")
+                                .arg(points)
+                                .arg(last)
+                                .arg(textEnd)
+                                .arg(sliderEnd)));
+    }
+}
+
+void LayoutTest::aboutButtonsKeepTheirRoom_data()
+{
+    QTest::addColumn<int>("points");
+    for (const int points : {9, 11, 14})
+        QTest::addRow("%d pt", points) << points;
+}
+
+// At a larger font the About box grows with its buttons: each keeps room around its text and stays
+// as centred as drawn (6 px off in 346), a gap to the other, and both stay clear of the credits above.
+void LayoutTest::aboutButtonsKeepTheirRoom()
+{
+    QFETCH(int, points);
+    const QFont original = QApplication::font();
+    QFont font = original;
+    font.setPointSize(points);
+    QApplication::setFont(font);
+    const auto restore = qScopeGuard([&] { QApplication::setFont(original); });
+    Windows windows;
+    std::unique_ptr<QWidget> w = windows.make("about");
+    auto *about = static_cast<AboutBox *>(w.get());
+    about->setAttribute(Qt::WA_DeleteOnClose, false);
+    about->show();
+    QVERIFY(QTest::qWaitForWindowExposed(about));
+    for (QPushButton *button : {about->PushButton1(), about->PushButton2()}) {
+        // Where the style draws the text, and the window's margins either side of the button.
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        const int text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width();
+        const int side = (room.width() - text) / 2;
+        const QRect r = inWindow(button);
+        const int left = r.left(), right = about->width() - (r.right() + 1);
+        QVERIFY2(side >= 4 && std::abs(left - right) <= 6 * about->width() / 346 + 2,
+                 qPrintable(QStringLiteral("%1 pt: \"%2\" %3 wide in %4, %5 px a side; margins %6 and %7")
+                                .arg(points)
+                                .arg(button->text())
+                                .arg(text)
+                                .arg(room.width())
+                                .arg(side)
+                                .arg(left)
+                                .arg(right)));
+    }
+    const QRect first = inWindow(about->PushButton1()), second = inWindow(about->PushButton2());
+    QVERIFY2(second.top() - (first.bottom() + 1) >= 4,
+             qPrintable(QStringLiteral("%1 pt: buttons at %2..%3 and %4..%5")
+                            .arg(points)
+                            .arg(first.top())
+                            .arg(first.bottom())
+                            .arg(second.top())
+                            .arg(second.bottom())));
+    QLabel *credits = about->StaticText2();
+    const int lines = int(credits->text().split('\n').size());
+    const int textBottom = inWindow(credits).top() + credits->contentsRect().top() +
+                           lines * credits->fontMetrics().lineSpacing();
+    QVERIFY2(first.top() - textBottom >= 4,
+             qPrintable(QStringLiteral("%1 pt: credits end at %2, a button at %3")
+                            .arg(points)
+                            .arg(textBottom)
+                            .arg(first.top())));
 }
 
 QTEST_MAIN(LayoutTest)

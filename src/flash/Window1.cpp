@@ -25,13 +25,14 @@ namespace {
 constexpr int kContentWidth = 345;
 constexpr int kContentHeight = 332;
 
+// A caption is centred over its slider; the other labels are its scale.
 QLabel *label(FitLayout *layout, const QRect &geometry, const QString &text, bool bold = false)
 {
     auto *l = new QLabel(text);
     l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     if (bold)
         makeBold(l);
-    layout->add(l, geometry);
+    layout->add(l, geometry, bold ? FitLayout::Centred : FitLayout::OnScale);
     return l;
 }
 
@@ -44,7 +45,7 @@ QSlider *slider(FitLayout *layout, const QRect &geometry, int minimum, int value
     s->setPageStep(pageStep);
     s->setTracking(true);
     s->setTickPosition(QSlider::NoTicks);
-    layout->add(s, geometry, FitLayout::FixedSize);
+    layout->add(s, geometry, FitLayout::FixedSize | FitLayout::Spread);
     return s;
 }
 
@@ -85,7 +86,7 @@ void Window1::createControls()
     connect(m_myFillScreen, &QCheckBox::clicked, this, &Window1::MyFillScreen_Action);
 
     m_groupBox1 = makeBold(new QGroupBox(QString(18, QLatin1Char(' ')) + QStringLiteral("Images Chosen By")));
-    fit->add(m_groupBox1, {20, 40, 305, 53});
+    fit->add(m_groupBox1, {20, 40, 305, 53}, FitLayout::Spread);
     // The buttons' places are given in window coordinates; the group box holds them.
     m_listOrderButton = makeBold(new QRadioButton(QStringLiteral("List Order"), m_groupBox1));
     fit->add(m_listOrderButton, {34, 65, 100, 20}, FitLayout::Plain, m_groupBox1);
@@ -97,7 +98,7 @@ void Window1::createControls()
     auto *separator = new QFrame;
     separator->setFrameShape(QFrame::HLine);
     separator->setFrameShadow(QFrame::Sunken);
-    fit->add(separator, {20, 103, 305, 7}, FitLayout::FixedSize);
+    fit->add(separator, {20, 103, 305, 7}, FitLayout::FixedSize | FitLayout::Spread);
 
     label(fit, {83, 115, 119, 20}, QStringLiteral("On-Screen Time"), true);
     m_time = label(fit, {204, 115, 60, 20}, QStringLiteral("25 ms"), true);

@@ -1,6 +1,7 @@
 #include "FitLayout.h"
 
 #include <QAbstractButton>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 #include <QStyleOptionButton>
 #include <QWidgetItem>
 #include <algorithm>
+#include <cmath>
 
 namespace vantrel {
 
@@ -81,14 +83,44 @@ int FitLayout::count() const
     return int(m_entries.size());
 }
 
+double FitLayout::grown() const
+{
+    const QWidget *w = parentWidget();
+    if (!(m_designPoints > 0) || !w)
+        return 1;
+    return std::max(1.0, QFontInfo(w->font()).pointSizeF() / m_designPoints);
+}
+
+QRect FitLayout::designOf(const Entry &e) const
+{
+    const double by = grown();
+    if (by == 1)
+        return e.design;
+    const auto scaled = [by](int v) { return int(std::lround(v * by)); };
+    return QRect(scaled(e.design.x()), scaled(e.design.y()), scaled(e.design.width()),
+                 scaled(e.design.height()));
+}
+
+QSize FitLayout::designSize() const
+{
+    const double by = grown();
+    return QSize(int(std::lround(m_designSize.width() * by)), int(std::lround(m_designSize.height() * by)));
+}
+
+void FitLayout::setGrowsWithFont(double designPoints)
+{
+    m_designPoints = designPoints;
+    invalidate();
+}
+
 QSize FitLayout::needed(const Entry &e) const
 {
     QWidget *w = e.item->widget();
     if (!w || (e.flags & FixedSize))
-        return e.design.size();
+        return designOf(e).size();
     QSize hint = w->sizeHint();
     if (auto *label = qobject_cast<QLabel *>(w); label && label->wordWrap())
-        hint = QSize(e.design.width(), label->heightForWidth(e.design.width()));
+        hint = QSize(designOf(e).width(), label->heightForWidth(designOf(e).width()));
     if (auto *box = qobject_cast<QGroupBox *>(w))
         // Its title, and the frame's corners on either side of it.
         hint = QSize(box->fontMetrics().horizontalAdvance(box->title()) + 24, hint.height());
@@ -97,21 +129,24 @@ QSize FitLayout::needed(const Entry &e) const
         // needed is the text, the room the style keeps around it, and a little air.
         QStyleOptionButton option;
         option.initFrom(button);
-        option.rect = QRect(QPoint(), e.design.size());
+        option.rect = QRect(QPoint(), designOf(e).size());
         option.text = button->text();
         if (button->autoDefault())
             option.features |= QStyleOptionButton::AutoDefaultButton;
         const QRect inner = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
         const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
-        hint = QSize(text.width() + e.design.width() - inner.width() + 8,
-                     text.height() + e.design.height() - inner.height());
+        // The air grows with a larger font, or its text seems to fill the button edge to edge.
+        const int air = std::max(8, button->fontMetrics().height() / 2);
+        hint = QSize(text.width() + designOf(e).width() - inner.width() + air,
+                     text.height() + designOf(e).height() - inner.height());
     }
     if (auto *edit = qobject_cast<QLineEdit *>(w))
         // Its text and frame; the style's hint asks for room to type seventeen letters.
-        hint = QSize(e.design.width(), edit->fontMetrics().height() +
+        hint =
+            QSize(designOf(e).width(), edit->fontMetrics().height() +
                                            2 * edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 2);
     if (e.flags & FixedWidth)
-        hint.setWidth(e.design.width());
+        hint.setWidth(designOf(e).width());
     return hint;
 }
 
@@ -120,7 +155,7 @@ FitResult FitLayout::arrange(int height) const
     QList<FitItem> items;
     for (const Entry &e : m_entries) {
         FitItem item;
-        item.design = e.design;
+        item.design = designOf(e);
         item.needed = needed(e);
         item.stretch = e.flags & Stretch;
         item.fullHeight = e.flags & FullHeight;
@@ -129,7 +164,7 @@ FitResult FitLayout::arrange(int height) const
     for (int i = 0; i < m_entries.size(); ++i)
         if (m_entries[i].container >= 0)
             items[m_entries[i].container].contains.append(i);
-    return fit(items, m_designSize, height);
+    return fit(items, designSize(), height);
 }
 
 QSize FitLayout::sizeHint() const
@@ -151,10 +186,70 @@ QSize FitLayout::maximumSize() const
     return {natural.width(), stretches ? QLAYOUTSIZE_MAX : natural.height()};
 }
 
+void FitLayout::spread(QList<QRect> &rects, int width) const
+{
+    const int designWidth = designSize().width();
+    const int extra = width - designWidth;
+    // The rows drawn across the window: their margins made even, each at least as wide as it needs.
+    for (int i = 0; i < m_entries.size(); ++i) {
+        const Entry &e = m_entries[i];
+        if (!(e.flags & Spread) || e.container >= 0 || extra <= 0)
+            continue;
+        const int margin = (designOf(e).left() + designWidth - (designOf(e).right() + 1)) / 2;
+        const int w = std::max(rects[i].width(), width - 2 * margin);
+        const int shift = (width - w) / 2 - rects[i].left();
+        rects[i] = QRect((width - w) / 2, rects[i].top(), w, rects[i].height());
+        for (int j = 0; j < m_entries.size(); ++j)
+            if (m_entries[j].container == i)
+                rects[j].translate(shift, 0);
+    }
+    // A scale's labels keep their place along the widened slider: each text centred where its place,
+    // as far along as it was drawn, now lies, so that the last one still ends at the slider's end.
+    for (int i = 0; i < m_entries.size(); ++i) {
+        const Entry &e = m_entries[i];
+        if (!(e.flags & OnScale) || e.container >= 0 || extra <= 0)
+            continue;
+        const double along = designOf(e).left() + designOf(e).width() / 2.0;
+        const int text = std::min(needed(e).width(), rects[i].width());
+        const int left = int(std::lround(along + extra * along / designWidth - text / 2.0));
+        rects[i].moveLeft(std::clamp(left, 0, std::max(0, width - rects[i].width())));
+    }
+    // A centred row, as placed (the places of its parts grown apart as their text needed), is centred
+    // again as it was drawn: by the window's centre, off it by as much as the design had it.
+    QList<bool> done(m_entries.size(), false);
+    for (int i = 0; i < m_entries.size(); ++i) {
+        if (!(m_entries[i].flags & Centred) || done[i] || m_entries[i].container >= 0)
+            continue;
+        QList<int> row;
+        for (int j = i; j < m_entries.size(); ++j)
+            if ((m_entries[j].flags & Centred) && m_entries[j].container < 0 &&
+                designOf(m_entries[j]).top() == designOf(m_entries[i]).top()) {
+                row.append(j);
+                done[j] = true;
+            }
+        int left = rects[row.first()].left(), right = rects[row.first()].right() + 1;
+        int designLeft = designOf(m_entries[row.first()]).left(),
+            designRight = designOf(m_entries[row.first()]).right() + 1;
+        for (const int j : std::as_const(row)) {
+            left = std::min(left, rects[j].left());
+            right = std::max(right, rects[j].right() + 1);
+            designLeft = std::min(designLeft, designOf(m_entries[j]).left());
+            designRight = std::max(designRight, designOf(m_entries[j]).right() + 1);
+        }
+        // Twice the offsets, so that a design's half pixel is kept and it stays exact at its font.
+        const int offset2 = designLeft + designRight - designWidth;
+        const int target =
+            std::clamp((width - (right - left) + offset2) / 2, 0, std::max(0, width - (right - left)));
+        for (const int j : std::as_const(row))
+            rects[j].translate(target - left, 0);
+    }
+}
+
 void FitLayout::setGeometry(const QRect &rect)
 {
     QLayout::setGeometry(rect);
-    const FitResult placed = arrange(rect.height());
+    FitResult placed = arrange(rect.height());
+    spread(placed.rects, rect.width());
     // Right to left, the window is the design's mirror image: each control in the window, and what a
     // container holds within the container, as a translation into Arabic or Hebrew needs it.
     const Qt::LayoutDirection direction =

@@ -23,10 +23,18 @@ public:
         FullHeight = 2, // spans the window's height, its margins kept
         FixedWidth = 4, // never wider than designed (a list, a slider): only its height follows its content
         FixedSize = 8,  // as designed, whatever it holds (a picture's frame)
+        // In a window widened beyond its design for another row:
+        Spread = 16, // drawn across the width (a box, a line, a slider): it spans the new width, margins even
+        OnScale = 32, // a slider's scale label: it keeps its place along the spread slider below it
+        Centred = 64, // a centred row (a caption, a button): the row stays centred
     };
     // Adds `widget` at `design` (in the window's coordinates); its parent may be a container added
     // before it, whose rectangle then holds it.
     void add(QWidget *widget, const QRect &design, int flags = Plain, QWidget *container = nullptr);
+
+    // The whole design, its places and gaps, grows with a font larger than `designPoints` (a dialog
+    // whose text would otherwise fill its buttons and crowd them): at that font it stays as designed.
+    void setGrowsWithFont(double designPoints);
 
     QSize sizeHint() const override;
     QSize minimumSize() const override;
@@ -46,10 +54,15 @@ private:
         int container;
     };
     FitResult arrange(int height) const;
+    void spread(QList<QRect> &rects, int width) const;
     QSize needed(const Entry &e) const;
+    double grown() const;
+    QRect designOf(const Entry &e) const;
+    QSize designSize() const;
 
     QSize m_designSize;
     QList<Entry> m_entries;
+    double m_designPoints = 0;
 };
 
 } // namespace vantrel
