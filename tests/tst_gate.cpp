@@ -730,22 +730,14 @@ void GateTest::idleFollowsEachQuestion()
 }
 
 // Where no display answers, the watcher takes idleness from the session bus before logind, and asks
-// again at every question; a source that leaves gives way to the next.
+// again at every question; one that comes onto the bus takes over from those after it, and one that
+// leaves gives way to the next.
 void GateTest::desktopWatchTakesIdleInOrder()
 {
     qunsetenv("DISPLAY");
     qunsetenv("WAYLAND_DISPLAY");
     test::PrivateBus session("watch-idle-session"), system("watch-idle-system");
     QVERIFY2(session.start() && system.start(), "no dbus-daemon");
-    const auto mutter = std::make_shared<std::atomic<quint32>>(65000);
-    session
-        .serve("org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
-               "org.gnome.Mutter.IdleMonitor")
-        .method("GetIdletime",
-                [mutter](const QDBusMessage &) { return QVariant::fromValue(quint64(mutter->load())); });
-    session
-        .serve("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver")
-        .method("GetSessionIdleTime", [](const QDBusMessage &) { return QVariant::fromValue(uint(5000)); });
     const QString sessionPath = "/org/freedesktop/login1/session/_32";
     system.serve("org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager")
         .method("GetSessionByPID", [sessionPath](const QDBusMessage &) {
@@ -772,6 +764,17 @@ void GateTest::desktopWatchTakesIdleInOrder()
             qWarning("idle read as %lld ms, not %lld", got, ms);
         return ok;
     };
+    // logind alone, then GNOME's and KDE's services come onto the bus.
+    QTRY_VERIFY_WITH_TIMEOUT(watch.current().idleMs >= uptimeMs, 5000);
+    const auto mutter = std::make_shared<std::atomic<quint32>>(65000);
+    session
+        .serve("org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
+               "org.gnome.Mutter.IdleMonitor")
+        .method("GetIdletime",
+                [mutter](const QDBusMessage &) { return QVariant::fromValue(quint64(mutter->load())); });
+    session
+        .serve("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver")
+        .method("GetSessionIdleTime", [](const QDBusMessage &) { return QVariant::fromValue(uint(5000)); });
     QVERIFY(reads(65000));
     *mutter = 1200;
     QVERIFY(reads(1200));
