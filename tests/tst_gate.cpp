@@ -4,6 +4,7 @@
 #include "core/Options.h"
 #include "desktop/BusIdle.h"
 #include "desktop/DesktopRules.h"
+#include "desktop/DesktopWatch.h"
 #include "desktop/InhibitorBus.h"
 #include "desktop/LoginSession.h"
 #include "desktop/ScreenSaverBus.h"
@@ -12,9 +13,11 @@
 
 #include <QDBusObjectPath>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -44,7 +47,32 @@ private slots:
     void idleFromTheBus();
     void busSourcesFollowTheirService_data();
     void busSourcesFollowTheirService();
+    void screenSaverHeardUnderItsName_data();
+    void screenSaverHeardUnderItsName();
+    void inhibitorHeardUnderItsName_data();
+    void inhibitorHeardUnderItsName();
+    void loginSessionOnlyItsLockIsALock();
+    void idleFollowsEachQuestion_data();
+    void idleFollowsEachQuestion();
+    void desktopWatchTakesIdleInOrder();
 };
+
+namespace {
+
+// The properties a PropertiesChanged signal named, in the order heard.
+class HeardProperties : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList names;
+public slots:
+    void changed(const QString &, const QVariantMap &changed, const QStringList &)
+    {
+        names += changed.keys();
+    }
+};
+
+} // namespace
 
 void GateTest::decision_data()
 {
@@ -487,6 +515,274 @@ void GateTest::busSourcesFollowTheirService()
     }
     services.drop();
     QTRY_VERIFY_WITH_TIMEOUT((refresh(), !told()), 5000);
+}
+
+// Each desktop's screen saver alone on a bus, at its own path and interface: one already active when
+// the program starts is heard from its first answer, before anything asks again; its end and its next
+// start are heard from its signals alone.
+void GateTest::screenSaverHeardUnderItsName_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("freedesktop (KDE, Xfce)") << "org.freedesktop.ScreenSaver"
+                                             << "/org/freedesktop/ScreenSaver";
+    QTest::newRow("GNOME") << "org.gnome.ScreenSaver"
+                           << "/org/gnome/ScreenSaver";
+    QTest::newRow("Xfce") << "org.xfce.ScreenSaver"
+                          << "/org/xfce/ScreenSaver";
+    QTest::newRow("Cinnamon") << "org.cinnamon.ScreenSaver"
+                              << "/org/cinnamon/ScreenSaver";
+    QTest::newRow("MATE") << "org.mate.ScreenSaver"
+                          << "/org/mate/ScreenSaver";
+}
+
+void GateTest::screenSaverHeardUnderItsName()
+{
+    QFETCH(QString, service);
+    QFETCH(QString, path);
+    QVERIFY(ScreenSaverBus::services().contains(service));
+    test::PrivateBus services("saver-name-" + service);
+    QVERIFY2(services.start(), "no dbus-daemon");
+    const auto active = std::make_shared<std::atomic<bool>>(true);
+    test::FakeObject &saver = services.serve(service, path, service);
+    saver.method("GetActive", [active](const QDBusMessage &) { return active->load(); });
+    const QString clientName = "saver-name-client-" + service;
+    {
+        ScreenSaverBus savers(QDBusConnection::connectToBus(services.address(), clientName));
+        QSignalSpy started(&savers, &ScreenSaverBus::started);
+        QTRY_VERIFY_WITH_TIMEOUT(savers.active(), 5000);
+        QCOMPARE(savers.present(), QStringList{service});
+        QCOMPARE(started.size(), 1);
+        *active = false;
+        saver.signal("ActiveChanged", {false});
+        QTRY_VERIFY_WITH_TIMEOUT(!savers.active(), 5000);
+        *active = true;
+        saver.signal("ActiveChanged", {true});
+        QTRY_VERIFY_WITH_TIMEOUT(savers.active(), 5000);
+        QCOMPARE(started.size(), 2);
+    }
+    QDBusConnection::disconnectFromBus(clientName);
+}
+
+// Each desktop's holder of inhibitors alone on a bus, under the name it owns there: one held before
+// the program starts is heard from the first answer, before anything asks again; let go and taken
+// again, it is heard from its signals alone (Xfce's power manager sends HasInhibitChanged too).
+void GateTest::inhibitorHeardUnderItsName_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("interface");
+    const QString pm = "org.freedesktop.PowerManagement.Inhibit";
+    const QString pmPath = "/org/freedesktop/PowerManagement/Inhibit";
+    QTest::newRow("GNOME's session manager") << "org.gnome.SessionManager"
+                                             << "/org/gnome/SessionManager"
+                                             << "org.gnome.SessionManager";
+    QTest::newRow("MATE's session manager") << "org.mate.SessionManager"
+                                            << "/org/mate/SessionManager"
+                                            << "org.mate.SessionManager";
+    QTest::newRow("KDE's power management") << pm << pmPath << pm;
+    QTest::newRow("Xfce's power manager") << "org.freedesktop.PowerManagement" << pmPath << pm;
+}
+
+void GateTest::inhibitorHeardUnderItsName()
+{
+    QFETCH(QString, service);
+    QFETCH(QString, path);
+    QFETCH(QString, interface);
+    QVERIFY(InhibitorBus::services().contains(service));
+    const bool sessionManager = interface.endsWith("SessionManager");
+    test::PrivateBus services("inhibitor-name-" + service);
+    QVERIFY2(services.start(), "no dbus-daemon");
+    const auto held = std::make_shared<std::atomic<bool>>(true);
+    test::FakeObject &holder = services.serve(service, path, interface);
+    if (sessionManager)
+        holder.method("IsInhibited", [held](const QDBusMessage &call) {
+            // Logging out and suspending are inhibited too; only idleness counts.
+            const uint flags = call.arguments().value(0).toUInt();
+            return flags == 8 ? held->load() : flags == 1 || flags == 4;
+        });
+    else
+        holder.method("HasInhibit", [held](const QDBusMessage &) { return held->load(); });
+    const auto say = [&](bool on) {
+        *held = on;
+        if (sessionManager)
+            holder.signal(on ? "InhibitorAdded" : "InhibitorRemoved",
+                          {QVariant::fromValue(QDBusObjectPath(path + "/Inhibitor7"))});
+        else
+            holder.signal("HasInhibitChanged", {on});
+    };
+    const QString clientName = "inhibitor-name-client-" + service;
+    {
+        InhibitorBus inhibitors(QDBusConnection::connectToBus(services.address(), clientName));
+        QTRY_VERIFY_WITH_TIMEOUT(inhibitors.held(), 5000);
+        QCOMPARE(inhibitors.present(), QStringList{service});
+        say(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!inhibitors.held(), 5000);
+        say(true);
+        QTRY_VERIFY_WITH_TIMEOUT(inhibitors.held(), 5000);
+    }
+    QDBusConnection::disconnectFromBus(clientName);
+}
+
+// logind's session announces many properties (IdleHint as the desktop goes idle, Active at a switch
+// of seats or terminals): only LockedHint locks or unlocks. BlockInhibited, never announced, is asked.
+void GateTest::loginSessionOnlyItsLockIsALock()
+{
+    test::PrivateBus system("login-properties");
+    QVERIFY2(system.start(), "no dbus-daemon");
+    const QString sessionPath = "/org/freedesktop/login1/session/_32";
+    const QString sessionInterface = "org.freedesktop.login1.Session";
+    test::FakeObject &manager =
+        system.serve("org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager");
+    manager.method("GetSessionByPID", [sessionPath](const QDBusMessage &) {
+        return QVariant::fromValue(QDBusObjectPath(sessionPath));
+    });
+    manager.property("org.freedesktop.login1.Manager", "BlockInhibited", QString("handle-lid-switch:sleep"));
+    test::FakeObject &session = system.serve("org.freedesktop.login1", sessionPath, sessionInterface);
+    for (const auto &[name, value] :
+         QList<QPair<QString, QVariant>>{{"LockedHint", true},
+                                         {"IdleHint", false},
+                                         {"IdleSinceHint", QVariant::fromValue(quint64(0))},
+                                         {"IdleSinceHintMonotonic", QVariant::fromValue(quint64(0))},
+                                         {"Active", true},
+                                         {"State", QString("active")}})
+        session.property(sessionInterface, name, value);
+
+    const QString clientName = "login-properties-client";
+    const auto done = qScopeGuard([&] { QDBusConnection::disconnectFromBus(clientName); });
+    const QDBusConnection client = QDBusConnection::connectToBus(system.address(), clientName);
+    LoginSession login(client);
+    QSignalSpy locks(&login, &LoginSession::lockStarted);
+    QTRY_VERIFY_WITH_TIMEOUT(login.locked(), 5000);
+    QCOMPARE(locks.size(), 1);
+
+    // Heard here after the program's own watch has handled what came before on the same connection.
+    HeardProperties heard;
+    QVERIFY(QDBusConnection(client).connect("org.freedesktop.login1", sessionPath,
+                                            "org.freedesktop.DBus.Properties", "PropertiesChanged", &heard,
+                                            SLOT(changed(QString, QVariantMap, QStringList))));
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const quint64 nowUs = quint64(now.tv_sec) * 1'000'000 + quint64(now.tv_nsec) / 1000;
+    session.changeProperties(sessionInterface, {{"IdleHint", true},
+                                                {"IdleSinceHint", QVariant::fromValue(quint64(1))},
+                                                {"IdleSinceHintMonotonic", QVariant::fromValue(nowUs)}});
+    session.changeProperties(sessionInterface, {{"Active", false}});
+    session.changeProperties(sessionInterface, {{"State", QString("online")}});
+    QTRY_VERIFY_WITH_TIMEOUT(heard.names.contains("State"), 5000);
+    QVERIFY(login.locked());
+    QCOMPARE(locks.size(), 1);
+    // The idle hint is read, though it says nothing of the lock.
+    QTRY_VERIFY_WITH_TIMEOUT((login.refresh(), login.idleMs() >= 0), 5000);
+
+    session.changeProperties(sessionInterface, {{"LockedHint", false}});
+    QTRY_VERIFY_WITH_TIMEOUT(!login.locked(), 5000);
+    session.changeProperties(sessionInterface, {{"LockedHint", true}});
+    QTRY_VERIFY_WITH_TIMEOUT(login.locked(), 5000);
+    QCOMPARE(locks.size(), 2);
+
+    QVERIFY(!login.idleBlocked());
+    manager.property("org.freedesktop.login1.Manager", "BlockInhibited",
+                     QString("handle-lid-switch:idle:sleep"));
+    QTRY_VERIFY_WITH_TIMEOUT((login.refresh(), login.idleBlocked()), 5000);
+    manager.property("org.freedesktop.login1.Manager", "BlockInhibited", QString("sleep"));
+    QTRY_VERIFY_WITH_TIMEOUT((login.refresh(), !login.idleBlocked()), 5000);
+}
+
+// The idle time, which no desktop announces, follows what each service answers from question to
+// question: "stop when idle" works on and on, not only until the first answer.
+void GateTest::idleFollowsEachQuestion_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<bool>("wide"); // a 64-bit answer
+    QTest::newRow("GNOME") << "org.gnome.Mutter.IdleMonitor"
+                           << "/org/gnome/Mutter/IdleMonitor/Core"
+                           << "GetIdletime" << true;
+    QTest::newRow("KDE") << "org.freedesktop.ScreenSaver"
+                         << "/org/freedesktop/ScreenSaver"
+                         << "GetSessionIdleTime" << false;
+}
+
+void GateTest::idleFollowsEachQuestion()
+{
+    QFETCH(QString, service);
+    QFETCH(QString, path);
+    QFETCH(QString, method);
+    QFETCH(bool, wide);
+    test::PrivateBus services("idle-follows-" + service);
+    QVERIFY2(services.start(), "no dbus-daemon");
+    const auto ms = std::make_shared<std::atomic<quint32>>(65000);
+    services.serve(service, path, service).method(method, [ms, wide](const QDBusMessage &) {
+        return wide ? QVariant::fromValue(quint64(ms->load())) : QVariant::fromValue(uint(ms->load()));
+    });
+    const QString clientName = "idle-follows-client-" + service;
+    {
+        BusIdle idle(QDBusConnection::connectToBus(services.address(), clientName));
+        for (const quint32 now : {65000u, 0u, 1200u, 3600000u}) {
+            *ms = now;
+            QVERIFY2(QTest::qWaitFor([&] { return idle.refresh(), idle.idleMs() == qint64(now); }, 5000),
+                     qPrintable(QString("%1 ms answered, %2 read").arg(now).arg(idle.idleMs())));
+        }
+    }
+    QDBusConnection::disconnectFromBus(clientName);
+}
+
+// Where no display answers, the watcher takes idleness from the session bus before logind, and asks
+// again at every question; one that comes onto the bus takes over from those after it, and one that
+// leaves gives way to the next.
+void GateTest::desktopWatchTakesIdleInOrder()
+{
+    qunsetenv("DISPLAY");
+    qunsetenv("WAYLAND_DISPLAY");
+    test::PrivateBus session("watch-idle-session"), system("watch-idle-system");
+    QVERIFY2(session.start() && system.start(), "no dbus-daemon");
+    const QString sessionPath = "/org/freedesktop/login1/session/_32";
+    system.serve("org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager")
+        .method("GetSessionByPID", [sessionPath](const QDBusMessage &) {
+            return QVariant::fromValue(QDBusObjectPath(sessionPath));
+        });
+    // logind says idle since the machine started.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const qint64 uptimeMs = qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+    test::FakeObject &login =
+        system.serve("org.freedesktop.login1", sessionPath, "org.freedesktop.login1.Session");
+    login.property("org.freedesktop.login1.Session", "LockedHint", false);
+    login.property("org.freedesktop.login1.Session", "IdleHint", true);
+    login.property("org.freedesktop.login1.Session", "IdleSinceHintMonotonic",
+                   QVariant::fromValue(quint64(1)));
+    qputenv("DBUS_SESSION_BUS_ADDRESS", session.address().toLocal8Bit());
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", system.address().toLocal8Bit());
+
+    DesktopWatch watch;
+    const auto reads = [&](qint64 ms) {
+        qint64 got = -1;
+        const bool ok = QTest::qWaitFor([&] { return (got = watch.current().idleMs) == ms; }, 5000);
+        if (!ok)
+            qWarning("idle read as %lld ms, not %lld", got, ms);
+        return ok;
+    };
+    // logind alone, then GNOME's and KDE's services come onto the bus.
+    QTRY_VERIFY_WITH_TIMEOUT(watch.current().idleMs >= uptimeMs, 5000);
+    const auto mutter = std::make_shared<std::atomic<quint32>>(65000);
+    session
+        .serve("org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
+               "org.gnome.Mutter.IdleMonitor")
+        .method("GetIdletime",
+                [mutter](const QDBusMessage &) { return QVariant::fromValue(quint64(mutter->load())); });
+    session
+        .serve("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver")
+        .method("GetSessionIdleTime", [](const QDBusMessage &) { return QVariant::fromValue(uint(5000)); });
+    QVERIFY(reads(65000));
+    *mutter = 1200;
+    QVERIFY(reads(1200));
+    session.leave("org.gnome.Mutter.IdleMonitor");
+    QVERIFY(reads(5000));
+    session.leave("org.freedesktop.ScreenSaver");
+    QTRY_VERIFY_WITH_TIMEOUT(watch.current().idleMs >= uptimeMs, 5000);
+    QVERIFY(watch.sources().idle.startsWith("logind"));
 }
 
 QTEST_GUILESS_MAIN(GateTest)

@@ -304,6 +304,7 @@ private slots:
     void initTestCase();
     void desktopWatchSeesWhatTheScreenShows();
     void desktopWatchHearsTheBuses();
+    void desktopWatchPutsTheXServersIdleFirst();
     void xLockersHideEveryFlash();
     void ownMenuIsNoLock();
     void screenSaversHoldFlashesBack();
@@ -613,6 +614,27 @@ void QuietTest::desktopWatchHearsTheBuses()
     QCOMPARE(locks.size(), before + 1);
     m_desktop.setLocked(false);
     QTRY_VERIFY_WITH_TIMEOUT(!watch.current().sessionLocked, 5000);
+}
+
+// GNOME's idle monitor on the bus beside the X server's own idle time: the X server's counts, which
+// sees this display's keyboard and mouse.
+void QuietTest::desktopWatchPutsTheXServersIdleFirst()
+{
+    const QString service = "org.gnome.Mutter.IdleMonitor";
+    const auto asked = std::make_shared<std::atomic<int>>(0);
+    static constexpr quint64 kDay = 24ull * 3600 * 1000;
+    m_desktop.session.serve(service, "/org/gnome/Mutter/IdleMonitor/Core", service)
+        .method("GetIdletime", [asked](const QDBusMessage &) {
+            ++*asked;
+            return QVariant::fromValue(kDay);
+        });
+    const auto gone = qScopeGuard([&] { m_desktop.session.leave(service); });
+    DesktopWatch watch;
+    // Asked again only once the first answer has come in.
+    QTRY_VERIFY_WITH_TIMEOUT((watch.current(), asked->load() >= 2), 5000);
+    const DesktopState d = watch.current();
+    QVERIFY2(d.idleMs >= 0 && d.idleMs < qint64(kDay / 2), qPrintable(QString::number(d.idleMs)));
+    QCOMPARE(watch.sources().idle, QString("X11 MIT-SCREEN-SAVER"));
 }
 
 // Every X locker Debian has: those that draw over the screen, one a pixel short of its edges, one

@@ -8,6 +8,7 @@
 #include <QRawFont>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 using namespace vantrel;
 
@@ -68,6 +69,8 @@ private slots:
     void combiningScriptIsShaped();
     void joinedGlyphsShowNoSeam_data();
     void joinedGlyphsShowNoSeam();
+    void headlineHasNoHoles_data();
+    void headlineHasNoHoles();
 };
 
 void WordsTest::lines_data()
@@ -90,6 +93,9 @@ void WordsTest::lines_data()
         << QStringList{"مرحبا بالعالم\t1", "नमस्ते दुनिया\t0"}
         << QList<Phrase>{{"مرحبا بالعالم", true}, {"नमस्ते दुनिया", false}}
         << QStringList{"مرحبا بالعالم\t1", "नमस्ते दुनिया\t0"};
+    QTest::newRow("written by hand: spaces after the code")
+        << QStringList{"Breathe\t1 ", "Relax\t0   "} << QList<Phrase>{{"Breathe", true}, {"Relax", false}}
+        << QStringList{"Breathe\t1", "Relax\t0"};
     QTest::newRow("a code alone is no phrase") << QStringList{"\t1"} << QList<Phrase>{} << QStringList{};
 }
 
@@ -410,6 +416,71 @@ void WordsTest::joinedGlyphsShowNoSeam()
                     where = QStringLiteral("%1,%2").arg(x).arg(y);
             }
     QVERIFY2(seams == 0, qPrintable(QStringLiteral("%1 seam pixels, first at %2").arg(seams).arg(where)));
+}
+
+// Devanagari's letters each carry a piece of the headline, which overlaps the next letter's: filled as
+// one, the bar is whole, with no speck of the outline's colour where two pieces meet.
+void WordsTest::headlineHasNoHoles_data()
+{
+    QTest::addColumn<QString>("phrase");
+    QTest::addColumn<int>("pointSize");
+    QTest::newRow("greeting, large") << QString::fromUtf8("नमस्ते दुनिया") << 72;
+    QTest::newRow("motto, large") << QString::fromUtf8("सत्यमेव जयते") << 72;
+    QTest::newRow("motto, small") << QString::fromUtf8("सत्यमेव जयते") << 36;
+}
+
+void WordsTest::headlineHasNoHoles()
+{
+    QFETCH(QString, phrase);
+    QFETCH(int, pointSize);
+    if (!scriptCovered(phrase))
+        QSKIP("no font here draws Devanagari (fonts-lohit-deva)");
+    PhraseStyle style;
+    style.pointSize = pointSize;
+    const QImage image = drawPhrase(phrase, style, 4000).convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(!image.isNull());
+    const int w = image.width(), h = image.height();
+    const auto white = [&](int x, int y) {
+        const QRgb p = image.pixel(x, y);
+        return x >= 0 && y >= 0 && x < w && y < h && qAlpha(p) == 255 && qGray(p) >= 250;
+    };
+    const auto whiteWithin = [&](int x, int y, int dx, int dy) {
+        for (int i = 1; i <= 2; ++i)
+            if (white(x + i * dx, y + i * dy))
+                return true;
+        return false;
+    };
+    // The headline: the rows where a bar of fill runs longer than any letter is wide, counted across
+    // any speck in it.
+    QList<int> longest(h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0, run = 0; x < w; ++x) {
+            const bool bar = white(x, y) || (whiteWithin(x, y, -1, 0) && whiteWithin(x, y, 1, 0));
+            run = bar ? run + 1 : 0;
+            longest[y] = std::max(longest[y], run);
+        }
+    const int widest = *std::max_element(longest.begin(), longest.end());
+    QVERIFY2(widest > w / 4, qPrintable(QStringLiteral("widest fill %1 of %2").arg(widest).arg(w)));
+    // A hole: not the fill, yet the fill two pixels away on all four sides. Any real gap between
+    // letters is the outline's width, far more.
+    int holes = 0, rows = 0;
+    QString where;
+    for (int y = 0; y < h; ++y) {
+        if (longest[y] < widest / 2)
+            continue;
+        ++rows;
+        for (int x = 0; x < w; ++x)
+            if (!white(x, y) && whiteWithin(x, y, -1, 0) && whiteWithin(x, y, 1, 0) &&
+                whiteWithin(x, y, 0, -1) && whiteWithin(x, y, 0, 1) && !holes++)
+                where = QStringLiteral("%1,%2").arg(x).arg(y);
+    }
+    QVERIFY2(holes == 0,
+             qPrintable(QStringLiteral("%1 pixels of holes in %5 headline rows, first at %2 of %3x%4")
+                            .arg(holes)
+                            .arg(where)
+                            .arg(w)
+                            .arg(h)
+                            .arg(rows)));
 }
 
 #include "tst_words.moc"

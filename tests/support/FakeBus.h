@@ -40,6 +40,14 @@ public:
         QMutexLocker lock(&m_mutex);
         m_properties.insert(interface + QLatin1Char('.') + name, value);
     }
+    // Properties set and announced together, as a service does with PropertiesChanged.
+    void changeProperties(const QString &interface, const QVariantMap &changed)
+    {
+        for (auto it = changed.begin(); it != changed.end(); ++it)
+            property(interface, it.key(), it.value());
+        signal(QStringLiteral("PropertiesChanged"), {interface, changed, QStringList()},
+               QStringLiteral("org.freedesktop.DBus.Properties"));
+    }
     void signal(const QString &name, const QVariantList &arguments, const QString &interface = QString())
     {
         QDBusMessage m =
@@ -57,9 +65,30 @@ public:
             message.member() == QLatin1String("Get") && message.arguments().size() == 2) {
             const QString key = message.arguments().at(0).toString() + QLatin1Char('.') +
                                 message.arguments().at(1).toString();
-            if (!m_properties.contains(key))
+            QVariant value;
+            {
+                QMutexLocker lock(&m_mutex);
+                if (!m_properties.contains(key))
+                    return false;
+                value = m_properties.value(key);
+            }
+            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(value))));
+            return true;
+        }
+        // Every property of an interface, as logind's session is read whole.
+        if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties") &&
+            message.member() == QLatin1String("GetAll") && message.arguments().size() == 1) {
+            const QString prefix = message.arguments().at(0).toString() + QLatin1Char('.');
+            QVariantMap all;
+            {
+                QMutexLocker lock(&m_mutex);
+                for (auto it = m_properties.cbegin(); it != m_properties.cend(); ++it)
+                    if (it.key().startsWith(prefix))
+                        all.insert(it.key().mid(prefix.size()), it.value());
+            }
+            if (all.isEmpty())
                 return false;
-            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(m_properties.value(key)))));
+            connection.send(message.createReply(QVariant::fromValue(all)));
             return true;
         }
         Method answer;
@@ -144,6 +173,13 @@ public:
             bus().unregisterService(service);
         for (const auto &object : m_objects)
             bus().unregisterObject(object->path());
+    }
+
+    // One service played leaves the bus, the others stay: a desktop's program that quit.
+    void leave(const QString &service)
+    {
+        bus().unregisterService(service);
+        m_services.removeAll(service);
     }
 
     QString address() const { return m_address; }
