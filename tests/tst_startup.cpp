@@ -606,21 +606,33 @@ void StartupTest::oneCopyPerDisplay()
     QVERIFY(nowhere.claim());
 }
 
+// A home folder of its own for the tests of where the lock goes, without XDG_CACHE_HOME; the
+// environment is put back as it was afterwards.
+struct FolderHome
+{
+    QTemporaryDir home;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR"), homeFolder = qgetenv("HOME"),
+                     cache = qgetenv("XDG_CACHE_HOME");
+    FolderHome()
+    {
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qunsetenv("XDG_CACHE_HOME");
+    }
+    ~FolderHome()
+    {
+        qputenv("XDG_RUNTIME_DIR", runtime);
+        qputenv("HOME", homeFolder);
+        qputenv("XDG_CACHE_HOME", cache);
+    }
+};
+
 // Without XDG_RUNTIME_DIR (or with one not ours) the lock and the socket go to a folder only this user
 // can use, never to a name in /tmp another user may have taken first; one whose owner is someone else
 // is never taken.
 void StartupTest::runtimeFolderIsPrivate()
 {
-    QTemporaryDir home;
-    const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR"), homeBefore = qgetenv("HOME"),
-                     cacheBefore = qgetenv("XDG_CACHE_HOME");
-    const auto restore = qScopeGuard([&] {
-        qputenv("XDG_RUNTIME_DIR", runtimeBefore);
-        qputenv("HOME", homeBefore);
-        qputenv("XDG_CACHE_HOME", cacheBefore);
-    });
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qunsetenv("XDG_CACHE_HOME");
+    const FolderHome folders;
+    const QTemporaryDir &home = folders.home;
     const QString ours = home.filePath(".cache/vantrel");
     const auto privateMode = [](const QString &path) {
         struct stat st;
@@ -694,15 +706,8 @@ void StartupTest::runtimeFolderIsPrivate()
 // would let a second copy run beside the first.
 void StartupTest::homeCacheFolderIsPutRight()
 {
-    QTemporaryDir home;
-    const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR"), homeBefore = qgetenv("HOME"),
-                     cacheBefore = qgetenv("XDG_CACHE_HOME");
-    const auto restore = qScopeGuard([&] {
-        qputenv("XDG_RUNTIME_DIR", runtimeBefore);
-        qputenv("HOME", homeBefore);
-        qputenv("XDG_CACHE_HOME", cacheBefore);
-    });
-    qputenv("HOME", QFile::encodeName(home.path()));
+    const FolderHome folders;
+    const QTemporaryDir &home = folders.home;
     qunsetenv("XDG_RUNTIME_DIR");
     const QString ours = home.filePath(".cache/vantrel");
     QVERIFY(QDir().mkpath(ours));
