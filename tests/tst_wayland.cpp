@@ -243,13 +243,14 @@ void WaylandTest::pictureAboveAFullScreenWindow()
     QTRY_VERIFY_WITH_TIMEOUT(swayWindow("wl-whole").rect.topLeft() == QPoint(0, 0), 5000);
     LayerSurface layer;
     QVERIFY(layer.ok());
-    const QPoint at(300, 200), middle = at + QPoint(40, 30);
-    const QString before = pixel(middle);
-    QVERIFY(before != "ff0000");
+    // A point of the full-screen window well away from the picture shows what lies below it: the
+    // window may still be drawing itself full screen when the picture comes.
+    const QPoint at(300, 200), middle = at + QPoint(40, 30), away = at + QPoint(300, 200);
     QVERIFY(layer.show(filled(QColor(255, 0, 0)), at));
     QTRY_COMPARE_WITH_TIMEOUT(pixel(middle), QString("ff0000"), 2000);
+    QVERIFY(pixel(away) != "ff0000");
     layer.hide();
-    QTRY_COMPARE_WITH_TIMEOUT(pixel(middle), before, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(pixel(middle), pixel(away), 5000);
 }
 
 void WaylandTest::statusNamesTheSources()
