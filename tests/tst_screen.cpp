@@ -99,9 +99,22 @@ QColor blend(QColor top, QColor below, int alpha)
 
 } // namespace
 
+// Where the desktop is not the one a function needs: skipped when every function runs, a failure when
+// the function was named, so that a desktop started wrongly never passes by skipping what it was for.
+#define NOT_ON_THIS_DESKTOP(why)                                                                             \
+    do {                                                                                                     \
+        if (named.contains(QString::fromLatin1(QTest::currentTestFunction())))                               \
+            QFAIL("named, but not on its desktop: " why);                                                    \
+        QSKIP(why);                                                                                          \
+    } while (false)
+
 class ScreenTest : public QObject
 {
     Q_OBJECT
+public:
+    // The functions named on the command line.
+    QStringList named;
+
 private slots:
     void initTestCase();
     void naturalSizeCentredAndHalfDark();
@@ -169,7 +182,7 @@ unsigned long ScreenTest::focusAway()
 void ScreenTest::naturalSizeCentredAndHalfDark()
 {
     if (wideScreen(m_probe))
-        QSKIP("the two-monitor desktop");
+        NOT_ON_THIS_DESKTOP("the two-monitor desktop");
     Program program;
     const double started = m_probe.nowMs();
     program.start(settings(128, false), "red.png\t1\n*Odd sizes\t2\ngreen.png\t1\n",
@@ -221,7 +234,7 @@ void ScreenTest::naturalSizeCentredAndHalfDark()
 void ScreenTest::fillScreenCutsEquallyAtBothEdges()
 {
     if (wideScreen(m_probe))
-        QSKIP("the two-monitor desktop");
+        NOT_ON_THIS_DESKTOP("the two-monitor desktop");
     Program program;
     program.start(settings(255, true), "landscape.png\t1\nportrait.png\t1\n",
                   {{"landscape.png", halves(800, 600, kGreen, kYellow, true)},
@@ -263,7 +276,7 @@ void ScreenTest::fillScreenCutsEquallyAtBothEdges()
 void ScreenTest::onTheMainMonitorOfTwo()
 {
     if (!wideScreen(m_probe))
-        QSKIP("needs with-desktop.sh --two-monitors --size 3840x1080");
+        NOT_ON_THIS_DESKTOP("needs with-desktop.sh --two-monitors --size 3840x1080");
     Program program;
     program.start(settings(255, false), "red.png\t1\n", {{"red.png", halves(300, 200, kRed, kRed, true)}});
     focusAway();
@@ -285,7 +298,7 @@ void ScreenTest::onTheMainMonitorOfTwo()
 void ScreenTest::followsThePointerToItsMonitor()
 {
     if (!wideScreen(m_probe))
-        QSKIP("needs with-desktop.sh --two-monitors --size 3840x1080");
+        NOT_ON_THIS_DESKTOP("needs with-desktop.sh --two-monitors --size 3840x1080");
     const auto movePointer = [](int x, int y) {
         QProcess p;
         p.start("xdotool", {"mousemove", QString::number(x), QString::number(y)});
@@ -319,7 +332,7 @@ void ScreenTest::followsThePointerToItsMonitor()
 void ScreenTest::takesTheMonitorsInTurn()
 {
     if (!wideScreen(m_probe))
-        QSKIP("needs with-desktop.sh --two-monitors --size 3840x1080");
+        NOT_ON_THIS_DESKTOP("needs with-desktop.sh --two-monitors --size 3840x1080");
     Program program;
     program.start(settings(255, false), "red.png\t1\ngreen.png\t1\n",
                   {{"red.png", halves(300, 200, kRed, kRed, true)},
@@ -343,7 +356,7 @@ void ScreenTest::takesTheMonitorsInTurn()
 void ScreenTest::goesWhereTheActiveWindowIs()
 {
     if (!wideScreen(m_probe))
-        QSKIP("needs with-desktop.sh --two-monitors --size 3840x1080");
+        NOT_ON_THIS_DESKTOP("needs with-desktop.sh --two-monitors --size 3840x1080");
     Program program;
     program.start(settings(255, false), "red.png\t1\n", {{"red.png", halves(300, 200, kRed, kRed, true)}},
                   "#Monitors Active\n");
@@ -366,7 +379,7 @@ void ScreenTest::goesWhereTheActiveWindowIs()
 void ScreenTest::everyMonitorAtOnce()
 {
     if (!wideScreen(m_probe))
-        QSKIP("needs with-desktop.sh --two-monitors --size 3840x1080");
+        NOT_ON_THIS_DESKTOP("needs with-desktop.sh --two-monitors --size 3840x1080");
     Program program;
     program.start(settings(255, false), "red.png\t1\n", {{"red.png", halves(300, 200, kRed, kRed, true)}},
                   "#Monitors All\n");
@@ -435,7 +448,7 @@ void ScreenTest::fullScreenSparesOnlyItsMonitor_data()
 void ScreenTest::fullScreenSparesOnlyItsMonitor()
 {
     if (!wideScreen(m_probe))
-        QSKIP("needs with-desktop.sh --two-monitors --size 3840x1080");
+        NOT_ON_THIS_DESKTOP("needs with-desktop.sh --two-monitors --size 3840x1080");
     QFETCH(QByteArray, mode);
     QFETCH(int, filmX);
     QFETCH(int, pointerX);
@@ -491,7 +504,7 @@ void ScreenTest::fullScreenSparesOnlyItsMonitor()
 void ScreenTest::randomPlacesStayOnTheScreen()
 {
     if (m_probe.width() != 1440 || !scale().isEmpty() || qgetenv("VANTREL_DESKTOP_COMPOSITOR") == "none")
-        QSKIP("runs on the 1440 x 878 desktop with a compositor, unscaled");
+        NOT_ON_THIS_DESKTOP("runs on the 1440 x 878 desktop with a compositor, unscaled");
     Program program;
     program.start(settings(255, false), "red.png\t1\n", {{"red.png", halves(800, 500, kRed, kRed, true)}},
                   "#Placement Random\n");
@@ -516,7 +529,7 @@ void ScreenTest::randomPlacesStayOnTheScreen()
 void ScreenTest::phraseAtTheCentreInItsColours()
 {
     if (m_probe.width() != 1440 || !scale().isEmpty() || qgetenv("VANTREL_DESKTOP_COMPOSITOR") == "none")
-        QSKIP("runs on the 1440 x 878 desktop with a compositor, unscaled");
+        NOT_ON_THIS_DESKTOP("runs on the 1440 x 878 desktop with a compositor, unscaled");
     const QColor blue(0, 0, 255);
     Program program;
     test::writeFile(program.home.filePath(".config/vantrelwords.txt"), "\u2588\t1\nnever\t0\n");
@@ -550,7 +563,7 @@ void ScreenTest::phraseAtTheCentreInItsColours()
 void ScreenTest::monitorsComeAndGo()
 {
     if (m_probe.width() != 2400 || m_probe.height() != 800)
-        QSKIP("needs with-desktop.sh --size 2400x800");
+        NOT_ON_THIS_DESKTOP("needs with-desktop.sh --size 2400x800");
     Program program;
     program.start(settings(255, false), "red.png\t1\n", {{"red.png", halves(300, 200, kRed, kRed, true)}});
     focusAway();
@@ -599,7 +612,7 @@ void ScreenTest::monitorsComeAndGo()
 void ScreenTest::inTurnTakesMonitorsThatComeAndGo()
 {
     if (m_probe.width() != 2400 || m_probe.height() != 800)
-        QSKIP("needs with-desktop.sh --size 2400x800");
+        NOT_ON_THIS_DESKTOP("needs with-desktop.sh --size 2400x800");
     Program program;
     program.start(settings(255, false), "red.png\t1\n", {{"red.png", halves(300, 200, kRed, kRed, true)}},
                   "#Monitors InTurn\n");
@@ -635,7 +648,7 @@ void ScreenTest::inTurnTakesMonitorsThatComeAndGo()
 void ScreenTest::placementAtOddScales()
 {
     if (m_probe.width() != 1366 || scale().isEmpty())
-        QSKIP("needs with-desktop.sh --size 1366x768 and VANTREL_TEST_SCALE");
+        NOT_ON_THIS_DESKTOP("needs with-desktop.sh --size 1366x768 and VANTREL_TEST_SCALE");
     Program program;
     program.start(settings(128, false), "red.png\t1\n", {{"red.png", halves(201, 101, kRed, kRed, true)}});
     focusAway();
@@ -659,7 +672,7 @@ void ScreenTest::placementAtOddScales()
 void ScreenTest::damagedMessageOnceLeavesTheFocus()
 {
     if (wideScreen(m_probe) || !scale().isEmpty())
-        QSKIP("the standard desktop only");
+        NOT_ON_THIS_DESKTOP("the standard desktop only");
     Program program;
     // The picture covers the screen, probed at a corner the centred message and the panel leave free.
     program.start(settings(255, false), "gone.png\t1\nred.png\t1\n",
@@ -688,7 +701,7 @@ void ScreenTest::overlayGoesWhenTheCompositorStops()
 {
     const qint64 compositor = qgetenv("COMPOSITOR_PID").toLongLong();
     if (wideScreen(m_probe) || !scale().isEmpty() || compositor <= 0)
-        QSKIP("the standard desktop with a compositor only");
+        NOT_ON_THIS_DESKTOP("the standard desktop with a compositor only");
     Program program;
     program.start(settings(128, false), "red.png\t1\n", {{"red.png", halves(300, 200, kRed, kRed, true)}});
     focusAway();
@@ -709,5 +722,17 @@ void ScreenTest::overlayGoesWhenTheCompositorStops()
     QVERIFY(next[0].offMs > 0);
 }
 
-QTEST_GUILESS_MAIN(ScreenTest)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ScreenTest test;
+    const QMetaObject *meta = test.metaObject();
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray name = QByteArray(argv[i]).split(':').first();
+        for (int m = meta->methodOffset(); m < meta->methodCount(); ++m)
+            if (meta->method(m).name() == name)
+                test.named << QString::fromLatin1(name);
+    }
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_screen.moc"
