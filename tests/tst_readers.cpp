@@ -32,7 +32,7 @@ int channels(int colour)
 
 // What a PNG holds: its kind, and each pixel's samples (at the PNG's depth; a palette index for a
 // palette), written a row at a time so that a large one never is in memory whole.
-struct PngSpec
+struct PngLayout
 {
     int width = 0, height = 0;
     int colour = Rgb;
@@ -42,7 +42,7 @@ struct PngSpec
     QByteArray transparency; // tRNS as the PNG stores it
 };
 
-bool writePng(QIODevice &out, const PngSpec &spec)
+bool writePng(QIODevice &out, const PngLayout &layout)
 {
     const auto chunk = [&out](const char *type, const QByteArray &data) {
         QByteArray length(4, 0);
@@ -56,17 +56,17 @@ bool writePng(QIODevice &out, const PngSpec &spec)
     };
     out.write("\x89PNG\r\n\x1a\n", 8);
     QByteArray ihdr(13, 0);
-    qToBigEndian<quint32>(quint32(spec.width), ihdr.data());
-    qToBigEndian<quint32>(quint32(spec.height), ihdr.data() + 4);
-    ihdr[8] = char(spec.depth);
-    ihdr[9] = char(spec.colour);
+    qToBigEndian<quint32>(quint32(layout.width), ihdr.data());
+    qToBigEndian<quint32>(quint32(layout.height), ihdr.data() + 4);
+    ihdr[8] = char(layout.depth);
+    ihdr[9] = char(layout.colour);
     chunk("IHDR", ihdr);
-    if (!spec.palette.isEmpty())
-        chunk("PLTE", spec.palette);
-    if (!spec.transparency.isEmpty())
-        chunk("tRNS", spec.transparency);
-    const int n = channels(spec.colour);
-    const qint64 bits = qint64(spec.width) * n * spec.depth;
+    if (!layout.palette.isEmpty())
+        chunk("PLTE", layout.palette);
+    if (!layout.transparency.isEmpty())
+        chunk("tRNS", layout.transparency);
+    const int n = channels(layout.colour);
+    const qint64 bits = qint64(layout.width) * n * layout.depth;
     QByteArray row(1 + int((bits + 7) / 8), 0); // filter 0, then the samples
     quint16 samples[4];
     z_stream z{};
@@ -82,20 +82,20 @@ bool writePng(QIODevice &out, const PngSpec &spec)
                 chunk("IDAT", packed.left(made));
         } while (z.avail_out == 0);
     };
-    for (int y = 0; y < spec.height; ++y) {
+    for (int y = 0; y < layout.height; ++y) {
         row.fill(0);
         row[0] = 0;
         qint64 bit = 8;
-        for (int x = 0; x < spec.width; ++x) {
-            spec.pixel(x, y, samples);
-            for (int c = 0; c < n; ++c, bit += spec.depth) {
+        for (int x = 0; x < layout.width; ++x) {
+            layout.pixel(x, y, samples);
+            for (int c = 0; c < n; ++c, bit += layout.depth) {
                 uchar *at = reinterpret_cast<uchar *>(row.data()) + bit / 8;
-                if (spec.depth == 16)
+                if (layout.depth == 16)
                     qToBigEndian<quint16>(samples[c], at);
-                else if (spec.depth == 8)
+                else if (layout.depth == 8)
                     *at = uchar(samples[c]);
                 else
-                    *at |= uchar(samples[c] << (8 - spec.depth - bit % 8));
+                    *at |= uchar(samples[c] << (8 - layout.depth - bit % 8));
             }
         }
         z.next_in = reinterpret_cast<Bytef *>(row.data());
@@ -108,11 +108,11 @@ bool writePng(QIODevice &out, const PngSpec &spec)
     return true;
 }
 
-QByteArray png(const PngSpec &spec)
+QByteArray png(const PngLayout &layout)
 {
     QBuffer out;
     out.open(QIODevice::WriteOnly);
-    writePng(out, spec);
+    writePng(out, layout);
     return out.data();
 }
 
@@ -124,22 +124,22 @@ quint16 sample(int x, int y, int c, int depth)
     return quint16((x * 37 + y * 101 + c * 53 + x * y) % (most + 1));
 }
 
-PngSpec kind(int colour, int depth, int width = 43, int height = 29)
+PngLayout kind(int colour, int depth, int width = 43, int height = 29)
 {
-    PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.colour = colour;
-    spec.depth = depth;
+    PngLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.colour = colour;
+    layout.depth = depth;
     const int n = channels(colour);
-    spec.pixel = [n, depth](int x, int y, quint16 *s) {
+    layout.pixel = [n, depth](int x, int y, quint16 *s) {
         for (int c = 0; c < n; ++c)
             s[c] = sample(x, y, c, depth);
     };
     if (colour == Palette)
         for (int i = 0; i < (1 << depth); ++i)
-            spec.palette += QByteArray(1, char(i * 7)) + char(255 - i * 3) + char(i * 13 + 5);
-    return spec;
+            layout.palette += QByteArray(1, char(i * 7)) + char(255 - i * 3) + char(i * 13 + 5);
+    return layout;
 }
 
 QImage qtReads(const QByteArray &bytes)
@@ -251,12 +251,12 @@ void ReadersTest::everyKindOfPng()
     QFETCH(int, colour);
     QFETCH(int, depth);
     QFETCH(QByteArray, transparency);
-    PngSpec spec = kind(colour, depth);
-    spec.transparency = transparency;
-    const QByteArray bytes = png(spec);
+    PngLayout layout = kind(colour, depth);
+    layout.transparency = transparency;
+    const QByteArray bytes = png(layout);
     const QImage qt = qtReads(bytes);
     QVERIFY(!qt.isNull());
-    const QRect all(0, 0, spec.width, spec.height);
+    const QRect all(0, 0, layout.width, layout.height);
     const QImage rows = rowsRead(bytes, all, all.size());
     QVERIFY2(!rows.isNull(), "not read");
     const QString wrong = difference(rows, qt, depth == 16 ? 1 : 0);
@@ -330,23 +330,23 @@ void ReadersTest::largePngsFlashWhatIsSeen()
     QFETCH(QRect, seen);
     QTemporaryDir dir;
     const QString path = dir.filePath("large.png");
-    PngSpec spec;
-    spec.width = 4200;
-    spec.height = 2100;
-    spec.colour = colour;
-    spec.depth = 16;
+    PngLayout layout;
+    layout.width = 4200;
+    layout.height = 2100;
+    layout.colour = colour;
+    layout.depth = 16;
     const int n = channels(colour);
     const bool grey = colour == GreyAlpha;
-    spec.pixel = [n, grey](int x, int y, quint16 *s) {
+    layout.pixel = [n, grey](int x, int y, quint16 *s) {
         for (int c = 0; c < n; ++c)
             s[c] = quint16(block(x, y, c) << 8 | 0xff);
         s[n - 1] = grey || n == 4 ? 0xffff : s[n - 1]; // opaque, its alpha last
     };
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    QVERIFY(writePng(file, spec));
+    QVERIFY(writePng(file, layout));
     file.close();
-    QVERIFY(qint64(spec.width) * spec.height * 8 > PictureDecoder::kRowByRowBytes);
+    QVERIFY(qint64(layout.width) * layout.height * 8 > PictureDecoder::kRowByRowBytes);
 
     const bool part = !seen.isEmpty();
     const QSize drawn = part ? QSize(4200, 2100) : QSize(1400, 700);
