@@ -7,6 +7,7 @@
 #include "overlay/PictureChoice.h"
 #include "overlay/ScreenMap.h"
 #include "picture/PictureDecoder.h"
+#include "support/PngChunks.h"
 #include "support/RecordingPrompter.h"
 #include "support/TestFiles.h"
 
@@ -71,17 +72,6 @@ QImage twoColours(int w, int h, QColor left, QColor right)
 // A real PNG of any size whose pixels are all zero: the header says what it is, the data is tiny.
 QByteArray hugePng(quint32 width, quint32 height)
 {
-    const auto chunk = [](const char *type, const QByteArray &data) {
-        QByteArray out(4, 0);
-        qToBigEndian<quint32>(quint32(data.size()), out.data());
-        const QByteArray body = QByteArray(type, 4) + data;
-        out += body;
-        QByteArray crc(4, 0);
-        qToBigEndian<quint32>(
-            quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()))),
-            crc.data());
-        return out + crc;
-    };
     QByteArray ihdr(13, 0);
     qToBigEndian<quint32>(width, ihdr.data());
     qToBigEndian<quint32>(height, ihdr.data() + 4);
@@ -93,7 +83,8 @@ QByteArray hugePng(quint32 width, quint32 height)
     for (int i = 0; i < 64; ++i)
         raw += row; // only the first rows: a truncated picture, as a damaged file would be
     const QByteArray idat = qCompress(raw).mid(4);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", idat) + chunk("IEND", {});
+    return test::pngSignature() + test::pngChunk("IHDR", ihdr) + test::pngChunk("IDAT", idat) +
+           test::pngChunk("IEND", {});
 }
 
 // A 16-bit RGB PNG of one colour, written a row at a time: its pixels would take hundreds of megabytes.
@@ -103,16 +94,9 @@ bool writeDeepPng(const QString &path, quint32 width, quint32 height, quint16 r,
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const auto chunk = [&file](const char *type, const QByteArray &data) {
-        QByteArray length(4, 0);
-        qToBigEndian<quint32>(quint32(data.size()), length.data());
-        const QByteArray body = QByteArray(type, 4) + data;
-        QByteArray crc(4, 0);
-        qToBigEndian<quint32>(
-            quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()))),
-            crc.data());
-        file.write(length + body + crc);
+        file.write(test::pngChunk(type, data));
     };
-    file.write("\x89PNG\r\n\x1a\n", 8);
+    file.write(test::pngSignature());
     QByteArray ihdr(13, 0);
     qToBigEndian<quint32>(width, ihdr.data());
     qToBigEndian<quint32>(height, ihdr.data() + 4);

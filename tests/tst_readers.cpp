@@ -2,6 +2,7 @@
 // smaller; and large PNGs of each kind flashing what is seen of them.
 #include "picture/PictureDecoder.h"
 #include "picture/PngRows.h"
+#include "support/PngChunks.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -45,16 +46,9 @@ struct PngLayout
 bool writePng(QIODevice &out, const PngLayout &layout)
 {
     const auto chunk = [&out](const char *type, const QByteArray &data) {
-        QByteArray length(4, 0);
-        qToBigEndian<quint32>(quint32(data.size()), length.data());
-        const QByteArray body = QByteArray(type, 4) + data;
-        QByteArray crc(4, 0);
-        qToBigEndian<quint32>(
-            quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()))),
-            crc.data());
-        out.write(length + body + crc);
+        out.write(test::pngChunk(type, data));
     };
-    out.write("\x89PNG\r\n\x1a\n", 8);
+    out.write(test::pngSignature());
     QByteArray ihdr(13, 0);
     qToBigEndian<quint32>(quint32(layout.width), ihdr.data());
     qToBigEndian<quint32>(quint32(layout.height), ihdr.data() + 4);

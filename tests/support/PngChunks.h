@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtEndian>
+#include <zlib.h>
+
+namespace vantrel::test {
+
+// The signature every PNG starts with.
+inline QByteArray pngSignature()
+{
+    return QByteArray("\x89PNG\r\n\x1a\n", 8);
+}
+
+// One PNG chunk as the file holds it: length, type, data and the CRC of type and data.
+inline QByteArray pngChunk(const char *type, const QByteArray &data)
+{
+    QByteArray length(4, 0);
+    qToBigEndian<quint32>(quint32(data.size()), length.data());
+    const QByteArray body = QByteArray(type, 4) + data;
+    QByteArray crc(4, 0);
+    qToBigEndian<quint32>(
+        quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()))), crc.data());
+    return length + body + crc;
+}
+
+} // namespace vantrel::test
