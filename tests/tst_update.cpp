@@ -273,7 +273,8 @@ void UpdateTest::openerThatFindsNothingGivesTheAddress()
         if (exitStatus != kStaysThenFails)
             return;
         test::writeFile(release, "");
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(release + ".ended"), 10000);
+        // Waited for also when the test has failed, where QTRY_* waits no more.
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(release + ".ended"); }, 10000));
     });
     opener.close();
     QVERIFY(opener.setPermissions(opener.permissions() | QFile::ExeOwner));
