@@ -22,7 +22,9 @@
 #include <QTest>
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <memory>
+#include <pwd.h>
 #include <unistd.h>
 
 using namespace vantrel;
@@ -59,16 +61,28 @@ QString run(const QString &program, const QStringList &args)
 }
 
 // An ordinary user of this machine, for lockers that will not run as root or that read the user's
-// password entry.
+// password entry. They run in a home of this run's own: besides the password entry it is all of the
+// user's they read (xscreensaver its settings, xtrlock nothing), so runs beside each other lock as
+// that user at once.
 struct DesktopUser
 {
-    QString name, home;
+    QString name;
+    QTemporaryDir home;
 
-    static DesktopUser find()
+    bool find()
     {
         const QStringList got =
             run(QStringLiteral(VANTREL_E2E_DIR "/desktop-user.sh"), {}).split(QLatin1Char(' '));
-        return got.size() == 2 ? DesktopUser{got[0], got[1]} : DesktopUser{};
+        if (got.size() != 2 || !home.isValid())
+            return false;
+        name = got[0];
+        return give(home.path());
+    }
+    // Made the user's, as a file in its home is.
+    bool give(const QString &path) const
+    {
+        const passwd *user = ::getpwnam(name.toLocal8Bit().constData());
+        return user && ::chown(QFile::encodeName(path).constData(), user->pw_uid, user->pw_gid) == 0;
     }
     // `command` run as that user, on this display.
     QStringList as(const QStringList &command) const
@@ -78,7 +92,7 @@ struct DesktopUser
             line << "setpriv"
                  << "--reuid" << name << "--regid" << name << "--init-groups";
         return line << "env"
-                    << "HOME=" + home << "DISPLAY=" + qEnvironmentVariable("DISPLAY") << command;
+                    << "HOME=" + home.path() << "DISPLAY=" + qEnvironmentVariable("DISPLAY") << command;
     }
 };
 
@@ -297,9 +311,22 @@ struct ServiceProcess
 
 } // namespace
 
+// Where the desktop is not the one a function needs: skipped when every function runs, a failure when
+// the function was named, so that a desktop started wrongly never passes by skipping what it was for.
+#define NOT_ON_THIS_DESKTOP(why)                                                                             \
+    do {                                                                                                     \
+        if (named.contains(QString::fromLatin1(QTest::currentTestFunction())))                               \
+            QFAIL("named, but not on its desktop: " why);                                                    \
+        QSKIP(why);                                                                                          \
+    } while (false)
+
 class QuietTest : public QObject
 {
     Q_OBJECT
+public:
+    // The functions named on the command line.
+    QStringList named;
+
 private slots:
     void initTestCase();
     void desktopWatchSeesWhatTheScreenShows();
@@ -363,8 +390,7 @@ void QuietTest::initTestCase()
     // The watcher tried in this process hears the same buses as the program.
     qputenv("DBUS_SESSION_BUS_ADDRESS", m_desktop.session.address().toLocal8Bit());
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_desktop.system.address().toLocal8Bit());
-    m_user = DesktopUser::find();
-    QVERIFY2(!m_user.name.isEmpty(), "no desktop user");
+    QVERIFY2(m_user.find(), "no desktop user");
 }
 
 void QuietTest::cleanupTestCase()
@@ -577,14 +603,47 @@ void QuietTest::desktopWatchSeesWhatTheScreenShows()
 // Each desktop's screen saver, logind's lock and every kind of inhibitor, as the watcher hears them.
 void QuietTest::desktopWatchHearsTheBuses()
 {
-    // A screen saver already active at the start is heard, and so is its end.
+    // A screen saver, logind's lock and its idle inhibitor already on at the start are heard, and so
+    // are their ends; off reads off only once every inhibitor has answered, so that it is what they
+    // said, not what nothing heard yet reads as.
     m_desktop.setSaver("org.mate.ScreenSaver", true);
+    m_desktop.setLocked(true);
+    m_desktop.setIdleBlocked(true);
     DesktopWatch watch;
     QSignalSpy locks(&watch, &DesktopWatch::lockStarted);
-    QTRY_VERIFY_WITH_TIMEOUT(watch.current().screenSaverActive, 5000);
+    const auto describe = [&] {
+        const DesktopState d = watch.current();
+        return QString("screen saver %1, locked %2, kept awake %3; kept awake by: %4")
+            .arg(d.screenSaverActive)
+            .arg(d.sessionLocked)
+            .arg(d.keptAwake)
+            .arg(watch.sources().keptAwake);
+    };
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     const DesktopState d = watch.current();
+                     return d.screenSaverActive && d.sessionLocked && d.keptAwake;
+                 },
+                 5000),
+             qPrintable(describe()));
     m_desktop.setSaver("org.mate.ScreenSaver", false);
-    QTRY_VERIFY_WITH_TIMEOUT(!watch.current().screenSaverActive, 5000);
-    QVERIFY(!watch.current().keptAwake && !watch.current().sessionLocked);
+    m_desktop.setLocked(false);
+    m_desktop.setIdleBlocked(false);
+    const QStringList inhibitorNames{"org.gnome.SessionManager", "org.mate.SessionManager",
+                                     "org.freedesktop.PowerManagement.Inhibit",
+                                     "org.freedesktop.PowerManagement"};
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     const QString answered = watch.sources().keptAwake;
+                     const DesktopState d = watch.current();
+                     return std::all_of(inhibitorNames.begin(), inhibitorNames.end(),
+                                        [&](const QString &service) {
+                                            return answered.contains(service + " (session bus)");
+                                        }) &&
+                            !d.screenSaverActive && !d.sessionLocked && !d.keptAwake;
+                 },
+                 5000),
+             qPrintable(describe()));
     locks.clear();
     for (const QString &service : m_desktop.savers.keys()) {
         const int before = int(locks.size());
@@ -664,8 +723,9 @@ void QuietTest::xLockersHideEveryFlash()
     QVERIFY(QFile::copy("/usr/bin/slock", slock));
     QFile(slock).setPermissions(QFile::ReadOwner | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther |
                                 QFile::ReadGroup | QFile::ReadOther);
-    test::writeFile(m_user.home + "/.xscreensaver", "mode: blank\nlock: True\nsplash: False\n");
-    run("chown", {m_user.name, m_user.home + "/.xscreensaver"});
+    const QString xscreensaverSettings = m_user.home.filePath(".xscreensaver");
+    test::writeFile(xscreensaverSettings, "mode: blank\nlock: True\nsplash: False\n");
+    QVERIFY(m_user.give(xscreensaverSettings));
 
     const QList<Situation> lockers{
         {"i3lock", "locked",
@@ -776,18 +836,56 @@ void QuietTest::busQuestionsStartNothing()
 }
 
 // Where no session bus is given, none is launched for the display: neither --status nor a run with its
-// flashes has the bus library start dbus-launch (the system's, or else the first along PATH).
+// flashes has the bus library start dbus-launch. The library runs the system's where there is one,
+// else the first along PATH: the test's there writes down that it ran, and the system's is seen by
+// what it leaves, the display's selection for this user's bus and the bus's file in ~/.dbus.
 void QuietTest::noSessionBusNoneLaunched()
 {
-    if (QFile::exists("/usr/bin/dbus-launch"))
-        QSKIP("this system's dbus-launch would come before the test's");
     QTemporaryDir bin;
-    const QString launched = bin.filePath("launched");
-    test::writeFile(bin.filePath("dbus-launch"),
-                    "#!/bin/sh\necho \"$@\" >> " + launched.toUtf8() + "\nexit 1\n");
+    const QString ran = bin.filePath("ran");
+    test::writeFile(bin.filePath("dbus-launch"), "#!/bin/sh\necho \"$@\" >> " + ran.toUtf8() + "\nexit 1\n");
     QFile(bin.filePath("dbus-launch")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QDir().mkdir(bin.filePath("runtime"));
-    QFile(bin.filePath("runtime")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (const char *folder : {"runtime", "home"}) {
+        QVERIFY(QDir().mkdir(bin.filePath(folder)));
+        QFile(bin.filePath(folder)).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    test::ProgramUnderTest program;
+    const QStringList homes{bin.filePath("home"), program.home.path()};
+
+    // Named as dbus-launch names it: the user, and the machine's id as the bus library reads it.
+    QByteArray machine = test::readFile("/var/lib/dbus/machine-id").trimmed();
+    if (machine.isEmpty())
+        machine = test::readFile("/etc/machine-id").trimmed();
+    const passwd *user = ::getpwuid(::getuid());
+    QVERIFY(user && !machine.isEmpty());
+    const QByteArray selection = "_DBUS_SESSION_BUS_SELECTION_" + QByteArray(user->pw_name) + "_" + machine;
+    const auto busFiles = [&] {
+        QStringList files;
+        for (const QString &home : homes)
+            for (const QFileInfo &file : QDir(home + "/.dbus/session-bus").entryInfoList(QDir::Files))
+                files << file.filePath();
+        return files;
+    };
+    const auto launched = [&] {
+        QStringList seen;
+        if (QFile::exists(ran))
+            seen << "dbus-launch " + QString::fromUtf8(test::readFile(ran)).trimmed();
+        if (m_probe.selectionOwned(selection.constData()))
+            seen << "the display's " + QString::fromLatin1(selection) + " is owned";
+        for (const QString &file : busFiles())
+            seen << "a bus's file " + file;
+        return seen.join("; ");
+    };
+    // A bus launched all the same goes with the test, not with the display.
+    const auto stopLaunched = qScopeGuard([&] {
+        for (const QString &file : busFiles()) {
+            const QRegularExpressionMatch pid = QRegularExpression("DBUS_SESSION_BUS_PID=(\\d+)")
+                                                    .match(QString::fromUtf8(test::readFile(file)));
+            if (pid.hasMatch())
+                ::kill(pid_t(pid.captured(1).toInt()), SIGTERM);
+        }
+    });
+    QVERIFY2(launched().isEmpty(), qPrintable("before the program: " + launched()));
     const auto withoutBus = [&](QProcessEnvironment &env) {
         m_installed.environ(env);
         env.remove("DBUS_SESSION_BUS_ADDRESS");
@@ -798,19 +896,19 @@ void QuietTest::noSessionBusNoneLaunched()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     withoutBus(env);
     env.insert("XDG_RUNTIME_DIR", bin.filePath("runtime"));
+    env.insert("HOME", bin.filePath("home"));
     status.setProcessEnvironment(env);
     status.start(qEnvironmentVariable("VANTREL_BINARY"), {"--status"});
     QVERIFY(status.waitForFinished(30000));
     QCOMPARE(status.exitCode(), 0);
-    QVERIFY2(!QFile::exists(launched), test::readFile(launched).constData());
+    QVERIFY2(launched().isEmpty(), qPrintable("--status: " + launched()));
 
-    test::ProgramUnderTest program;
     withoutBus(program.env);
     program.start(settings(), "red.png\t1\n", {{"red.png", square(200, kRed)}}, "#PauseKey Ctrl+Alt+P\n");
     m_program = &program;
     QTRY_VERIFY_WITH_TIMEOUT(m_probe.windowNamed("Vantrel"), 20000);
     QVERIFY(nextFlash());
-    QVERIFY2(!QFile::exists(launched), test::readFile(launched).constData());
+    QVERIFY2(launched().isEmpty(), qPrintable("a run: " + launched()));
 }
 
 // A screen saver already active when the program starts holds flashes back; killed while active it
@@ -981,6 +1079,7 @@ void QuietTest::lockAtAFlashAndPauseKeys()
     // A pause stops the flash timer, so no flash is even considered: watched for a whole period.
     QVERIFY(nextFlash());
     run("xdotool", {"key", "ctrl+alt+p"});
+    QTRY_VERIFY_WITH_TIMEOUT(m_probe.windowsNamed("Vantrel (paused)", true) == 1, 5000);
     QCOMPARE(flashesWithin(kQuietMs), 0);
     run("xdotool", {"key", "ctrl+alt+p"});
     QVERIFY(nextFlash());
@@ -1010,7 +1109,7 @@ void QuietTest::fullScreenStaysUnredirected()
 {
     const QString log = qEnvironmentVariable("PICOM_LOG");
     if (log.isEmpty())
-        QSKIP("needs picom (with-desktop.sh --compositor picom)");
+        NOT_ON_THIS_DESKTOP("needs picom (with-desktop.sh --compositor picom)");
     test::ProgramUnderTest program;
     startProgram(program);
     QVERIFY(nextFlash());
@@ -1158,5 +1257,17 @@ void QuietTest::trayIconPausesAndResumes()
     tray.waitForFinished();
 }
 
-QTEST_MAIN(QuietTest)
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    QuietTest test;
+    const QMetaObject *meta = test.metaObject();
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray name = QByteArray(argv[i]).split(':').first();
+        for (int m = meta->methodOffset(); m < meta->methodCount(); ++m)
+            if (meta->method(m).name() == name)
+                test.named << QString::fromLatin1(name);
+    }
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_quiet.moc"
