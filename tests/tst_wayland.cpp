@@ -3,15 +3,18 @@
 // window from the toplevel list, and a picture of the layer shell seen where it was put and gone
 // when taken down.
 #include "desktop/DesktopWatch.h"
+#include "desktop/ScreenSaverBus.h"
 #include "desktop/WaylandDesktop.h"
 #include "desktop/WaylandGlobals.h"
 #include "overlay/LayerSurface.h"
 
+#include <QDBusConnectionInterface>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTest>
 #include <algorithm>
 #include <functional>
@@ -42,25 +45,27 @@ QString pixel(QPoint at)
     return QString::fromLatin1(grim.readAllStandardOutput().right(3).toHex());
 }
 
-// Where sway has the window of `title`, and whether it has the focus; an empty rectangle when it
-// has none of that title.
+// Where sway has the window of `title`, whether it has the focus and is full screen; not `exists`
+// when sway has none of that title.
 struct SwayWindow
 {
+    bool exists = false;
     QRect rect;
-    bool focused = false;
+    bool focused = false, fullScreen = false;
 };
 SwayWindow swayWindow(const QString &title)
 {
     std::function<SwayWindow(const QJsonObject &)> find = [&](const QJsonObject &node) -> SwayWindow {
         if (node.value("name").toString() == title && node.value("type").toString().endsWith("con")) {
             const QJsonObject r = node.value("rect").toObject();
-            return {QRect(r.value("x").toInt(), r.value("y").toInt(), r.value("width").toInt(),
+            return {true,
+                    QRect(r.value("x").toInt(), r.value("y").toInt(), r.value("width").toInt(),
                           r.value("height").toInt()),
-                    node.value("focused").toBool()};
+                    node.value("focused").toBool(), node.value("fullscreen_mode").toInt() != 0};
         }
         for (const char *children : {"nodes", "floating_nodes"})
             for (const QJsonValue child : node.value(children).toArray())
-                if (const SwayWindow w = find(child.toObject()); !w.rect.isEmpty())
+                if (const SwayWindow w = find(child.toObject()); w.exists)
                     return w;
         return {};
     };
@@ -74,6 +79,17 @@ bool openWindow(const QString &title)
     return QTest::qWaitFor([&] { return !swayWindow(title).rect.isEmpty(); }, 20000);
 }
 
+// The outputs sway has on.
+QStringList outputs()
+{
+    QStringList names;
+    for (const QJsonValue output :
+         QJsonDocument::fromJson(run("swaymsg", {"-t", "get_outputs"}).toUtf8()).array())
+        if (output.toObject().value("active").toBool())
+            names << output.toObject().value("name").toString();
+    return names;
+}
+
 void closeWindows(const QStringList &titles)
 {
     for (const QString &title : titles)
@@ -81,7 +97,7 @@ void closeWindows(const QStringList &titles)
     const bool gone = QTest::qWaitFor(
         [&] {
             return std::all_of(titles.begin(), titles.end(),
-                               [](const QString &t) { return swayWindow(t).rect.isEmpty(); });
+                               [](const QString &t) { return !swayWindow(t).exists; });
         },
         10000);
     if (!gone)
@@ -103,18 +119,25 @@ class WaylandTest : public QObject
 private slots:
     void initTestCase();
     void idleAgainstATimeout();
-    void focusedFullScreenWindow();
     void layerSurfaceShowsAndGoes();
     void picturesOfOneSizeEachShowThemselves();
     void aClickOnThePictureReachesTheWindowBelow();
     void pictureAboveAFullScreenWindow();
     void statusNamesTheSources();
+    // Last: the monitor it adds stays, as this sway cannot take one away.
+    void focusedFullScreenWindow();
 };
 
 void WaylandTest::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("SWAYSOCK"))
+    if (qEnvironmentVariableIsEmpty("SWAYSOCK")) {
+        // The test's entry runs it in a session: there a missing one is a fault, not a reason to skip.
+        if (qEnvironmentVariableIsSet("VANTREL_WANTS_SWAY"))
+            QFAIL("no sway session, though VANTREL_WANTS_SWAY says e2e/with-sway.sh gives one");
         QSKIP("needs a sway session (e2e/with-sway.sh)");
+    }
+    for (const char *tool : {"swaymsg", "foot", "grim", "wtype"})
+        QVERIFY2(!QStandardPaths::findExecutable(tool).isEmpty(), tool);
     const QStringList globals = waylandGlobals();
     QVERIFY2(globals.contains("zwlr_layer_shell_v1"), qPrintable(globals.join(' ')));
 }
@@ -133,26 +156,6 @@ void WaylandTest::idleAgainstATimeout()
     QTRY_COMPARE_WITH_TIMEOUT(desktop.idleMs(), qint64(0), 5000);
     desktop.setIdleTimeout(0);
     QCOMPARE(desktop.idleMs(), qint64(-1));
-}
-
-void WaylandTest::focusedFullScreenWindow()
-{
-    WaylandDesktop desktop;
-    QVERIFY(desktop.hasToplevels());
-    sway("exec foot -T wl-full cat");
-    QTRY_VERIFY_WITH_TIMEOUT(run("swaymsg", {"-t", "get_tree"}).contains("\"wl-full\""), 20000);
-    QVERIFY(!desktop.fullScreenActive());
-    sway("[title=\"wl-full\"] focus");
-    sway("[title=\"wl-full\"] fullscreen enable");
-    QTRY_VERIFY_WITH_TIMEOUT((desktop.catchUp(), desktop.fullScreenActive()), 5000);
-    // Full screen but not focused is no full-screen program at work.
-    sway("exec foot -T wl-other cat");
-    QTRY_VERIFY_WITH_TIMEOUT(run("swaymsg", {"-t", "get_tree"}).contains("\"wl-other\""), 20000);
-    sway("[title=\"wl-full\"] fullscreen disable");
-    QTRY_VERIFY_WITH_TIMEOUT((desktop.catchUp(), !desktop.fullScreenActive()), 5000);
-    sway("[title=\"wl-full\"] kill");
-    sway("[title=\"wl-other\"] kill");
-    QTRY_VERIFY_WITH_TIMEOUT(!run("swaymsg", {"-t", "get_tree"}).contains("\"wl-"), 10000);
 }
 
 void WaylandTest::layerSurfaceShowsAndGoes()
@@ -255,12 +258,81 @@ void WaylandTest::pictureAboveAFullScreenWindow()
 
 void WaylandTest::statusNamesTheSources()
 {
+    // The buses name a screen saver only once one owns its name there and has answered; none owns one
+    // in this session, so what the watch names at once is all it will name.
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected())
+        for (const QString &service : ScreenSaverBus::services())
+            QVERIFY2(!bus.interface()->isServiceRegistered(service), qPrintable(service + " on the bus"));
     DesktopWatch watch;
-    QTest::qWait(300);
     const DesktopWatch::Sources sources = watch.sources();
     QVERIFY2(sources.idle.contains("idle"), qPrintable(sources.idle));
     QVERIFY2(sources.fullScreen.contains("zwlr_foreign_toplevel_manager_v1"), qPrintable(sources.fullScreen));
     QVERIFY2(sources.screenSaver == "not available here", qPrintable(sources.screenSaver));
+}
+
+// Full screen counts only while that window has the focus. sway keeps a full-screen window full
+// screen while the focus is on another workspace or monitor; on its own workspace a new window maps
+// behind it without the focus, and focusing one there ends full screen, so the focus goes elsewhere.
+void WaylandTest::focusedFullScreenWindow()
+{
+    WaylandDesktop desktop;
+    QVERIFY(desktop.hasToplevels());
+    const auto active = [&] {
+        desktop.catchUp();
+        return desktop.fullScreenActive();
+    };
+    const QStringList outputsBefore = outputs();
+    const auto cleanup = qScopeGuard([] {
+        sway("workspace 1");
+        closeWindows({"wl-full", "wl-two"});
+    });
+    QVERIFY(openWindow("wl-full"));
+    sway("[title=\"wl-full\"] focus");
+    QTRY_VERIFY_WITH_TIMEOUT(swayWindow("wl-full").focused, 10000);
+    QVERIFY(!active());
+    sway("[title=\"wl-full\"] fullscreen enable");
+    QTRY_VERIFY_WITH_TIMEOUT(active(), 10000);
+
+    // Each moves the focus away from the full-screen window; false when it could not.
+    const std::pair<const char *, std::function<bool()>> elsewhere[] = {
+        {"an empty workspace",
+         [] {
+             sway("workspace 2");
+             return true;
+         }},
+        {"a window on another workspace",
+         [] {
+             sway("workspace 3");
+             return openWindow("wl-two") &&
+                    QTest::qWaitFor([] { return swayWindow("wl-two").focused; }, 10000);
+         }},
+        {"another monitor",
+         [&] {
+             sway("create_output");
+             if (!QTest::qWaitFor([&] { return outputs().size() > outputsBefore.size(); }, 10000))
+                 return false;
+             for (const QString &output : outputs())
+                 if (!outputsBefore.contains(output))
+                     sway(QStringLiteral("focus output %1").arg(output));
+             return true;
+         }},
+    };
+    for (const auto &[where, leave] : elsewhere) {
+        QVERIFY2(leave(), where);
+        QTRY_VERIFY2_WITH_TIMEOUT(!swayWindow("wl-full").focused, where, 10000);
+        QVERIFY2(swayWindow("wl-full").fullScreen, where);
+        QTRY_VERIFY2_WITH_TIMEOUT(!active(), where, 10000);
+        sway("[title=\"wl-full\"] focus");
+        QTRY_VERIFY2_WITH_TIMEOUT(swayWindow("wl-full").focused, where, 10000);
+        QVERIFY2(swayWindow("wl-full").fullScreen, where);
+        QTRY_VERIFY2_WITH_TIMEOUT(active(), where, 10000);
+    }
+
+    // Focused, no longer full screen.
+    sway("[title=\"wl-full\"] fullscreen disable");
+    QTRY_VERIFY_WITH_TIMEOUT(!swayWindow("wl-full").fullScreen, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!active(), 10000);
 }
 
 QTEST_MAIN(WaylandTest)

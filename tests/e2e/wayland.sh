@@ -18,6 +18,14 @@ mode=$2
 part=${3:-all}
 here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "FAIL ($mode): $*" >&2; exit 1; }
+# Each way it is run tests something; a tool that is missing fails it rather than passing untested.
+case "$mode/$part" in
+  xwayland/all | xwayland/main | xwayland/more | native/all | native/main) ;;
+  *) fail "nothing to run for mode '$mode', part '$part'" ;;
+esac
+for tool in swaymsg foot grim wtype swaylock python3 od /usr/bin/convert; do
+  command -v "$tool" >/dev/null || fail "$tool is missing"
+done
 
 work=$(mktemp -d /tmp/vantrel-wayland.XXXXXX)
 chmod 755 "$work"
@@ -76,14 +84,19 @@ wait_for() {
 }
 more_than() { [ "$("$1" "$2" "$3")" -gt "$4" ]; }
 
-# Red samples at the centre for SECONDS, one grim capture after another (each takes some 40 ms, less
-# than a flash).
+# red_samples HOME FLASHES SECONDS: "red taken" samples at the centre, one grim capture after another
+# (each takes some 40 ms, less than a flash), until the program has flashed FLASHES times more; fails
+# when it has not within SECONDS.
 red_samples() {
-  local end=$((SECONDS + $1)) red=0
-  while [ "$SECONDS" -lt "$end" ]; do
-    [ "$(grim -g "$centre 1x1" -t ppm - | tail -c 3 | od -An -tx1 | tr -d ' \n')" = ff0000 ] && red=$((red + 1))
+  local until=$(($(flashes "$1") + $2)) end=$((SECONDS + $3)) red=0 taken=0 colour
+  while [ "$(flashes "$1")" -lt "$until" ]; do
+    [ "$SECONDS" -lt "$end" ] || return 1
+    colour=$(grim -g "$centre 1x1" -t ppm - | tail -c 3 | od -An -tx1 | tr -d ' \n') || continue
+    [ "${#colour}" -eq 6 ] || continue
+    taken=$((taken + 1))
+    [ "$colour" = ff0000 ] && red=$((red + 1))
   done
-  echo "$red"
+  echo "$red $taken"
 }
 
 # Whether a picture is seen at the centre within SECONDS, ending at the first: a busy machine slows
@@ -98,7 +111,9 @@ seen_colour() {
 }
 
 no_managed_overlay() {
-  ! windows | grep -q '^Vantrel overlay '
+  local list
+  if ! list=$(windows) || [ -z "$list" ]; then fail "sway's windows could not be read"; fi
+  ! grep -q '^Vantrel overlay ' <<<"$list"
 }
 
 read -r width height < <(swaymsg -t get_outputs | python3 -c 'import json,sys; r=json.load(sys.stdin)[0]["rect"]; print(r["width"], r["height"])')
@@ -128,11 +143,14 @@ if [ "$part" != more ]; then
   [ "$mode" = native ] && [ "$shell" != xdg_shell ] && fail "the control panel is not a Wayland window: $shell"
   [ "$mode" = xwayland ] && [ "$shell" != xwayland ] && fail "the control panel is not an XWayland window: $shell"
 
-  # Clicks reach the native window under the pointer, while flashing goes on.
+  # Clicks reach the native window under the pointer, while flashing goes on: ten at least, and more
+  # until the program has flashed since the first.
   before=$(flashes "$home")
-  good=0
-  for i in $(seq 10); do
-    if [ $((i % 2)) -eq 0 ]; then x=$((width / 6)) want=vt-left; else x=$((width * 5 / 6)) want=vt-right; fi
+  good=0 clicks=0 end=$((SECONDS + 120))
+  while [ "$clicks" -lt 10 ] || [ "$(flashes "$home")" -le "$before" ]; do
+    [ "$SECONDS" -lt "$end" ] || fail "no flash while clicking: $clicks clicks in 120 s"
+    clicks=$((clicks + 1))
+    if [ $((clicks % 2)) -eq 0 ]; then x=$((width / 6)) want=vt-left; else x=$((width * 5 / 6)) want=vt-right; fi
     swaymsg "seat seat0 cursor set $x $((height * 5 / 6))" >/dev/null
     swaymsg "seat seat0 cursor press button1" >/dev/null
     swaymsg "seat seat0 cursor release button1" >/dev/null
@@ -140,22 +158,21 @@ if [ "$part" != more ]; then
       good=$((good + 1))
     fi
     no_managed_overlay || fail "a managed window of the overlay"
-    sleep 0.5
   done
-  [ "$good" -eq 10 ] ||
-    fail "$good of 10 clicks focused the window clicked; the windows then: $(swaymsg -t get_tree | python3 "$here/sway-windows.py" | tr '\n' ';')"
-  wait_for 60 more_than flashes "$home" "" "$before" || fail "no flash while clicking"
-  echo "clicks: 10 of 10 reached the native window under the pointer, $(($(flashes "$home") - before)) flashes meanwhile"
+  [ "$good" -eq "$clicks" ] ||
+    fail "$good of $clicks clicks focused the window clicked; the windows then: $(swaymsg -t get_tree | python3 "$here/sway-windows.py" | tr '\n' ';')"
+  echo "clicks: $good of $clicks reached the native window under the pointer, $(($(flashes "$home") - before)) flashes meanwhile"
 
   # The picture is seen at the centre; never more often than the program says it flashed; and no
   # managed window of it appears meanwhile.
   before=$(flashes "$home")
-  red=$(red_samples 16)
+  samples=$(red_samples "$home" 3 90) || fail "not 3 flashes in 90 s: $(($(flashes "$home") - before))"
+  read -r red taken <<<"$samples"
   after=$(flashes "$home")
   no_managed_overlay || fail "a managed window of the overlay"
-  [ "$red" -ge 1 ] || seen_red 90 || fail "no picture seen in $((after - before)) flashes, nor in 90 s more"
+  [ "$red" -ge 1 ] || seen_red 90 || fail "no picture seen in $((after - before)) flashes ($taken samples), nor in 90 s more"
   [ "$red" -le $((3 * (after - before))) ] || fail "$red red samples for $((after - before)) flashes"
-  echo "seen: $red red samples at the centre in $((after - before)) flashes"
+  echo "seen: $red of $taken samples at the centre red in $((after - before)) flashes"
 
   # A focused full-screen native window holds flashes back; left, flashing comes back.
   swaymsg '[title="vt-left"] focus' >/dev/null
@@ -175,13 +192,15 @@ if [ "$part" != more ]; then
   wait_for 30 bash -c "[ \"\$(grim -g '$centre 1x1' -t ppm - | tail -c 3 | od -An -tx1 | tr -d ' \n')\" = 202020 ]" ||
     fail "swaylock did not come"
   before=$(flashes "$home")
-  red=$(red_samples 12)
+  samples=$(red_samples "$home" 2 90) || fail "not 2 flashes in 90 s under swaylock: $(($(flashes "$home") - before))"
+  read -r red taken <<<"$samples"
   after=$(flashes "$home")
   kill "$locker"
   wait "$locker" 2>/dev/null || true
   locker=
-  [ "$red" -eq 0 ] || fail "$red red samples over swaylock"
-  echo "swaylock: no picture seen while the program flashed $((after - before)) times"
+  [ "$taken" -ge 1 ] || fail "no sample read over swaylock"
+  [ "$red" -eq 0 ] || fail "$red of $taken samples red over swaylock"
+  echo "swaylock: no picture seen in $taken samples while the program flashed $((after - before)) times"
   seen_red 90 || fail "no picture seen after swaylock"
   stop
 fi

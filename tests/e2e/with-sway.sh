@@ -50,11 +50,16 @@ CONFIG
 ${as_user[@]+"${as_user[@]}"} env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" WLR_BACKENDS=headless \
   WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 sway -c "$runtime/config" >"$runtime/sway.log" 2>&1 &
 sway_pid=$!
-for _ in $(seq 200); do
-  [ -s "$runtime/session-env" ] && ls "$runtime"/sway-ipc.*.sock >/dev/null 2>&1 && break
+# A busy machine may take a while; sway that has died will not come.
+end=$((SECONDS + 60))
+until [ -s "$runtime/session-env" ] && ls "$runtime"/sway-ipc.*.sock >/dev/null 2>&1; do
+  if [ "$SECONDS" -ge "$end" ] || ! kill -0 "$sway_pid" 2>/dev/null; then
+    echo "with-sway.sh: sway did not start" >&2
+    cat "$runtime/sway.log" >&2
+    exit 1
+  fi
   sleep 0.05
 done
-[ -s "$runtime/session-env" ] || { echo "with-sway.sh: sway did not start" >&2; cat "$runtime/sway.log" >&2; exit 1; }
 
 export WAYLAND_DISPLAY="$runtime/$(sed -n 's/^WAYLAND_DISPLAY=//p' "$runtime/session-env")"
 SWAYSOCK=$(ls "$runtime"/sway-ipc.*.sock)
@@ -66,7 +71,11 @@ if [ "$xwayland" = enable ]; then
   # XWayland lets in only the session's user; the test, as root, reads windows through it too.
   if [ "$(id -u)" -eq 0 ]; then
     swaymsg exec "xhost +si:localuser:root" >/dev/null
-    for _ in $(seq 200); do xprop -root >/dev/null 2>&1 && break; sleep 0.05; done
+    end=$((SECONDS + 60))
+    until xprop -root >/dev/null 2>&1; do
+      [ "$SECONDS" -lt "$end" ] || { echo "with-sway.sh: XWayland did not let root in" >&2; exit 1; }
+      sleep 0.05
+    done
   fi
 fi
 
