@@ -92,6 +92,13 @@ ScreenProbe::Run runOf(const QVector<ScreenProbe::Run> &runs, QColor colour, int
     return {-1, -1, {}};
 }
 
+// When the program says it put up its last picture, in ms since the epoch; 0 before any.
+qint64 shownAtMs(const test::ProgramUnderTest &program)
+{
+    const QStringList log = program.flashLog();
+    return log.isEmpty() ? 0 : log.last().section(' ', 0, 0).toLongLong();
+}
+
 // Blending `top` at alpha/255 over `below`.
 QColor blend(QColor top, QColor below, int alpha)
 {
@@ -600,15 +607,15 @@ void ScreenTest::monitorsComeAndGo()
         p.start("xrandr", args);
         return p.waitForFinished(10000) && p.exitCode() == 0;
     };
-    // Right after a flash, then a moment before the next one, with its picture made ready for the old
-    // layout.
+    // Right after a flash, then a moment before the next one by the time the program gave the flash,
+    // with the next picture made ready for the old layout.
     const auto justBeforeNext = [&](int x, int y) {
-        const auto first = m_probe.watch(x, y, kBackground, 1, 45000, false);
-        if (first.isEmpty())
+        if (m_probe.watch(x, y, kBackground, 1, 45000, false).isEmpty())
             return false;
-        while (m_probe.nowMs() < first[0].onMs + 4400)
-            QTest::qWait(10);
-        return true;
+        const qint64 next = shownAtMs(program) + kPeriodMs;
+        return next > kPeriodMs &&
+               QTest::qWaitFor([&] { return QDateTime::currentMSecsSinceEpoch() >= next - 600; },
+                               int(kPeriodMs));
     };
     // 300 x 200 on the whole 2400 x 800: left 1050, top 300.
     QVERIFY(justBeforeNext(1200, 400));
@@ -734,8 +741,8 @@ void ScreenTest::overlayGoesWhenTheCompositorStops()
     program.start(settings(128, false), "red.png\t1\n", {{"red.png", halves(300, 200, kRed, kRed, true)}});
     focusAway();
     QCOMPARE(m_probe.watch(720, 439, kBackground, 1, 45000).size(), 1);
-    QVERIFY(!program.flashLog().isEmpty());
-    const qint64 shownAt = program.flashLog().last().section(' ', 0, 0).toLongLong();
+    const qint64 shownAt = shownAtMs(program);
+    QVERIFY(shownAt > 0);
 
     QCOMPARE(::kill(pid_t(compositor), SIGTERM), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!m_probe.compositorRunning(), 5000);
