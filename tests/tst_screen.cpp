@@ -7,11 +7,13 @@
 #include "support/ScreenProbe.h"
 #include "support/TestFiles.h"
 
+#include <QDateTime>
 #include <QPainter>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <csignal>
 
 using namespace vantrel;
@@ -20,6 +22,7 @@ using test::ScreenProbe;
 namespace {
 
 const QColor kBackground(128, 128, 128);
+constexpr qint64 kPeriodMs = 5000;
 const QColor kRed(255, 0, 0), kGreen(0, 255, 0), kYellow(255, 255, 0), kMagenta(255, 0, 255),
     kCyan(0, 255, 255);
 
@@ -58,12 +61,12 @@ bool wideScreen(const ScreenProbe &probe)
 // Scaled up, the control panel would cover the places probed: it starts minimised then.
 QByteArray settings(int darkness, bool fill)
 {
-    return QStringLiteral(
-               "#Window1Position 70,10\n#OnscreenTime 50\n#PeriodBetweenFlashes 5000\n#Darkness %1\n"
-               "#MyMode ListOrder\n#MyAutoMin %3\n#FillScreen %2\n")
+    return QStringLiteral("#Window1Position 70,10\n#OnscreenTime 50\n#PeriodBetweenFlashes %4\n#Darkness %1\n"
+                          "#MyMode ListOrder\n#MyAutoMin %3\n#FillScreen %2\n")
         .arg(darkness)
         .arg(fill ? "True" : "False")
         .arg(scale().isEmpty() ? "False" : "True")
+        .arg(kPeriodMs)
         .toUtf8();
 }
 
@@ -87,6 +90,13 @@ ScreenProbe::Run runOf(const QVector<ScreenProbe::Run> &runs, QColor colour, int
         if (test::closeTo(r.colour, colour, tolerance))
             return r;
     return {-1, -1, {}};
+}
+
+// When the program says it put up its last picture, in ms since the epoch; 0 before any.
+qint64 shownAtMs(const test::ProgramUnderTest &program)
+{
+    const QStringList log = program.flashLog();
+    return log.isEmpty() ? 0 : log.last().section(' ', 0, 0).toLongLong();
 }
 
 // Blending `top` at alpha/255 over `below`.
@@ -138,8 +148,13 @@ private slots:
 private:
     // Waits for the control panel, then gives the focus to a window of the probe's own.
     unsigned long focusAway();
+    // The first flash seen at (x, y) of those the program showed after the next one once it had shown
+    // `shown`: that next one may have been made for the screens before a change, the one after it not.
+    QVector<ScreenProbe::Flash> madeAfter(const Program &program, int shown, int x, int y);
 
     ScreenProbe m_probe;
+    // When focusAway saw the control panel settled, on the probe's clock: the flash timer was running.
+    double m_panelUpMs = 0;
 };
 
 void ScreenTest::initTestCase()
@@ -167,6 +182,7 @@ unsigned long ScreenTest::focusAway()
     while ((minimised ? !m_probe.iconic("Vantrel") : m_probe.activeWindowTitle() != "Vantrel") &&
            t.elapsed() < 20000)
         QTest::qWait(20);
+    m_panelUpMs = m_probe.nowMs();
     // The window manager may still be drawing the minimising: the places probed show the desktop first.
     while (minimised && t.elapsed() < 25000 &&
            !(test::closeTo(m_probe.pixel(720, 439), kBackground, 0) &&
@@ -177,6 +193,19 @@ unsigned long ScreenTest::focusAway()
     while (m_probe.focus() != window && t.elapsed() < 5000)
         QTest::qWait(20);
     return window;
+}
+
+QVector<ScreenProbe::Flash> ScreenTest::madeAfter(const Program &program, int shown, int x, int y)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 60000) {
+        const auto seen = m_probe.watch(x, y, kBackground, 1, double(60000 - t.elapsed()));
+        // Logged as it reached the screen, so in the log by the time the probe has seen it go.
+        if (seen.isEmpty() || program.flashLog().size() >= shown + 2)
+            return seen;
+    }
+    return {};
 }
 
 void ScreenTest::naturalSizeCentredAndHalfDark()
@@ -200,9 +229,12 @@ void ScreenTest::naturalSizeCentredAndHalfDark()
                  program.flashLog()[1].endsWith(" green.png"),
              qPrintable(presented));
 
-    // The first flash comes one period after start-up, not at once.
+    // The first flash comes one period after start-up: not at once (the program cannot flash before it
+    // was started), nor a period later (its panel was up, so its timer running, a period before).
     const double first = flashes[0].onMs - started;
-    QVERIFY2(first > 4500 && first < 9000, qPrintable(QString::number(first)));
+    QVERIFY2(first > 4500, qPrintable(QString::number(first)));
+    QVERIFY2(flashes[0].onMs - m_panelUpMs < 7500,
+             qPrintable(QString::number(flashes[0].onMs - m_panelUpMs) + " ms after the panel"));
     QVERIFY2(flashes[1].onMs - flashes[0].onMs > 4500, "flashes closer than the period");
 
     // Half of what lies below shows through a darkness of 128.
@@ -223,8 +255,9 @@ void ScreenTest::naturalSizeCentredAndHalfDark()
     QVERIFY2(column2.start == 388 && column2.end == 488, qPrintable(describe(flashes[1].column)));
 
     for (const auto &f : flashes) {
-        // Gone again after about the on-screen time.
-        QVERIFY2(f.offMs > 0 && f.offMs - f.onMs < 500, qPrintable(QString::number(f.offMs - f.onMs)));
+        // Gone again after about the on-screen time: seen last that soon after it was seen first (a
+        // starved probe may see it go late, but cannot see it there late).
+        QVERIFY2(f.offMs > 0 && f.lastOnMs - f.onMs < 500, qPrintable(QString::number(f.lastOnMs - f.onMs)));
         QCOMPARE(f.focusDuring, focused);
         QCOMPARE(f.focusAfter, focused);
     }
@@ -266,7 +299,7 @@ void ScreenTest::fillScreenCutsEquallyAtBothEdges()
     QVERIFY2(tall.start == 0 && tall.end == 876, qPrintable(describe(flashes[1].column)));
 
     for (const auto &f : flashes) {
-        QVERIFY2(f.offMs > 0 && f.offMs - f.onMs < 500, qPrintable(QString::number(f.offMs - f.onMs)));
+        QVERIFY2(f.offMs > 0 && f.lastOnMs - f.onMs < 500, qPrintable(QString::number(f.lastOnMs - f.onMs)));
         QCOMPARE(f.focusDuring, focused);
         QCOMPARE(f.focusAfter, focused);
     }
@@ -372,8 +405,6 @@ void ScreenTest::goesWhereTheActiveWindowIs()
     QVERIFY2(runOf(flashes[0].row, kRed).start == 2730, qPrintable(describe(flashes[0].row)));
 }
 
-// Placed at random, ten flashes of 800 x 500 on 1440 x 878 each lie wholly on the screen, at places of
-// their own. The picture always covers the screen's middle, where the probe looks.
 // Every monitor at once: one row of the screen, read at one moment across both monitors, shows the
 // picture centred on each, and the desktop between them, with a compositor or without.
 void ScreenTest::everyMonitorAtOnce()
@@ -421,9 +452,7 @@ void ScreenTest::everyMonitorAtOnce()
     xprop({"-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA", "1920,0,1920,1080"});
     QTRY_COMPARE(xprop({"-notype", "_NET_WORKAREA"}).section('=', 1).remove(' ').trimmed(),
                  QStringLiteral("1920,0,1920,1080"));
-    // The next flash may have been made for the old area; the one after it is not.
-    m_probe.watch(2880, 540, kBackground, 1, 12000);
-    const auto later = m_probe.watch(2880, 540, kBackground, 1, 45000);
+    const auto later = madeAfter(program, int(program.flashLog().size()), 2880, 540);
     QVERIFY2(later.size() == 1, qPrintable(program.flashEvents().join(" | ")));
     QVERIFY2(centredOnEach(later[0].row), qPrintable(describe(later[0].row)));
 }
@@ -480,9 +509,11 @@ void ScreenTest::fullScreenSparesOnlyItsMonitor()
     QVERIFY(test::closeTo(m_probe.pixel(otherX, 540), kBackground, 0));
 
     if (flashX < 0) {
-        // The flash is passed, for the full-screen program, and nothing shows on the other monitor.
-        const auto seen = m_probe.watch(otherX, 540, kBackground, 1, 12000, false);
-        QVERIFY2(program.skips("full screen") >= 1, qPrintable(program.flashEvents().join(" | ")));
+        // Two flashes in a row are passed, for the full-screen program, and nothing shows on the other
+        // monitor meanwhile.
+        const auto seen = m_probe.watch(otherX, 540, kBackground, 1, 45000, false,
+                                        [&] { return program.skips("full screen") >= 2; });
+        QVERIFY2(program.skips("full screen") >= 2, qPrintable(program.flashEvents().join(" | ")));
         QVERIFY2(seen.isEmpty() && program.flashLog().isEmpty(),
                  qPrintable(program.flashEvents().join(" | ")));
         return;
@@ -501,6 +532,9 @@ void ScreenTest::fullScreenSparesOnlyItsMonitor()
     QCOMPARE(program.skips("full screen"), 0);
 }
 
+// Placed at random, flashes of 800 x 500 on 1440 x 878 each lie wholly on the screen, each at a place
+// of its own. The picture always covers the screen's middle, where the probe looks. How the places
+// spread is for the draws of tst_choices; a few flashes show that the screen gets them.
 void ScreenTest::randomPlacesStayOnTheScreen()
 {
     if (m_probe.width() != 1440 || !scale().isEmpty() || qgetenv("VANTREL_DESKTOP_COMPOSITOR") == "none")
@@ -509,8 +543,8 @@ void ScreenTest::randomPlacesStayOnTheScreen()
     program.start(settings(255, false), "red.png\t1\n", {{"red.png", halves(800, 500, kRed, kRed, true)}},
                   "#Placement Random\n");
     focusAway();
-    const auto flashes = m_probe.watch(720, 439, kBackground, 10, 150000);
-    QVERIFY2(flashes.size() == 10, qPrintable(program.flashEvents().join(" | ")));
+    const auto flashes = m_probe.watch(720, 439, kBackground, 3, 60000);
+    QVERIFY2(flashes.size() == 3, qPrintable(program.flashEvents().join(" | ")));
     QList<QPoint> places;
     for (const auto &f : flashes) {
         const auto row = runOf(f.row, kRed), column = runOf(f.column, kRed);
@@ -521,7 +555,8 @@ void ScreenTest::randomPlacesStayOnTheScreen()
         if (!places.contains(QPoint(row.start, column.start)))
             places << QPoint(row.start, column.start);
     }
-    QVERIFY2(places.size() >= 8, qPrintable(QString::number(places.size())));
+    // Two draws of the 641 x 379 places alike: about one run in 80,000.
+    QVERIFY2(places.size() == 3, qPrintable(QString::number(places.size())));
 }
 
 // Words alone, with no picture in the folder: the program starts, and its phrase (a full block, solid
@@ -572,15 +607,15 @@ void ScreenTest::monitorsComeAndGo()
         p.start("xrandr", args);
         return p.waitForFinished(10000) && p.exitCode() == 0;
     };
-    // Right after a flash, then a moment before the next one, with its picture made ready for the old
-    // layout.
+    // Right after a flash, then a moment before the next one by the time the program gave the flash,
+    // with the next picture made ready for the old layout.
     const auto justBeforeNext = [&](int x, int y) {
-        const auto first = m_probe.watch(x, y, kBackground, 1, 45000, false);
-        if (first.isEmpty())
+        if (m_probe.watch(x, y, kBackground, 1, 45000, false).isEmpty())
             return false;
-        while (m_probe.nowMs() < first[0].onMs + 4400)
-            QTest::qWait(10);
-        return true;
+        const qint64 next = shownAtMs(program) + kPeriodMs;
+        return next > kPeriodMs &&
+               QTest::qWaitFor([&] { return QDateTime::currentMSecsSinceEpoch() >= next - 600; },
+                               int(kPeriodMs));
     };
     // 300 x 200 on the whole 2400 x 800: left 1050, top 300.
     QVERIFY(justBeforeNext(1200, 400));
@@ -604,9 +639,6 @@ void ScreenTest::monitorsComeAndGo()
     QVERIFY2(row.start == 1050 && row.end == 1349, qPrintable(describe(flashes[0].row)));
 }
 
-// Under a scale factor that does not divide the screen (1366 x 768 at 1.25, 1.5, 1.75) the picture
-// still lands on its own device pixels, half dark, with nothing changed beside it: no pixel of a
-// window a pixel larger than the picture shows anything but what lay there.
 // Each monitor in turn, while monitors come and go: one monitor, every flash at its centre; two, the
 // flashes go to each in turn, centred on it; one again, at its centre.
 void ScreenTest::inTurnTakesMonitorsThatComeAndGo()
@@ -639,12 +671,15 @@ void ScreenTest::inTurnTakesMonitorsThatComeAndGo()
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     QVERIFY(xrandr({"--delmonitor", "left"}));
     QVERIFY(xrandr({"--delmonitor", "right"}));
-    // The next flash may still be on its way to a monitor of the old layout; the one after is not.
-    m_probe.watch(1200, 400, kBackground, 1, 12000);
-    wrong = seenAt(1200, 400, 1050);
-    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    const auto flashes = madeAfter(program, int(program.flashLog().size()), 1200, 400);
+    QVERIFY2(flashes.size() == 1, qPrintable(program.flashEvents().join(" | ")));
+    const auto row = runOf(flashes[0].row, kRed);
+    QVERIFY2(row.start == 1050 && row.end == 1349, qPrintable(describe(flashes[0].row)));
 }
 
+// Under a scale factor that does not divide the screen (1366 x 768 at 1.25, 1.5, 1.75) the picture
+// still lands on its own device pixels, half dark, with nothing changed beside it: no pixel of a
+// window a pixel larger than the picture shows anything but what lay there.
 void ScreenTest::placementAtOddScales()
 {
     if (m_probe.width() != 1366 || scale().isEmpty())
@@ -706,13 +741,17 @@ void ScreenTest::overlayGoesWhenTheCompositorStops()
     program.start(settings(128, false), "red.png\t1\n", {{"red.png", halves(300, 200, kRed, kRed, true)}});
     focusAway();
     QCOMPARE(m_probe.watch(720, 439, kBackground, 1, 45000).size(), 1);
+    const qint64 shownAt = shownAtMs(program);
+    QVERIFY(shownAt > 0);
 
     QCOMPARE(::kill(pid_t(compositor), SIGTERM), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!m_probe.compositorRunning(), 5000);
-    const double gone = m_probe.nowMs();
-    bool background = false;
-    while (!background && m_probe.nowMs() - gone < 1000)
-        background = test::closeTo(m_probe.pixel(720, 439), kBackground, 0);
+    // The desktop shows again well before the program readies its next flash, a second before it is
+    // due: not left to that.
+    const qint64 readyingNext = shownAt + kPeriodMs - 1500;
+    const bool background =
+        QTest::qWaitFor([&] { return test::closeTo(m_probe.pixel(720, 439), kBackground, 0); },
+                        int(std::max<qint64>(readyingNext - QDateTime::currentMSecsSinceEpoch(), 0)));
     QVERIFY2(background, "the overlay stayed on screen after the compositor went");
 
     const auto next = m_probe.watch(720, 439, kBackground, 1, 45000);

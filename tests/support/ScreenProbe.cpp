@@ -356,10 +356,11 @@ QVector<ScreenProbe::Flash> ScreenProbe::watchFor(int x, int y, QColor colour, i
 }
 
 QVector<ScreenProbe::Flash> ScreenProbe::watch(int x, int y, QColor background, int count, double timeoutMs,
-                                               bool strips)
+                                               bool strips, const std::function<bool()> &done)
 {
     QVector<Flash> flashes;
     const double end = nowMs() + timeoutMs;
+    double asked = nowMs();
     bool on = false;
     while (nowMs() < end && flashes.size() <= count) {
         // A starved probe may see a 50 ms flash and read the strips after it has gone. Holding the
@@ -396,8 +397,15 @@ QVector<ScreenProbe::Flash> ScreenProbe::watch(int x, int y, QColor background, 
         }
         if (!on && flashes.size() == count)
             break;
-        if (strips)
-            usleep(100);
+        if (done && !on && t - asked >= 5) {
+            asked = t;
+            if (done())
+                break;
+        }
+        // A millisecond between samples still sees a 50 ms flash dozens of times, and leaves the cores
+        // to the program, its compositor and the tests beside: a probe that spun took one, and its X
+        // server another, for the whole wait between flashes.
+        usleep(1000);
     }
     return flashes;
 }

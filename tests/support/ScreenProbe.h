@@ -77,9 +77,11 @@ public:
     int windowsNamed(const QString &name, bool viewableOnly = false);
 
     // Waits for up to `count` flashes at (x, y), each a change away from `background`, for at most
-    // `timeoutMs`. Strips are read the moment a flash is seen, with the X server held so that they show
-    // the same screen as the sample, unless `strips` is false (for timing).
-    QVector<Flash> watch(int x, int y, QColor background, int count, double timeoutMs, bool strips = true);
+    // `timeoutMs`, or until `done` says so between flashes (asked every few milliseconds). Strips are
+    // read the moment a flash is seen, with the X server held so that they show the same screen as the
+    // sample, unless `strips` is false.
+    QVector<Flash> watch(int x, int y, QColor background, int count, double timeoutMs, bool strips = true,
+                         const std::function<bool()> &done = {});
     // Times (x, y) showed `colour` (a picture's) within `timeoutMs`; ends early once `count` of them
     // have ended, or once `done` says so (asked every few milliseconds): for a watch that lasts until
     // the program under test has decided.
