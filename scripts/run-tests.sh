@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 # Most tests wait for flashes on a screen of their own and use little of a core: twice as many run at
-# once as there are cores. Those that measure when and where a picture lands run alone.
+# once as there are cores. Those that measure when and where a picture lands do so against the
+# program's own log and period, so they run beside the rest too.
 tests_at_once=$(($(nproc) * 2))
 case "${1:-}" in
   normal)
