@@ -1779,38 +1779,47 @@ void OverlayTest::answerAskedAheadIsTakenBackByALock()
 void OverlayTest::repeatingCountdownKeepsToItsGrid()
 {
     constexpr qint64 kPeriodNs = 200'000'000, kLateNs = 60'000'000;
-    QElapsedTimer clock;
-    ModeTimer repeating(int(kPeriodNs / 1'000'000), nullptr, Qt::PreciseTimer);
-    QVector<qint64> ends, nextDeadlines;
-    connect(&repeating, &ModeTimer::action, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        ends << now;
-        nextDeadlines << now + repeating.nsecsLeft();
-    });
-    clock.start();
-    repeating.setMode(ModeTimer::Mode::Multiple);
-    // The event loop busy past the first deadline, so that the first end is late.
-    QTimer::singleShot(int(kPeriodNs / 1'000'000) - 50, [&] {
-        while (clock.nsecsElapsed() < kPeriodNs + kLateNs) {
+    // A machine that stalls for a whole period moves the deadline on to the late end, as it should,
+    // and hides the grid: the run is made again until one shows it.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QElapsedTimer clock;
+        ModeTimer repeating(int(kPeriodNs / 1'000'000), nullptr, Qt::PreciseTimer);
+        QVector<qint64> ends, nextDeadlines;
+        connect(&repeating, &ModeTimer::action, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            ends << now;
+            nextDeadlines << now + repeating.nsecsLeft();
+        });
+        clock.start();
+        repeating.setMode(ModeTimer::Mode::Multiple);
+        // The event loop busy past the first deadline, so that the first end is late.
+        QTimer::singleShot(int(kPeriodNs / 1'000'000) - 50, [&] {
+            while (clock.nsecsElapsed() < kPeriodNs + kLateNs) {
+            }
+        });
+        QEventLoop loop;
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+            if (ends.size() >= 2)
+                loop.quit();
+        });
+        check.start(5);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        QVERIFY(ends.size() >= 2);
+        QVERIFY2(ends[0] >= kPeriodNs + kLateNs, qPrintable(QString::number(ends[0])));
+        if (ends[0] >= 2 * kPeriodNs - 10'000'000) {
+            QVERIFY2(nextDeadlines[0] >= 2 * kPeriodNs - 1'000'000 &&
+                         nextDeadlines[0] <= std::max(2 * kPeriodNs, ends[0]) + 1'000'000,
+                     qPrintable(QString::number(nextDeadlines[0])));
+            continue;
         }
-    });
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (ends.size() >= 2)
-            loop.quit();
-    });
-    check.start(5);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
-    QVERIFY(ends.size() >= 2);
-    QVERIFY2(ends[0] >= kPeriodNs + kLateNs, qPrintable(QString::number(ends[0])));
-    // Unless the machine stalled for a whole period, the next deadline stayed on the grid.
-    if (ends[0] < 2 * kPeriodNs - 10'000'000) {
         QVERIFY2(std::abs(nextDeadlines[0] - 2 * kPeriodNs) < 5'000'000,
                  qPrintable(QString::number(nextDeadlines[0])));
         QVERIFY2(ends[1] >= 2 * kPeriodNs, qPrintable(QString::number(ends[1])));
+        return;
     }
+    QFAIL("every run stalled for a whole period");
 }
 
 // A varied period: each countdown of a repeating timer is drawn anew from the period, and kept to the
