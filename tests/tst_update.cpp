@@ -553,9 +553,19 @@ void UpdateTest::selfTestStartsTheCheck()
     QCOMPARE(selfTest->windowTitle(), QString("Self Test"));
     QCOMPARE(selfTest->StaticText2()->text(), BuildInfo::LongVersion());
     QVERIFY(selfTest->PushButton1()->isDefault());
-    bool selfTestHidden = false;
-    QTimer::singleShot(200, [&] { selfTestHidden = guard && !guard->isVisible(); });
+    // Looked at while the check is under way: its request has reached the server, which holds the
+    // reply back.
+    bool looked = false, selfTestHidden = false;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, [&] {
+        if (looked || server.requests.isEmpty())
+            return;
+        looked = true;
+        selfTestHidden = guard && !guard->isVisible();
+    });
+    probe.start(5);
     selfTest->PushButton1()->click();
+    QVERIFY(looked);
     QVERIFY(selfTestHidden);
     QCOMPARE(prompter.texts(), QStringList{"You are using the current version. No update is available."});
     QTRY_VERIFY(!guard);
