@@ -1779,38 +1779,47 @@ void OverlayTest::answerAskedAheadIsTakenBackByALock()
 void OverlayTest::repeatingCountdownKeepsToItsGrid()
 {
     constexpr qint64 kPeriodNs = 200'000'000, kLateNs = 60'000'000;
-    QElapsedTimer clock;
-    ModeTimer repeating(int(kPeriodNs / 1'000'000), nullptr, Qt::PreciseTimer);
-    QVector<qint64> ends, nextDeadlines;
-    connect(&repeating, &ModeTimer::action, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        ends << now;
-        nextDeadlines << now + repeating.nsecsLeft();
-    });
-    clock.start();
-    repeating.setMode(ModeTimer::Mode::Multiple);
-    // The event loop busy past the first deadline, so that the first end is late.
-    QTimer::singleShot(int(kPeriodNs / 1'000'000) - 50, [&] {
-        while (clock.nsecsElapsed() < kPeriodNs + kLateNs) {
+    // A machine that stalls for a whole period moves the deadline on to the late end, as it should,
+    // and hides the grid: the run is made again until one shows it.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QElapsedTimer clock;
+        ModeTimer repeating(int(kPeriodNs / 1'000'000), nullptr, Qt::PreciseTimer);
+        QVector<qint64> ends, nextDeadlines;
+        connect(&repeating, &ModeTimer::action, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            ends << now;
+            nextDeadlines << now + repeating.nsecsLeft();
+        });
+        clock.start();
+        repeating.setMode(ModeTimer::Mode::Multiple);
+        // The event loop busy past the first deadline, so that the first end is late.
+        QTimer::singleShot(int(kPeriodNs / 1'000'000) - 50, [&] {
+            while (clock.nsecsElapsed() < kPeriodNs + kLateNs) {
+            }
+        });
+        QEventLoop loop;
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+            if (ends.size() >= 2)
+                loop.quit();
+        });
+        check.start(5);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        QVERIFY(ends.size() >= 2);
+        QVERIFY2(ends[0] >= kPeriodNs + kLateNs, qPrintable(QString::number(ends[0])));
+        if (ends[0] >= 2 * kPeriodNs - 10'000'000) {
+            QVERIFY2(nextDeadlines[0] >= 2 * kPeriodNs - 1'000'000 &&
+                         nextDeadlines[0] <= std::max(2 * kPeriodNs, ends[0]) + 1'000'000,
+                     qPrintable(QString::number(nextDeadlines[0])));
+            continue;
         }
-    });
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (ends.size() >= 2)
-            loop.quit();
-    });
-    check.start(5);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
-    QVERIFY(ends.size() >= 2);
-    QVERIFY2(ends[0] >= kPeriodNs + kLateNs, qPrintable(QString::number(ends[0])));
-    // Unless the machine stalled for a whole period, the next deadline stayed on the grid.
-    if (ends[0] < 2 * kPeriodNs - 10'000'000) {
         QVERIFY2(std::abs(nextDeadlines[0] - 2 * kPeriodNs) < 5'000'000,
                  qPrintable(QString::number(nextDeadlines[0])));
         QVERIFY2(ends[1] >= 2 * kPeriodNs, qPrintable(QString::number(ends[1])));
+        return;
     }
+    QFAIL("every run stalled for a whole period");
 }
 
 // A varied period: each countdown of a repeating timer is drawn anew from the period, and kept to the
@@ -1825,26 +1834,48 @@ void OverlayTest::variedCountdownsAreDrawnAnewEachTime()
         return draws.at((askedWith.size() - 1) % draws.size());
     });
     QElapsedTimer clock;
-    QVector<qint64> deadlines;
-    connect(&repeating, &ModeTimer::action,
-            [&] { deadlines << clock.nsecsElapsed() + repeating.nsecsLeft(); });
+    QVector<qint64> ends, deadlines;
+    connect(&repeating, &ModeTimer::action, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        ends << now;
+        deadlines << now + repeating.nsecsLeft();
+    });
     clock.start();
     repeating.setMode(ModeTimer::Mode::Multiple);
     const qint64 first = clock.nsecsElapsed() + repeating.nsecsLeft();
     QVERIFY2(std::abs(first - 60'000'000) < 20'000'000, qPrintable(QString::number(first)));
-    QTRY_VERIFY_WITH_TIMEOUT(deadlines.size() >= 3, 30000);
+    // Each deadline follows the one before by what was drawn for it; one whose countdown ended only
+    // past it (a stalled machine) is taken from that end instead. Rounds run until two ended before
+    // their next deadline, so a busy machine takes longer, and every round is checked.
+    const auto countdownsOnTheGrid = [&] {
+        int onGrid = 0;
+        qint64 before = first;
+        for (int i = 0; i < deadlines.size(); ++i) {
+            const qint64 grid = before + qint64(draws.at((i + 1) % draws.size())) * 1'000'000;
+            if (ends[i] < grid - 1'000'000)
+                ++onGrid;
+            before = deadlines[i];
+        }
+        return onGrid;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(deadlines.size() >= 3 && countdownsOnTheGrid() >= 2, 60000);
+    repeating.setMode(ModeTimer::Mode::Off);
     QCOMPARE(repeating.period(), 100);
     QVERIFY(askedWith.size() >= 4);
     QVERIFY(std::all_of(askedWith.begin(), askedWith.end(), [](int p) { return p == 100; }));
-    // Each deadline follows the one before by what was drawn for it, unless the machine stalled past it.
-    const QList<qint64> spans{300'000'000, 140'000'000};
     qint64 before = first;
-    for (int i = 0; i < 2; ++i) {
-        const qint64 span = deadlines[i] - before;
-        if (span > spans[i] + 1'000'000)
-            QSKIP("the machine stalled past a whole countdown");
-        QVERIFY2(std::abs(span - spans[i]) < 1'000'000,
-                 qPrintable(QStringLiteral("countdown %1: %2 ns").arg(i + 1).arg(span)));
+    for (int i = 0; i < deadlines.size(); ++i) {
+        const qint64 grid = before + qint64(draws.at((i + 1) % draws.size())) * 1'000'000;
+        const QString what = QStringLiteral("countdown %1: ended %2 ns, next deadline %3 ns, grid %4 ns")
+                                 .arg(i + 1)
+                                 .arg(ends[i])
+                                 .arg(deadlines[i])
+                                 .arg(grid);
+        if (ends[i] < grid - 1'000'000)
+            QVERIFY2(std::abs(deadlines[i] - grid) < 1'000'000, qPrintable(what));
+        else
+            QVERIFY2(deadlines[i] > grid - 1'000'000 && deadlines[i] <= std::max(grid, ends[i]) + 1'000'000,
+                     qPrintable(what));
         before = deadlines[i];
     }
 
@@ -1989,7 +2020,7 @@ void OverlayTest::onscreenTimeCountsFromThePresentation()
     QVERIFY(rig.overlay.nsecsToHide() >= 0 && rig.overlay.nsecsToHide() <= 1'000'000);
 
     // A flash that presented nothing starts its countdown afresh, however long ago the last one was.
-    QTest::qWait(60);
+    QVERIFY(QTest::qWaitFor([&] { return rig.overlay.nsecsSincePresented() >= 60'000'000; }, 10000));
     rig.state.PreparedPicture = Picture();
     rig.flashList.setNames({});
     rig.flashAndWait();

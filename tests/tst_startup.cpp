@@ -440,8 +440,15 @@ void StartupTest::autoMinimizeOnce()
     QTRY_VERIFY(w.windowState() & Qt::WindowMinimized);
     QCOMPARE(w.MinimizeTimer()->mode(), ModeTimer::Mode::Off);
     w.showNormal();
-    QTest::qWait(50);
+    // Not minimised again: a countdown as long as the minimising one, started after the window came
+    // back, has ended, so one started again by the show would have ended before it (or, waiting for
+    // the window to be mapped, would still be running).
+    ModeTimer after(w.MinimizeTimer()->period(), nullptr);
+    QSignalSpy ended(&after, &ModeTimer::action);
+    after.setMode(ModeTimer::Mode::Single);
+    QVERIFY(ended.wait(10000));
     QVERIFY(!(w.windowState() & Qt::WindowMinimized));
+    QCOMPARE(w.MinimizeTimer()->mode(), ModeTimer::Mode::Off);
 }
 
 void StartupTest::sigtermAsksToQuit()

@@ -36,6 +36,18 @@ bool runUntilClosed(UpdateWindow &w, int waitMs = 5000)
     return !w.isVisible();
 }
 
+// A check begun now, against a server that answers it after `delayMs`, has asked its question: what
+// was answered before that has been heard.
+bool laterCheckAnswered(int delayMs)
+{
+    test::TinyHttpServer later;
+    later.body = "<CurrentVersion>99.0</CurrentVersion>";
+    later.delayMs = delayMs;
+    test::RecordingPrompter prompter;
+    UpdateWindow w(QUrl(later.url()), prompter);
+    return runUntilClosed(w, 20000) && prompter.asked.size() == 1;
+}
+
 // Hands addresses to the desktop's real opener, as the program does, and keeps what it answered.
 struct RealOpenerPrompter : test::RecordingPrompter
 {
@@ -490,14 +502,21 @@ void UpdateTest::cancelAbandonsALateReply()
     QVERIFY(w.ProgressBar1()->maximum() == 0 && w.ProgressBar1()->isVisible());
     QTest::keyClick(&w, Qt::Key_Escape);
     QVERIFY(!w.isVisible());
-    QTest::qWait(800);
+    // No question once the reply has been sent, nor once a later check's reply, sent after it, has
+    // been heard.
+    QTRY_COMPARE(server.sent, qint64(server.body.size()));
+    QVERIFY(laterCheckAnswered(server.delayMs));
     QVERIFY(prompter.shown.isEmpty() && prompter.asked.isEmpty());
 
-    // A server that never answers: the window waits until Cancel.
+    // A server that never answers: the window waits until Cancel, still open once a check begun
+    // after its request has been answered.
     test::TinyHttpServer mute;
     mute.silent = true;
     UpdateWindow waiting(QUrl(mute.url()), prompter);
-    QVERIFY(!runUntilClosed(waiting, 500));
+    waiting.show();
+    QTRY_COMPARE(mute.requests.size(), 1);
+    QVERIFY(laterCheckAnswered(400));
+    QVERIFY(waiting.isVisible());
     waiting.PushButton1()->click();
     QVERIFY(!waiting.isVisible());
     QVERIFY(prompter.shown.isEmpty());
@@ -534,9 +553,19 @@ void UpdateTest::selfTestStartsTheCheck()
     QCOMPARE(selfTest->windowTitle(), QString("Self Test"));
     QCOMPARE(selfTest->StaticText2()->text(), BuildInfo::LongVersion());
     QVERIFY(selfTest->PushButton1()->isDefault());
-    bool selfTestHidden = false;
-    QTimer::singleShot(200, [&] { selfTestHidden = guard && !guard->isVisible(); });
+    // Looked at while the check is under way: its request has reached the server, which holds the
+    // reply back.
+    bool looked = false, selfTestHidden = false;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, [&] {
+        if (looked || server.requests.isEmpty())
+            return;
+        looked = true;
+        selfTestHidden = guard && !guard->isVisible();
+    });
+    probe.start(5);
     selfTest->PushButton1()->click();
+    QVERIFY(looked);
     QVERIFY(selfTestHidden);
     QCOMPARE(prompter.texts(), QStringList{"You are using the current version. No update is available."});
     QTRY_VERIFY(!guard);

@@ -62,21 +62,32 @@ window() {
   done
   return 1
 }
-# The window as drawn, once two looks a moment apart agree (the window manager has framed it and
-# the program has painted it).
+# The window as drawn, once the window manager has framed it and two looks a moment apart agree (the
+# program has painted it); with a third argument, only a look that differs from that picture (what
+# was asked for has changed the window).
 photograph() {
-  local w=$1 file=$2 end=$((SECONDS + 30))
+  local w=$1 file=$2 unlike=${3:-} end=$((SECONDS + 30))
   rm -f "$file" "$home/previous.png"
   while [ $SECONDS -lt $end ]; do
+    xprop -id "$w" _NET_FRAME_EXTENTS 2>/dev/null | grep -q = || { sleep 0.1; continue; }
     import -silent -frame -window "$w" "$file" 2>/dev/null || true
     if [ -s "$file" ] && [ -s "$home/previous.png" ] &&
-      [ "$(compare -metric AE "$file" "$home/previous.png" null: 2>&1 || true)" = 0 ]; then
+      [ "$(compare -metric AE "$file" "$home/previous.png" null: 2>&1 || true)" = 0 ] &&
+      { [ -z "$unlike" ] || [ "$(compare -metric AE "$file" "$unlike" null: 2>&1 || true)" != 0 ]; }; then
       return 0
     fi
     [ -s "$file" ] && cp "$file" "$home/previous.png"
     sleep 0.5
   done
   fail "$file never settled"
+}
+# Whether a menu of the program's is open.
+menu_open() {
+  local w
+  for w in $(xdotool search --all --onlyvisible --pid "$pid" --name '' 2>/dev/null); do
+    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q 'DROPDOWN_MENU\|POPUP_MENU' && return 0
+  done
+  return 1
 }
 mwm_functions() { xprop -id "$1" _MOTIF_WM_HINTS | sed -n 's/.*= \(0x[0-9a-f]*\), \(0x[0-9a-f]*\),.*/\2/p'; }
 
@@ -97,7 +108,9 @@ xdotool windowactivate --sync "$panel" >/dev/null 2>&1 || true
 list=
 for _ in 1 2 3; do
   xdotool key --clearmodifiers alt+i
-  sleep 0.3
+  opened=
+  for _ in $(seq 100); do menu_open && { opened=1; break; }; sleep 0.1; done
+  [ -n "$opened" ] || continue
   xdotool key s
   list=$(window 10 "Image Maintenance") && break
 done
@@ -106,8 +119,10 @@ functions=$(mwm_functions "$list")
 [ -n "$functions" ] || fail "the picture list gives no Motif hints"
 (((functions & 0x8) == 0 && (functions & 0x10) != 0)) || fail "picture list functions $functions: minimise offered or maximise not"
 # A picture Super-clicked: its preview shows.
+xdotool mousemove 700 600
+photograph "$list" "$home/unclicked.png"
 xdotool mousemove --window "$list" 90 45 keydown super click 1 keyup super mousemove 700 600
-photograph "$list" "$out/picture-list.png"
+photograph "$list" "$out/picture-list.png" "$home/unclicked.png"
 
 for f in control-panel picture-list; do
   size=$(identify -format '%wx%h' "$out/$f.png")
