@@ -13,6 +13,7 @@
 #include "support/RecordingPrompter.h"
 #include "support/TestFiles.h"
 #include "ui/AboutBox.h"
+#include "ui/FitLayout.h"
 #include "ui/Help.h"
 #include "ui/MenuBars.h"
 #include "ui/OptionsDialog.h"
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFontInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHash>
@@ -38,6 +40,7 @@
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
 #include <QTableView>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -210,6 +213,10 @@ private slots:
     void widenedPanelSpreadsItsRows();
     void aboutButtonsKeepTheirRoom_data();
     void aboutButtonsKeepTheirRoom();
+    void boxesHoldTheirTitles_data();
+    void boxesHoldTheirTitles();
+    void aboutGrowsWithTheFont_data();
+    void aboutGrowsWithTheFont();
 };
 
 void LayoutTest::fitMovesOnlyWhatMust_data()
@@ -255,6 +262,20 @@ void LayoutTest::fitMovesOnlyWhatMust_data()
                                << QList<QRect>{{10, 10, 210, 50}, {120, 30, 90, 20}, {10, 70, 80, 20}}
                                << QSize(230, 100)
                                << QList<QRect>{{10, 10, 210, 110}, {120, 30, 90, 20}, {10, 130, 80, 20}};
+    // A label beside a container's title grows: the container moves right, and what it holds with it.
+    FitItem besideBox = item({60, 10, 130, 60}, {100, 20});
+    besideBox.contains = {2};
+    QTest::newRow("container moves right")
+        << QList<FitItem>{item({10, 10, 40, 20}, {100, 16}), besideBox, item({70, 40, 60, 20}, {60, 20})}
+        << QList<QRect>{{10, 10, 100, 20}, {114, 10, 130, 60}, {124, 40, 60, 20}} << QSize(254, 100)
+        << QList<QRect>{{10, 10, 100, 80}, {114, 10, 130, 60}, {124, 40, 60, 20}};
+    // What grows above a container moves it down, and what it holds with it.
+    FitItem belowBox = item({10, 40, 180, 50}, {100, 20});
+    belowBox.contains = {2};
+    QTest::newRow("container moves down")
+        << QList<FitItem>{item({10, 10, 80, 20}, {80, 40}), belowBox, item({20, 60, 60, 20}, {60, 20})}
+        << QList<QRect>{{10, 10, 80, 40}, {10, 54, 180, 50}, {20, 74, 60, 20}} << QSize(200, 114)
+        << QList<QRect>{{10, 10, 80, 100}, {10, 114, 180, 50}, {20, 134, 60, 20}};
     // Beyond the window by design: neither seen nor counted.
     QTest::newRow("beyond") << QList<FitItem>{item({10, 10, 80, 20}, {80, 20}),
                                               item({250, 10, 80, 20}, {300, 20})}
@@ -287,6 +308,31 @@ void LayoutTest::fitMovesOnlyWhatMust()
     const FitResult taller = fit(tall, QSize(200, 100), size.height() + 60);
     QCOMPARE(taller.size, size + QSize(0, 60));
     QCOMPARE(taller.rects, stretched);
+
+    // Whatever moved, what a container holds stays inside it, at least as far in as drawn.
+    for (const FitResult &placed : {result, taller})
+        for (int c = 0; c < items.size(); ++c)
+            for (const int i : items[c].contains) {
+                const QRect box = placed.rects[c], held = placed.rects[i];
+                const QPoint drawn = items[i].design.topLeft() - items[c].design.topLeft();
+                const QPoint now = held.topLeft() - box.topLeft();
+                QVERIFY2(box.contains(held) && now.x() >= drawn.x() && now.y() >= drawn.y(),
+                         qPrintable(QStringLiteral("item %1 at %2,%3 %4x%5, %6,%7 into its container at "
+                                                   "%8,%9 %10x%11, drawn %12,%13 into it")
+                                        .arg(i)
+                                        .arg(held.x())
+                                        .arg(held.y())
+                                        .arg(held.width())
+                                        .arg(held.height())
+                                        .arg(now.x())
+                                        .arg(now.y())
+                                        .arg(box.x())
+                                        .arg(box.y())
+                                        .arg(box.width())
+                                        .arg(box.height())
+                                        .arg(drawn.x())
+                                        .arg(drawn.y())));
+            }
 }
 
 void LayoutTest::everyWindowHoldsItsText_data()
@@ -858,6 +904,137 @@ void LayoutTest::aboutButtonsKeepTheirRoom()
                             .arg(points)
                             .arg(textBottom)
                             .arg(first.top())));
+}
+
+void LayoutTest::boxesHoldTheirTitles_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<int>("points");
+    for (const QString &window : kWindows + QStringList{"words", "a long title"})
+        for (const int points : {9, 14, 20})
+            QTest::addRow("%s, %d pt", qPrintable(window), points) << window << points;
+}
+
+// A group box is wider than its title by a space and the frame's line on either side: where the
+// title is the widest thing in it, the title never runs into the frame's corner.
+void LayoutTest::boxesHoldTheirTitles()
+{
+    QFETCH(QString, window);
+    QFETCH(int, points);
+    const QFont original = QApplication::font();
+    QFont font = original;
+    font.setPointSize(points);
+    QApplication::setFont(font);
+    const auto restore = qScopeGuard([&] { QApplication::setFont(original); });
+
+    Windows windows;
+    std::unique_ptr<QWidget> w = windows.make(window);
+    if (!w) {
+        // A box drawn narrower than its title, with a button inside it.
+        w = std::make_unique<QWidget>();
+        auto *fit = new FitLayout(w.get(), QSize(200, 80));
+        fit->setSizeConstraint(QLayout::SetFixedSize);
+        auto *box = new QGroupBox(QStringLiteral("Pictures and phrases to flash"));
+        fit->add(box, {10, 10, 180, 60});
+        fit->add(new QRadioButton(QStringLiteral("One"), box), {20, 35, 60, 20}, FitLayout::Plain, box);
+    }
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    int boxes = 0;
+    for (QGroupBox *box : w->findChildren<QGroupBox *>()) {
+        if (!box->isVisibleTo(w.get()))
+            continue;
+        ++boxes;
+        // Where the style draws the title, and its frame's line.
+        QStyleOptionGroupBox option;
+        option.initFrom(box);
+        option.text = box->title();
+        option.textAlignment = box->alignment();
+        option.lineWidth = 1;
+        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        const QRect title =
+            box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+        const QFontMetrics fm = box->fontMetrics();
+        const int text = std::max(title.width(), fm.horizontalAdvance(box->title()));
+        const int frame = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);
+        const int needs = text + 2 * (fm.horizontalAdvance(QLatin1Char(' ')) + frame);
+        QVERIFY2(box->width() >= needs,
+                 qPrintable(QStringLiteral("\"%1\", its title %2 wide: %3 wide, needs %4")
+                                .arg(box->title().trimmed())
+                                .arg(text)
+                                .arg(box->width())
+                                .arg(needs)));
+    }
+    if (window == "control panel" || window == "a long title")
+        QVERIFY(boxes > 0);
+}
+
+void LayoutTest::aboutGrowsWithTheFont_data()
+{
+    QTest::addColumn<int>("points");
+    for (const int points : {12, 14, 18})
+        QTest::addRow("%d pt", points) << points;
+}
+
+// At a larger font the whole About box grows with it: its size, and the version's caption and figure
+// where they were drawn, all as at the design's font scaled by the font's size.
+void LayoutTest::aboutGrowsWithTheFont()
+{
+    QFETCH(int, points);
+    const QFont original = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(original); });
+    struct Shown
+    {
+        double points = 0;
+        QSize size;
+        QRect caption, figure;
+    };
+    const auto show = [](Shown &shown) {
+        Windows windows;
+        std::unique_ptr<QWidget> w = windows.make("about");
+        auto *about = static_cast<AboutBox *>(w.get());
+        about->setAttribute(Qt::WA_DeleteOnClose, false);
+        about->show();
+        QVERIFY(QTest::qWaitForWindowExposed(about));
+        shown.points = QFontInfo(about->font()).pointSizeF();
+        shown.size = about->size();
+        for (QLabel *label : about->findChildren<QLabel *>())
+            if (label->text() == "Version:")
+                shown.caption = inWindow(label);
+        shown.figure = inWindow(about->StaticText4());
+        QVERIFY(!shown.caption.isEmpty());
+    };
+    Shown designed, grown;
+    show(designed);
+    QFont font = original;
+    font.setPointSize(points);
+    QApplication::setFont(font);
+    show(grown);
+    if (QTest::currentTestFailed())
+        return;
+    const double by = grown.points / designed.points;
+    QVERIFY(by > 1.2);
+    const auto near = [by](int designed, int grown) { return std::abs(designed * by - grown) <= 2; };
+    const auto nearRect = [&](const QRect &d, const QRect &g) {
+        return near(d.x(), g.x()) && near(d.y(), g.y()) && near(d.width(), g.width()) &&
+               near(d.height(), g.height());
+    };
+    const auto text = [](const QRect &r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    QVERIFY2(near(designed.size.width(), grown.size.width()) &&
+                 near(designed.size.height(), grown.size.height()) &&
+                 nearRect(designed.caption, grown.caption) && nearRect(designed.figure, grown.figure),
+             qPrintable(QStringLiteral("%1 times the design: the box %2x%3 (drawn %4x%5), the caption at %6 "
+                                       "(drawn %7), the figure at %8 (drawn %9)")
+                            .arg(by)
+                            .arg(grown.size.width())
+                            .arg(grown.size.height())
+                            .arg(designed.size.width())
+                            .arg(designed.size.height())
+                            .arg(text(grown.caption), text(designed.caption), text(grown.figure),
+                                 text(designed.figure))));
 }
 
 QTEST_MAIN(LayoutTest)
