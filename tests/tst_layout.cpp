@@ -973,7 +973,9 @@ void LayoutTest::boxesHoldTheirTitles()
 void LayoutTest::aboutGrowsWithTheFont_data()
 {
     QTest::addColumn<int>("points");
-    for (const int points : {12, 14, 18})
+    // From 22 pt the design's two-pixel overlap of the name and the caption, grown, once read as one
+    // row: the caption moved right and the name was squeezed to its left.
+    for (const int points : {12, 14, 18, 22, 24})
         QTest::addRow("%d pt", points) << points;
 }
 
@@ -988,7 +990,7 @@ void LayoutTest::aboutGrowsWithTheFont()
     {
         double points = 0;
         QSize size;
-        QRect caption, figure;
+        QRect name, caption, figure;
     };
     const auto show = [](Shown &shown) {
         Windows windows;
@@ -1002,8 +1004,10 @@ void LayoutTest::aboutGrowsWithTheFont()
         for (QLabel *label : about->findChildren<QLabel *>())
             if (label->text() == "Version:")
                 shown.caption = inWindow(label);
+            else if (label->text() == "Vantrel")
+                shown.name = inWindow(label);
         shown.figure = inWindow(about->StaticText4());
-        QVERIFY(!shown.caption.isEmpty());
+        QVERIFY(!shown.caption.isEmpty() && !shown.name.isEmpty());
     };
     Shown designed, grown;
     show(designed);
@@ -1024,17 +1028,17 @@ void LayoutTest::aboutGrowsWithTheFont()
         return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
     };
     QVERIFY2(near(designed.size.width(), grown.size.width()) &&
-                 near(designed.size.height(), grown.size.height()) &&
+                 near(designed.size.height(), grown.size.height()) && nearRect(designed.name, grown.name) &&
                  nearRect(designed.caption, grown.caption) && nearRect(designed.figure, grown.figure),
              qPrintable(QStringLiteral("%1 times the design: the box %2x%3 (drawn %4x%5), the caption at %6 "
-                                       "(drawn %7), the figure at %8 (drawn %9)")
+                                       "(drawn %7), the figure at %8 (drawn %9), the name at %10 (drawn %11)")
                             .arg(by)
                             .arg(grown.size.width())
                             .arg(grown.size.height())
                             .arg(designed.size.width())
                             .arg(designed.size.height())
                             .arg(text(grown.caption), text(designed.caption), text(grown.figure),
-                                 text(designed.figure))));
+                                 text(designed.figure), text(grown.name), text(designed.name))));
 }
 
 QTEST_MAIN(LayoutTest)

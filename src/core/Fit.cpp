@@ -1,6 +1,7 @@
 #include "Fit.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace vantrel {
@@ -20,16 +21,22 @@ bool overlap(int a0, int a1, int b0, int b1)
     return a0 < b1 && b0 < a1;
 }
 
-// Whether two ranges share a row or a column: more than a touch of a design drawn by hand.
-bool share(int a0, int a1, int b0, int b1)
+// Whether two ranges share a row or a column: more than a touch (`touch`) of a design drawn by hand.
+bool share(int a0, int a1, int b0, int b1, int touch)
 {
-    return a0 < b1 - kLeastGap && b0 < a1 - kLeastGap;
+    return a0 < b1 - touch && b0 < a1 - touch;
 }
 
 } // namespace
 
-FitResult fit(const QList<FitItem> &items, QSize designSize, int height)
+FitResult fit(const QList<FitItem> &items, QSize designSize, int height, double grown)
 {
+    // A design grown with its font grows its touches and least gaps with it: two pixels of overlap
+    // drawn by hand are five at 24 pt, and still no shared row.
+    const int leastGap = int(std::lround(kLeastGap * std::max(1.0, grown)));
+    const auto share = [leastGap](int a0, int a1, int b0, int b1) {
+        return vantrel::share(a0, a1, b0, b1, leastGap);
+    };
     const int n = int(items.size());
     QList<QRect> out(n);
     QList<int> order(n);
@@ -54,7 +61,7 @@ FitResult fit(const QList<FitItem> &items, QSize designSize, int height)
     // one may have held its text with room to spare.
     const auto after = [&](int jStart, int jNeeded, int eStart, int eLength, int dStart) {
         const int held = std::min(eLength, dStart - eStart);
-        const int gap = std::clamp(dStart - (eStart + eLength), 0, kLeastGap);
+        const int gap = std::clamp(dStart - (eStart + eLength), 0, leastGap);
         return std::max(jStart + held + gap, jStart + jNeeded + (jNeeded > held ? kTextGap : gap));
     };
 

@@ -26,7 +26,7 @@ struct FitResult
 };
 
 // `designSize` is the window's size by design, `height` the height it is given (its natural height
-// when smaller).
-FitResult fit(const QList<FitItem> &items, QSize designSize, int height = 0);
+// when smaller), `grown` how many times the design the items' design boxes were grown (with the font).
+FitResult fit(const QList<FitItem> &items, QSize designSize, int height = 0, double grown = 1);
 
 } // namespace vantrel

@@ -164,7 +164,7 @@ FitResult FitLayout::arrange(int height) const
     for (int i = 0; i < m_entries.size(); ++i)
         if (m_entries[i].container >= 0)
             items[m_entries[i].container].contains.append(i);
-    return fit(items, designSize(), height);
+    return fit(items, designSize(), height, grown());
 }
 
 QSize FitLayout::sizeHint() const
