@@ -1,11 +1,15 @@
 // The row-by-row PNG reader against Qt's own reader: every kind of PNG, parts of it, and parts made
-// smaller; and large PNGs of each kind flashing what is seen of them.
+// smaller; large PNGs of each kind flashing what is seen of them; and the seen part of a turned
+// camera photo, read from where it lies in the stored picture.
 #include "picture/PictureDecoder.h"
 #include "picture/PngRows.h"
 #include "support/PngChunks.h"
+#include "support/TestFiles.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -202,6 +206,30 @@ int block(int x, int y, int c)
     return (x / 100 * 40 + y / 100 * 17 + c * 90) % 256;
 }
 
+// The JPEG `jpeg` with an Exif orientation saying the camera turned it by `turn` (a Qt
+// transformation); Qt's writer turns the pixels instead, which no camera does.
+QByteArray withOrientation(const QByteArray &jpeg, int turn)
+{
+    static const char exif[] = {1, 2, 4, 3, 6, 7, 5, 8}; // Qt's transformations in their order
+    QByteArray tiff("MM\0*\0\0\0\x08", 8);               // big-endian, the first directory at 8
+    tiff += QByteArray("\0\x01", 2);                     // one entry: Orientation, a SHORT, one of it
+    tiff += QByteArray("\x01\x12\0\x03\0\0\0\x01\0", 9) + exif[turn] + QByteArray(2, 0);
+    tiff += QByteArray(4, 0); // no next directory
+    const QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray length(2, 0);
+    qToBigEndian<quint16>(quint16(app1.size() + 2), length.data());
+    return jpeg.left(2) + "\xff\xe1" + length + app1 + jpeg.mid(2);
+}
+
+const int kTurns[] = {QImageIOHandler::TransformationNone,
+                      QImageIOHandler::TransformationMirror,
+                      QImageIOHandler::TransformationFlip,
+                      QImageIOHandler::TransformationRotate180,
+                      QImageIOHandler::TransformationRotate90,
+                      QImageIOHandler::TransformationMirrorAndRotate90,
+                      QImageIOHandler::TransformationFlipAndRotate90,
+                      QImageIOHandler::TransformationRotate270};
+
 } // namespace
 
 class ReadersTest : public QObject
@@ -215,6 +243,10 @@ private slots:
     void whatTheReaderRefuses();
     void largePngsFlashWhatIsSeen_data();
     void largePngsFlashWhatIsSeen();
+    void seenPartOfATurnedPhoto_data();
+    void seenPartOfATurnedPhoto();
+    void turnedPhotoShowsExactlyItsPart_data();
+    void turnedPhotoShowsExactlyItsPart();
 };
 
 void ReadersTest::everyKindOfPng_data()
@@ -369,6 +401,96 @@ void ReadersTest::largePngsFlashWhatIsSeen()
                                     .arg(d.pixels.pixel(at), 8, 16, QLatin1Char('0'))
                                     .arg(qRgb(r, g, b), 8, 16, QLatin1Char('0'))));
         }
+}
+
+void ReadersTest::seenPartOfATurnedPhoto_data()
+{
+    QTest::addColumn<int>("turn");
+    QTest::addColumn<QRect>("upright");
+    QTest::addColumn<QRect>("stored");
+    // Stored 320 x 200. Worked out pixel by pixel: a mirror takes column x to 319 - x, a flip row y to
+    // 199 - y, and a quarter turn clockwise then takes (x, y) to (199 - y, x).
+    const QRect part(50, 60, 110, 90); // columns 50-159, rows 60-149 of the upright photo
+    const QRect stored[] = {{50, 60, 110, 90}, {160, 60, 110, 90}, {50, 50, 110, 90}, {160, 50, 110, 90},
+                            {60, 40, 90, 110}, {170, 40, 90, 110}, {60, 50, 90, 110}, {170, 50, 90, 110}};
+    // Its last pixel, bottom right as seen.
+    const QPoint corner[] = {{319, 199}, {0, 199}, {319, 0}, {0, 0}, {319, 0}, {0, 0}, {319, 199}, {0, 199}};
+    for (int i = 0; i < 8; ++i) {
+        const int turn = kTurns[i];
+        const QSize upright =
+            turn & QImageIOHandler::TransformationRotate90 ? QSize(200, 320) : QSize(320, 200);
+        QTest::addRow("turned %d, a part off the middle", turn) << turn << part << stored[i];
+        QTest::addRow("turned %d, its last pixel", turn)
+            << turn << QRect(upright.width() - 1, upright.height() - 1, 1, 1)
+            << QRect(corner[i], QSize(1, 1));
+        QTest::addRow("turned %d, all of it", turn)
+            << turn << QRect(QPoint(), upright) << QRect(0, 0, 320, 200);
+    }
+}
+
+// Where a part of a turned photo lies in the picture as stored, which is what its reader cuts.
+void ReadersTest::seenPartOfATurnedPhoto()
+{
+    QFETCH(int, turn);
+    QFETCH(QRect, upright);
+    QFETCH(QRect, stored);
+    QCOMPARE(PictureDecoder::storedRect(upright, QSize(320, 200), turn), stored);
+}
+
+void ReadersTest::turnedPhotoShowsExactlyItsPart_data()
+{
+    QTest::addColumn<int>("turn");
+    for (const int turn : kTurns)
+        QTest::addRow("turned %d", turn) << turn;
+}
+
+// A turned photo flashes exactly the part seen of it, pixel for pixel as Qt shows the whole photo,
+// along each edge of the part and at each edge of the photo. Grey, so that no colour is smoothed
+// across the cut, and every column unlike its neighbours, so that a part one pixel aside shows.
+void ReadersTest::turnedPhotoShowsExactlyItsPart()
+{
+    QFETCH(int, turn);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("camera.jpg");
+    QImage stored(323, 203, QImage::Format_Grayscale8);
+    for (int y = 0; y < stored.height(); ++y)
+        for (int x = 0; x < stored.width(); ++x)
+            stored.scanLine(y)[x] = uchar(x % 2 ? 40 + (x * 7 + y) % 60 : 160 + (x * 11 + y * 3) % 90);
+    QBuffer bytes;
+    QVERIFY(bytes.open(QIODevice::WriteOnly));
+    QImageWriter writer(&bytes, "jpg");
+    writer.setQuality(100);
+    QVERIFY(writer.write(stored));
+    test::writeFile(path, withOrientation(bytes.data(), turn));
+    QImageReader qt(path);
+    qt.setAutoTransform(true);
+    QCOMPARE(int(qt.transformation()), turn);
+    const QImage whole = qt.read().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!whole.isNull());
+    const QSize upright = whole.size();
+    QCOMPARE(upright, turn & QImageIOHandler::TransformationRotate90 ? QSize(203, 323) : QSize(323, 203));
+
+    const QRect parts[] = {
+        {50, 60, 110, 90},                                     // off the middle
+        {0, 0, 37, 53},                                        // top left
+        {upright.width() - 41, upright.height() - 29, 41, 29}, // bottom right
+        {0, upright.height() - 17, 1, 17},                     // one column, at the left
+        {upright.width() - 1, 5, 1, upright.height() - 10},    // one column, at the right
+        {9, upright.height() / 2, upright.width() - 18, 1},    // one row
+    };
+    for (const QRect &seen : parts) {
+        const PictureDecoder::Decoded d = PictureDecoder::load(
+            path, [](QSize s) { return s; }, [&](QSize) { return seen; });
+        const QString where = QStringLiteral("part %1,%2 %3x%4")
+                                  .arg(seen.x())
+                                  .arg(seen.y())
+                                  .arg(seen.width())
+                                  .arg(seen.height());
+        QVERIFY2(d.size == upright, qPrintable(where));
+        QVERIFY2(d.part == seen, qPrintable(where));
+        const QString wrong = difference(d.pixels, whole.copy(seen), 0);
+        QVERIFY2(wrong.isEmpty(), qPrintable(where + ": " + wrong));
+    }
 }
 
 QTEST_MAIN(ReadersTest)

@@ -143,10 +143,13 @@ void WordsTest::overLongLinesAreKeptWhole_data()
     const QString word = QStringLiteral("abcdefghi "); // ten characters
     const QString full = word.repeated(kMostPhraseCharacters / 10).trimmed() + "j";
     QTest::newRow("as long as a phrase may be: whole") << full + "\t0" << false << full;
+    QTest::newRow("as long as a phrase may be, checked: flashed to its last word")
+        << full + "\t1" << true << full;
     QTest::newRow("a pasted paragraph: cut between its words")
         << word.repeated(1000) + "\t1" << true << word.repeated(kMostPhraseCharacters / 10).trimmed();
     QTest::newRow("one character over, by hand without a code")
         << full + "x" << true << word.repeated(kMostPhraseCharacters / 10 - 1).trimmed();
+    QTest::newRow("a word after the most a phrase may be: left off whole") << full + " more" << true << full;
     // No space near the end: cut where the limit falls, but never inside a letter made of two units.
     const QString face = QString::fromUtf8("\xF0\x9F\x98\x80"); // one letter, two UTF-16 units
     const QString letters = QString("x").repeated(kMostPhraseCharacters - 1) + face + "yyyy";
@@ -185,6 +188,13 @@ void WordsTest::overLongLinesAreKeptWhole()
     QCOMPARE(read[1].checked, checked);
     QCOMPARE(read[1].text, text);
     QCOMPARE(cut, text.size() > kMostPhraseCharacters ? 1 : 0);
+    const QString bounded = boundedPhrase(text);
+    QVERIFY2(bounded == phrase,
+             qPrintable(QStringLiteral("%1 characters, ending \"%2\", not %3 ending \"%4\"")
+                            .arg(bounded.size())
+                            .arg(bounded.right(12))
+                            .arg(phrase.size())
+                            .arg(phrase.right(12))));
     QCOMPARE(test::readFile(path), before);
     QStringList flashed{"Short"};
     if (checked && !phrase.isEmpty())
@@ -199,6 +209,9 @@ void WordsTest::overLongLinesAreKeptWhole()
     style.pointSize = 12;
     QCOMPARE(drawPhrase(text, style, 600), drawPhrase(phrase, style, 600));
     QCOMPARE(drawPhrase(text, style, 600).isNull(), phrase.isEmpty());
+    // Down to its last word.
+    if (phrase.contains(' '))
+        QVERIFY(drawPhrase(text, style, 600) != drawPhrase(phrase.left(phrase.lastIndexOf(' ')), style, 600));
 }
 
 // Only the lines that fit on the screen are drawn, from the first: the largest size and the longest
