@@ -10,6 +10,7 @@
 #include "support/PngChunks.h"
 #include "support/RecordingPrompter.h"
 #include "support/TestFiles.h"
+#include "support/TurnedJpeg.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -129,22 +130,6 @@ bool writeDeepPng(const QString &path, quint32 width, quint32 height, quint16 r,
     deflateEnd(&z);
     chunk("IEND", {});
     return file.error() == QFile::NoError;
-}
-
-// The JPEG `jpeg` with an Exif orientation saying the camera turned it by `turn` (a Qt
-// transformation). Qt's writer turns the pixels instead of saying so, which no camera does.
-QByteArray withOrientation(const QByteArray &jpeg, int turn)
-{
-    // Qt's transformations in their order, as Exif numbers them.
-    static const char exif[] = {1, 2, 4, 3, 6, 7, 5, 8};
-    QByteArray tiff("MM\0*\0\0\0\x08", 8); // big-endian, the first directory at 8
-    tiff += QByteArray("\0\x01", 2);       // one entry: Orientation, a SHORT, one of it
-    tiff += QByteArray("\x01\x12\0\x03\0\0\0\x01\0", 9) + exif[turn] + QByteArray(2, 0);
-    tiff += QByteArray(4, 0); // no next directory
-    const QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
-    QByteArray length(2, 0);
-    qToBigEndian<quint16>(quint16(app1.size() + 2), length.data());
-    return jpeg.left(2) + "\xff\xe1" + length + app1 + jpeg.mid(2);
 }
 
 // A GIF of a few bytes whose header declares a huge picture and whose data holds nothing.
@@ -1305,7 +1290,7 @@ void OverlayTest::cameraPhotoIsUpright()
     QVERIFY(jpeg.open(QIODevice::WriteOnly));
     QVERIFY(twoColours(300, 200, Qt::red, Qt::blue).save(&jpeg, "jpg"));
     test::writeFile(rig.picture("camera.jpg"),
-                    withOrientation(jpeg.data(), QImageIOHandler::TransformationRotate90));
+                    test::withOrientation(jpeg.data(), QImageIOHandler::TransformationRotate90));
     QCOMPARE(PictureDecoder::uprightSize(rig.picture("camera.jpg")), QSize(200, 300));
     const QImage upright = PictureDecoder::decode(rig.picture("camera.jpg"), QSize(100, 150));
     QCOMPARE(upright.size(), QSize(100, 150));
@@ -1354,7 +1339,7 @@ void OverlayTest::onlyTheSeenPartIsDecoded()
         writer.setQuality(100);
         if (!writer.write(stored))
             return false;
-        test::writeFile(to, format == "jpg" ? withOrientation(bytes.data(), turn) : bytes.data());
+        test::writeFile(to, format == "jpg" ? test::withOrientation(bytes.data(), turn) : bytes.data());
         return QImageReader(to).transformation() == QImageIOHandler::Transformations(turn);
     };
     QVERIFY(write(path, quadrants(1)));

@@ -5,6 +5,7 @@
 #include "picture/PngRows.h"
 #include "support/PngChunks.h"
 #include "support/TestFiles.h"
+#include "support/TurnedJpeg.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -204,21 +205,6 @@ QImage averaged(const QImage &image, const QRect &part, int factor)
 int block(int x, int y, int c)
 {
     return (x / 100 * 40 + y / 100 * 17 + c * 90) % 256;
-}
-
-// The JPEG `jpeg` with an Exif orientation saying the camera turned it by `turn` (a Qt
-// transformation); Qt's writer turns the pixels instead, which no camera does.
-QByteArray withOrientation(const QByteArray &jpeg, int turn)
-{
-    static const char exif[] = {1, 2, 4, 3, 6, 7, 5, 8}; // Qt's transformations in their order
-    QByteArray tiff("MM\0*\0\0\0\x08", 8);               // big-endian, the first directory at 8
-    tiff += QByteArray("\0\x01", 2);                     // one entry: Orientation, a SHORT, one of it
-    tiff += QByteArray("\x01\x12\0\x03\0\0\0\x01\0", 9) + exif[turn] + QByteArray(2, 0);
-    tiff += QByteArray(4, 0); // no next directory
-    const QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
-    QByteArray length(2, 0);
-    qToBigEndian<quint16>(quint16(app1.size() + 2), length.data());
-    return jpeg.left(2) + "\xff\xe1" + length + app1 + jpeg.mid(2);
 }
 
 const int kTurns[] = {QImageIOHandler::TransformationNone,
@@ -461,7 +447,7 @@ void ReadersTest::turnedPhotoShowsExactlyItsPart()
     QImageWriter writer(&bytes, "jpg");
     writer.setQuality(100);
     QVERIFY(writer.write(stored));
-    test::writeFile(path, withOrientation(bytes.data(), turn));
+    test::writeFile(path, test::withOrientation(bytes.data(), turn));
     QImageReader qt(path);
     qt.setAutoTransform(true);
     QCOMPARE(int(qt.transformation()), turn);
