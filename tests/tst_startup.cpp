@@ -813,8 +813,9 @@ void StartupTest::endsWithConnectionsOpen()
 }
 
 // A thousand connections of the same user that say nothing, or never finish saying it, keep no second
-// start out: it is answered while they are still open, and the running copy closes every one of them
-// soon after.
+// start out and use up nothing: the running copy keeps at most 8 of them open at a time, closing the
+// oldest to make room, and never one that has asked, which is answered. A later start is answered while
+// they are still open, and the running copy closes every one of them soon after.
 void StartupTest::secondStartGetsThroughACrowd()
 {
     QTemporaryDir dir;
@@ -828,21 +829,48 @@ void StartupTest::secondStartGetsThroughACrowd()
          "import resource,selectors,socket,sys\n"
          "soft,hard=resource.getrlimit(resource.RLIMIT_NOFILE)\n"
          "resource.setrlimit(resource.RLIMIT_NOFILE,(hard,hard))\n"
-         "n=int(sys.argv[2])\nsel=selectors.DefaultSelector()\n"
+         "def connect(say):\n"
+         " s=socket.socket(socket.AF_UNIX)\n s.connect(sys.argv[1])\n s.sendall(say)\n return s\n"
+         // A connection closed before the running copy read what came on it is reset, not ended.
+         "def read(s):\n"
+         " try: return s.recv(64)\n"
+         " except ConnectionResetError: return b''\n"
+         "def answer(s):\n"
+         " got=b''\n"
+         " while not got.endswith(b'\\n'):\n"
+         "  part=read(s)\n"
+         "  if not part: break\n"
+         "  got+=part\n"
+         " return got\n"
+         "n=int(sys.argv[2])\nsel=selectors.DefaultSelector()\nquiet=0\nasking=[]\n"
          "for i in range(n):\n"
-         " s=socket.socket(socket.AF_UNIX)\n s.connect(sys.argv[1])\n sel.register(s,selectors.EVENT_READ)\n"
-         // Some begin to ask and never finish.
-         " if i%100==0: s.send(b'sh')\n"
-         "print('open',n,flush=True)\nclosed=0\n"
-         "while closed<n:\n"
-         " for key,_ in sel.select():\n"
-         "  if key.fileobj.recv(64)==b'':\n   sel.unregister(key.fileobj)\n   key.fileobj.close()\n   "
-         "closed+=1\n"
+         // A few ask in the middle of the crowd, before the next one comes; some begin to ask and never
+         // finish.
+         " if i%100==50: asking.append(connect(b'show\\n'))\n"
+         " else:\n  sel.register(connect(b'sh' if i%100==0 else b''),selectors.EVENT_READ)\n  quiet+=1\n"
+         // Answered only once the running copy has taken every connection before it: by then it has
+         // closed all but the few it keeps, most long before their quiet time is up.
+         "last=answer(connect(b'show\\n'))==b'shown\\n'\n"
+         "closed=0\n"
+         "def close(key):\n"
+         " global closed\n"
+         " if read(key.fileobj)==b'':\n  sel.unregister(key.fileobj)\n  key.fileobj.close()\n  closed+=1\n"
+         "for key,_ in sel.select(0): close(key)\n"
+         "answered=sum(answer(s)==b'shown\\n' for s in asking)+last\n"
+         "print('open',n,'kept',quiet-closed,'answered',answered,'of',len(asking)+1,flush=True)\n"
+         "while closed<quiet:\n"
+         " for key,_ in sel.select(): close(key)\n"
          "print('closed',closed,flush=True)\n",
          first.socketPath(), "1000"});
     QVERIFY(crowd.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(crowd.canReadLine() || crowd.state() == QProcess::NotRunning, 30000);
-    QCOMPARE(crowd.readLine(), QByteArray("open 1000\n"));
+    const QByteArray opened = crowd.readLine();
+    const QList<QByteArray> said = opened.simplified().split(' ');
+    QVERIFY2(said.size() == 8 && said[0] == "open" && said[1] == "1000" && said[2] == "kept",
+             opened.constData());
+    QVERIFY2(said[3].toInt() <= 8, opened.constData());
+    QCOMPARE(said.mid(4).join(' '), QByteArray("answered 11 of 11"));
+    QCOMPARE(shows.size(), 11);
 
     // A later start asks from its own thread, as another process would, while the crowd is there.
     std::future<bool> answered = std::async(std::launch::async, [&dir] {
@@ -851,9 +879,9 @@ void StartupTest::secondStartGetsThroughACrowd()
     });
     QTRY_VERIFY_WITH_TIMEOUT(answered.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 20000);
     QVERIFY(answered.get());
-    QCOMPARE(shows.size(), 1);
+    QCOMPARE(shows.size(), 12);
     QTRY_VERIFY_WITH_TIMEOUT(crowd.canReadLine() || crowd.state() == QProcess::NotRunning, 30000);
-    QCOMPARE(crowd.readLine(), QByteArray("closed 1000\n"));
+    QCOMPARE(crowd.readLine(), QByteArray("closed 990\n"));
     QTRY_COMPARE(crowd.state(), QProcess::NotRunning);
     QCOMPARE(crowd.exitCode(), 0);
 }
