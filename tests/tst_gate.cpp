@@ -641,8 +641,7 @@ void GateTest::inhibitorThatFailsToAnswerIsNotHeard_data()
     QTest::addColumn<QVariant>("failure");
     const QString pm = "org.freedesktop.PowerManagement.Inhibit";
     const QString xfce = "org.freedesktop.PowerManagement";
-    const QVariant refused =
-        QVariant::fromValue(QDBusError(QDBusError::AccessDenied, "not for this caller"));
+    const QVariant refused = QVariant::fromValue(QDBusError(QDBusError::AccessDenied, "not for this caller"));
     QTest::newRow("a session manager refuses") << pm << "org.gnome.SessionManager" << refused;
     QTest::newRow("a power manager refuses") << "org.mate.SessionManager" << xfce << refused;
     QTest::newRow("a session manager answers a word") << xfce << "org.mate.SessionManager" << QVariant("yes");
@@ -683,7 +682,7 @@ void GateTest::inhibitorThatFailsToAnswerIsNotHeard()
         // Each is asked again only once its last answer is in: at the second question the first
         // answers have been heard.
         QTRY_VERIFY_WITH_TIMEOUT((inhibitors.refresh(), *answeringAsked >= 2 && *failingAsked >= 2), 5000);
-        QCOMPARE(inhibitors.present(), QStringList{answering});
+        QCOMPARE(inhibitors.present().join(", "), answering);
         QVERIFY(!inhibitors.held());
         *answers = true;
         QTRY_VERIFY_WITH_TIMEOUT((inhibitors.refresh(), inhibitors.held()), 5000);
@@ -691,7 +690,7 @@ void GateTest::inhibitorThatFailsToAnswerIsNotHeard()
         for (const QString &service : InhibitorBus::services())
             if (service == answering || service == failing)
                 both << service;
-        QCOMPARE(inhibitors.present(), both);
+        QCOMPARE(inhibitors.present().join(", "), both.join(", "));
     }
     QDBusConnection::disconnectFromBus(clientName);
 }
@@ -729,7 +728,7 @@ void GateTest::questionsStartNoService()
     // The bus answers each question itself, after any service it started has run.
     for (QDBusPendingCall &question : questions)
         QVERIFY(QTest::qWaitFor([&] { return question.isFinished(); }, 60000));
-    QCOMPARE(started(), QStringList());
+    QCOMPARE(started().join(", "), QString());
     for (qsizetype i = 0; i < names.size(); ++i) {
         QVERIFY2(questions[i].isError(), qPrintable(names[i]));
         // The bus's word for a name it may not start, not that it failed to start one.
@@ -738,10 +737,10 @@ void GateTest::questionsStartNoService()
     }
 
     // A question that lets the bus start its service does.
-    QDBusPendingCall plain = client.asyncCall(
-        QDBusMessage::createMethodCall(starter, "/org/example/Starter", starter, "Ask"));
+    QDBusPendingCall plain =
+        client.asyncCall(QDBusMessage::createMethodCall(starter, "/org/example/Starter", starter, "Ask"));
     QVERIFY(QTest::qWaitFor([&] { return plain.isFinished(); }, 60000));
-    QCOMPARE(started(), QStringList{starter});
+    QCOMPARE(started().join(", "), starter);
 }
 
 // logind's session announces many properties (IdleHint as the desktop goes idle, Active at a switch
