@@ -3,6 +3,7 @@
 #include "core/KeyNames.h"
 #include "core/Options.h"
 #include "desktop/BusIdle.h"
+#include "desktop/BusNames.h"
 #include "desktop/DesktopRules.h"
 #include "desktop/DesktopWatch.h"
 #include "desktop/InhibitorBus.h"
@@ -11,7 +12,10 @@
 #include "support/FakeBus.h"
 #include "support/TestFiles.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDir>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -51,6 +55,9 @@ private slots:
     void screenSaverHeardUnderItsName();
     void inhibitorHeardUnderItsName_data();
     void inhibitorHeardUnderItsName();
+    void inhibitorThatFailsToAnswerIsNotHeard_data();
+    void inhibitorThatFailsToAnswerIsNotHeard();
+    void questionsStartNoService();
     void loginSessionOnlyItsLockIsALock();
     void idleFollowsEachQuestion_data();
     void idleFollowsEachQuestion();
@@ -622,6 +629,118 @@ void GateTest::inhibitorHeardUnderItsName()
         QTRY_VERIFY_WITH_TIMEOUT(inhibitors.held(), 5000);
     }
     QDBusConnection::disconnectFromBus(clientName);
+}
+
+// "Kept awake" in --status names only the holders of inhibitors that answered: one that owns its
+// name but refuses the question, or answers something other than yes or no, is not heard, nor does
+// it hold anything; once it answers, it is heard.
+void GateTest::inhibitorThatFailsToAnswerIsNotHeard_data()
+{
+    QTest::addColumn<QString>("answering");
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<QVariant>("failure");
+    const QString pm = "org.freedesktop.PowerManagement.Inhibit";
+    const QString xfce = "org.freedesktop.PowerManagement";
+    const QVariant refused = QVariant::fromValue(QDBusError(QDBusError::AccessDenied, "not for this caller"));
+    QTest::newRow("a session manager refuses") << pm << "org.gnome.SessionManager" << refused;
+    QTest::newRow("a power manager refuses") << "org.mate.SessionManager" << xfce << refused;
+    QTest::newRow("a session manager answers a word") << xfce << "org.mate.SessionManager" << QVariant("yes");
+    QTest::newRow("a power manager answers a number")
+        << "org.gnome.SessionManager" << pm << QVariant::fromValue(uint(1));
+}
+
+void GateTest::inhibitorThatFailsToAnswerIsNotHeard()
+{
+    QFETCH(QString, answering);
+    QFETCH(QString, failing);
+    QFETCH(QVariant, failure);
+    test::PrivateBus services("inhibitor-fails-" + failing);
+    QVERIFY2(services.start(), "no dbus-daemon");
+    // Each counts the questions it hears.
+    const auto serve = [&](const QString &service, std::function<QVariant()> answer) {
+        const auto asked = std::make_shared<std::atomic<int>>(0);
+        const bool sessionManager = service.endsWith("SessionManager");
+        const QString pm = "org.freedesktop.PowerManagement.Inhibit";
+        services
+            .serve(service,
+                   sessionManager ? "/" + QString(service).replace('.', '/')
+                                  : QString("/org/freedesktop/PowerManagement/Inhibit"),
+                   sessionManager ? service : pm)
+            .method(sessionManager ? "IsInhibited" : "HasInhibit", [asked, answer](const QDBusMessage &) {
+                ++*asked;
+                return answer();
+            });
+        return asked;
+    };
+    const auto answeringAsked = serve(answering, [] { return QVariant(false); });
+    const auto answers = std::make_shared<std::atomic<bool>>(false);
+    const auto failingAsked =
+        serve(failing, [answers, failure] { return answers->load() ? QVariant(true) : failure; });
+    const QString clientName = "inhibitor-fails-client-" + failing;
+    {
+        InhibitorBus inhibitors(QDBusConnection::connectToBus(services.address(), clientName));
+        // Each is asked again only once its last answer is in: at the second question the first
+        // answers have been heard.
+        QTRY_VERIFY_WITH_TIMEOUT((inhibitors.refresh(), *answeringAsked >= 2 && *failingAsked >= 2), 5000);
+        QCOMPARE(inhibitors.present().join(", "), answering);
+        QVERIFY(!inhibitors.held());
+        *answers = true;
+        QTRY_VERIFY_WITH_TIMEOUT((inhibitors.refresh(), inhibitors.held()), 5000);
+        QStringList both;
+        for (const QString &service : InhibitorBus::services())
+            if (service == answering || service == failing)
+                both << service;
+        QCOMPARE(inhibitors.present().join(", "), both.join(", "));
+    }
+    QDBusConnection::disconnectFromBus(clientName);
+}
+
+// Every desktop's service the program asks is installed on this bus, none runs, and each is asked
+// as the program asks, as when a service quits while a question is on its way: the bus starts none
+// (another desktop's screen saver would blank and lock the screen), though it would start one for
+// a caller that let it.
+void GateTest::questionsStartNoService()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid() && QDir().mkpath(dir.filePath("services")));
+    const QString startedFile = dir.filePath("started");
+    const QString starter = "org.example.Starter";
+    const QStringList names = InhibitorBus::services() + ScreenSaverBus::services() +
+                              QStringList{"org.gnome.Mutter.IdleMonitor", "org.freedesktop.login1"};
+    for (const QString &name : names + QStringList{starter})
+        test::writeFile(dir.filePath("services/" + name + ".service"),
+                        QString("[D-BUS Service]\nName=%1\nExec=/bin/sh -c \"echo %1 >> %2; exit 1\"\n")
+                            .arg(name, startedFile)
+                            .toUtf8());
+    const auto started = [&] {
+        return QString::fromUtf8(test::readFile(startedFile)).split('\n', Qt::SkipEmptyParts);
+    };
+    test::PrivateBus installed("installed-services");
+    QVERIFY2(installed.start(dir.filePath("services")), "no dbus-daemon");
+    const QString clientName = "installed-services-client";
+    const auto done = qScopeGuard([&] { QDBusConnection::disconnectFromBus(clientName); });
+    QDBusConnection client = QDBusConnection::connectToBus(installed.address(), clientName);
+    QVERIFY(client.isConnected());
+
+    QList<QDBusPendingCall> questions;
+    for (const QString &name : names)
+        questions << client.asyncCall(busQuestion(name, "/" + QString(name).replace('.', '/'), name, "Ask"));
+    // The bus answers each question itself, after any service it started has run.
+    for (QDBusPendingCall &question : questions)
+        QVERIFY(QTest::qWaitFor([&] { return question.isFinished(); }, 60000));
+    QCOMPARE(started().join(", "), QString());
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QVERIFY2(questions[i].isError(), qPrintable(names[i]));
+        // The bus's word for a name it may not start, not that it failed to start one.
+        QCOMPARE(questions[i].error().name(), QString("org.freedesktop.DBus.Error.NameHasNoOwner"));
+        QVERIFY2(!client.interface()->isServiceRegistered(names[i]), qPrintable(names[i]));
+    }
+
+    // A question that lets the bus start its service does.
+    QDBusPendingCall plain =
+        client.asyncCall(QDBusMessage::createMethodCall(starter, "/org/example/Starter", starter, "Ask"));
+    QVERIFY(QTest::qWaitFor([&] { return plain.isFinished(); }, 60000));
+    QCOMPARE(started().join(", "), starter);
 }
 
 // logind's session announces many properties (IdleHint as the desktop goes idle, Active at a switch

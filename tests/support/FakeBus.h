@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
@@ -22,6 +23,7 @@ namespace vantrel::test {
 class FakeObject : public QDBusVirtualObject
 {
 public:
+    // A QDBusError answered is sent as the error it is, as a service that refuses the call does.
     using Method = std::function<QVariant(const QDBusMessage &call)>;
 
     FakeObject(QDBusConnection bus, QString path, QString interface)
@@ -98,7 +100,13 @@ public:
         }
         if (!answer)
             return false;
-        connection.send(message.createReply(answer(message)));
+        const QVariant answered = answer(message);
+        if (answered.metaType() == QMetaType::fromType<QDBusError>()) {
+            const QDBusError error = answered.value<QDBusError>();
+            connection.send(message.createErrorReply(error.name(), error.message()));
+        } else {
+            connection.send(message.createReply(answered));
+        }
         return true;
     }
 
