@@ -742,6 +742,23 @@ void ScreenTest::refreshRateOfTheModeShown()
             qAbs(rates[0].hz - printed) < 0.006,
             qPrintable(QStringLiteral("%1: %2 Hz, xrandr %3 Hz").arg(mode[0]).arg(rates[0].hz).arg(printed)));
     }
+
+    // Split in two, the main one on the right and without the output: the left keeps the mode's rate
+    // behind the main one.
+    const auto whole = qScopeGuard([&] {
+        xrandr({"--delmonitor", "left"});
+        xrandr({"--delmonitor", "right"});
+    });
+    QVERIFY(xrandr({"--setmonitor", "left", "720/190x878/232+0+0", "screen"}));
+    QVERIFY(xrandr({"--setmonitor", "*right", "720/190x878/232+720+0", "none"}));
+    const double printed = printedHz();
+    ScreenMap::refresh();
+    const QList<ScreenMap::Refresh> rates = ScreenMap::refreshRates();
+    QCOMPARE(rates.size(), 2);
+    QCOMPARE(rates[0].geometry, QRect(720, 0, 720, 878));
+    QCOMPARE(rates[1].geometry, QRect(0, 0, 720, 878));
+    QVERIFY2(qAbs(rates[1].hz - printed) < 0.006,
+             qPrintable(QStringLiteral("left: %1 Hz, xrandr %2 Hz").arg(rates[1].hz).arg(printed)));
 }
 
 // Under a scale factor that does not divide the screen (1366 x 768 at 1.25, 1.5, 1.75) the picture
