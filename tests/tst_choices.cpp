@@ -20,6 +20,7 @@ Q_DECLARE_METATYPE(MonitorMode)
 Q_DECLARE_METATYPE(FlashContent)
 Q_DECLARE_METATYPE(FlashVerdict)
 Q_DECLARE_METATYPE(QList<ScreenMap::Refresh>)
+Q_DECLARE_METATYPE(QList<ScreenMap::RandrMonitor>)
 
 namespace {
 
@@ -72,6 +73,10 @@ private slots:
     void atRandomAmongTheFreeMonitors();
     void frameHoldOfTheMonitorsShown_data();
     void frameHoldOfTheMonitorsShown();
+    void rateOfAMode_data();
+    void rateOfAMode();
+    void ratesOfTheMonitors_data();
+    void ratesOfTheMonitors();
     void variedPeriodStaysWithinItsBounds();
     void randomPlacesAlwaysInside();
     void activeHours_data();
@@ -284,6 +289,93 @@ void ChoicesTest::frameHoldOfTheMonitorsShown()
     QFETCH(QList<QRect>, shownOn);
     QFETCH(qint64, frameNs);
     QCOMPARE(ScreenMap::frameNs(rates, shownOn), frameNs);
+}
+
+// Real modelines; each rate as xrandr prints it for the same mode.
+void ChoicesTest::rateOfAMode_data()
+{
+    QTest::addColumn<quint32>("dotClock");
+    QTest::addColumn<int>("htotal");
+    QTest::addColumn<int>("vtotal");
+    QTest::addColumn<bool>("interlace");
+    QTest::addColumn<bool>("doubleScan");
+    QTest::addColumn<double>("hz");
+
+    QTest::newRow("1920x1080 60 Hz") << 148500000u << 2200 << 1125 << false << false << 60.0;
+    QTest::newRow("1920x1080 59.94 Hz") << 148352000u << 2200 << 1125 << false << false << 59.940;
+    QTest::newRow("3840x2160 60 Hz") << 594000000u << 4400 << 2250 << false << false << 60.0;
+    QTest::newRow("2560x1440 144 Hz") << 586590000u << 2640 << 1543 << false << false << 144.000;
+    QTest::newRow("1024x768 75 Hz") << 78750000u << 1312 << 800 << false << false << 75.029;
+    QTest::newRow("1440x900 60 Hz") << 106500000u << 1904 << 934 << false << false << 59.887;
+    // A field is half the frame's lines: monitors tell its rate.
+    QTest::newRow("1920x1080 interlaced") << 74250000u << 2200 << 1125 << true << false << 60.0;
+    // Each line twice.
+    QTest::newRow("320x240 double scan") << 12588000u << 400 << 262 << false << true << 60.057;
+    QTest::newRow("no totals (a virtual screen)") << 0u << 0 << 0 << false << false << 0.0;
+}
+
+void ChoicesTest::rateOfAMode()
+{
+    QFETCH(quint32, dotClock);
+    QFETCH(int, htotal);
+    QFETCH(int, vtotal);
+    QFETCH(bool, interlace);
+    QFETCH(bool, doubleScan);
+    QFETCH(double, hz);
+    const double got = ScreenMap::modeHz(dotClock, htotal, vtotal, interlace, doubleScan);
+    QVERIFY2(qAbs(got - hz) < 0.001,
+             qPrintable(QString("%1 Hz, not %2").arg(got, 0, 'f', 3).arg(hz, 0, 'f', 3)));
+}
+
+// From RandR's monitors and the rates of their outputs to each monitor's rate, the main one first.
+void ChoicesTest::ratesOfTheMonitors_data()
+{
+    QTest::addColumn<QList<ScreenMap::RandrMonitor>>("listed");
+    QTest::addColumn<QStringList>("rates");
+
+    const QRect left(0, 0, 1920, 1080), right(1920, 0, 2560, 1440), third(4480, 0, 1080, 1920);
+    QTest::newRow("one output") << QList<ScreenMap::RandrMonitor>{{left, true, {60.0}}}
+                                << QStringList{"0,0 1920x1080 60"};
+    // A projector cloning a 75 Hz monitor at 60 Hz: held for a 75 Hz frame, a picture may never reach
+    // the projector.
+    QTest::newRow("cloned: the slower output")
+        << QList<ScreenMap::RandrMonitor>{{left, true, {60.0, 75.0}}} << QStringList{"0,0 1920x1080 60"};
+    QTest::newRow("cloned, the slower listed last")
+        << QList<ScreenMap::RandrMonitor>{{left, true, {75.0, 144.0, 60.0}}}
+        << QStringList{"0,0 1920x1080 60"};
+    QTest::newRow("an output not told beside told ones")
+        << QList<ScreenMap::RandrMonitor>{{left, true, {0.0, 75.0, 60.0}}} << QStringList{"0,0 1920x1080 60"};
+    QTest::newRow("no output told") << QList<ScreenMap::RandrMonitor>{{left, true, {0.0}}, {right, false, {}}}
+                                    << QStringList{"0,0 1920x1080 0", "1920,0 2560x1440 0"};
+    QTest::newRow("main listed first")
+        << QList<ScreenMap::RandrMonitor>{{right, true, {144.0}}, {left, false, {60.0}}}
+        << QStringList{"1920,0 2560x1440 144", "0,0 1920x1080 60"};
+    QTest::newRow("main listed second")
+        << QList<ScreenMap::RandrMonitor>{{left, false, {60.0}}, {right, true, {144.0}}}
+        << QStringList{"1920,0 2560x1440 144", "0,0 1920x1080 60"};
+    QTest::newRow("main listed last of three")
+        << QList<ScreenMap::RandrMonitor>{{left, false, {60.0}},
+                                          {third, false, {50.0, 75.0}},
+                                          {right, true, {144.0}}}
+        << QStringList{"1920,0 2560x1440 144", "0,0 1920x1080 60", "4480,0 1080x1920 50"};
+    QTest::newRow("no main: as listed")
+        << QList<ScreenMap::RandrMonitor>{{left, false, {60.0}}, {right, false, {144.0}}}
+        << QStringList{"0,0 1920x1080 60", "1920,0 2560x1440 144"};
+}
+
+void ChoicesTest::ratesOfTheMonitors()
+{
+    QFETCH(QList<ScreenMap::RandrMonitor>, listed);
+    QFETCH(QStringList, rates);
+    QStringList got;
+    for (const ScreenMap::Refresh &r : ScreenMap::monitorRates(listed))
+        got << QStringLiteral("%1,%2 %3x%4 %5")
+                   .arg(r.geometry.x())
+                   .arg(r.geometry.y())
+                   .arg(r.geometry.width())
+                   .arg(r.geometry.height())
+                   .arg(r.hz);
+    QCOMPARE(got, rates);
 }
 
 void ChoicesTest::variedPeriodStaysWithinItsBounds()

@@ -2,19 +2,24 @@
 // outside: where each flash lands, how it blends with what lies below, that it goes again, and that
 // the window holding the keyboard focus keeps it. Run it through e2e/with-desktop.sh.
 // VANTREL_TEST_SCALE runs the program under that QT_SCALE_FACTOR; on a 3840-pixel-wide screen split
-// in two monitors (with-desktop.sh --two-monitors) only the two-monitor case runs.
+// in two monitors (with-desktop.sh --two-monitors) only the two-monitor case runs. The refresh rates
+// the program reads of the X server are read here in the test's own process.
+#include "overlay/ScreenMap.h"
 #include "support/ProgramUnderTest.h"
 #include "support/ScreenProbe.h"
 #include "support/TestFiles.h"
 
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <csignal>
+#include <memory>
 
 using namespace vantrel;
 using test::ScreenProbe;
@@ -141,6 +146,7 @@ private slots:
     void monitorsComeAndGo();
     void inTurnTakesMonitorsThatComeAndGo();
     void placementAtOddScales();
+    void refreshRateOfTheModeShown();
     void damagedMessageOnceLeavesTheFocus();
     // Stops the compositor, so it runs last.
     void overlayGoesWhenTheCompositorStops();
@@ -677,6 +683,84 @@ void ScreenTest::inTurnTakesMonitorsThatComeAndGo()
     QVERIFY2(row.start == 1050 && row.end == 1349, qPrintable(describe(flashes[0].row)));
 }
 
+// The rate a picture is held for is the X server's for the mode shown, as xrandr prints it, and
+// follows the mode when it changes. Xvfb's own mode has no dot clock: modes of the screen's size that
+// have, one interlaced and one scanned twice among them.
+void ScreenTest::refreshRateOfTheModeShown()
+{
+    if (m_probe.width() != 1440 || m_probe.height() != 878 || !qobject_cast<QGuiApplication *>(qApp))
+        NOT_ON_THIS_DESKTOP("needs with-desktop.sh --size 1440x878");
+    const auto xrandr = [](const QStringList &args, QByteArray *out = nullptr) {
+        QProcess p;
+        p.start("xrandr", args);
+        const bool ok = p.waitForFinished(10000) && p.exitCode() == 0;
+        if (out)
+            *out = p.readAllStandardOutput();
+        if (!ok)
+            qWarning().noquote() << "xrandr" << args.join(' ') << p.readAllStandardError();
+        return ok;
+    };
+    // Under the current mode's line, its horizontal line, then "v: ... clock  59.89Hz".
+    const auto printedHz = [&]() {
+        QByteArray verbose;
+        if (!xrandr({"--verbose"}, &verbose))
+            return -1.0;
+        const QList<QByteArray> lines = verbose.split('\n');
+        static const QRegularExpression clock(QStringLiteral("^\\s+v:.*clock\\s+([0-9.]+)Hz"));
+        for (int i = 0; i + 2 < lines.size(); ++i)
+            if (lines[i].contains("*current")) {
+                const auto match = clock.match(QString::fromLatin1(lines[i + 2]));
+                return match.hasMatch() ? match.captured(1).toDouble() : -1.0;
+            }
+        return -1.0;
+    };
+    const auto restore = qScopeGuard([&] { xrandr({"--output", "screen", "--mode", "1440x878"}); });
+    const QList<QStringList> modes{
+        {"v60", "106.50", "1440", "1528", "1672", "1904", "878", "881", "887", "934", "-hsync", "+vsync"},
+        {"v75", "136.75", "1440", "1536", "1688", "1936", "878", "881", "887", "942", "-hsync", "+vsync"},
+        {"v50i", "44.50", "1440", "1528", "1672", "1904", "878", "881", "887", "934", "interlace"},
+        {"v85d", "302.25", "1440", "1528", "1672", "1904", "878", "881", "887", "934", "doublescan"},
+    };
+    for (const QStringList &mode : modes) {
+        QVERIFY(xrandr(QStringList{"--newmode"} + mode));
+        QVERIFY(xrandr({"--addmode", "screen", mode[0]}));
+        // By its id: xrandr finds no mode scanned twice by its name.
+        QByteArray verbose;
+        QVERIFY(xrandr({"--verbose"}, &verbose));
+        const auto id = QRegularExpression(QStringLiteral("\\b%1 \\((0x[0-9a-f]+)\\)").arg(mode[0]))
+                            .match(QString::fromLatin1(verbose));
+        QVERIFY2(id.hasMatch(), qPrintable(mode[0] + " not listed"));
+        QVERIFY(xrandr({"--output", "screen", "--mode", id.captured(1)}));
+        const double printed = printedHz();
+        QVERIFY2(printed > 1, qPrintable(mode[0] + ": xrandr prints no rate for the current mode"));
+        ScreenMap::refresh();
+        const QList<ScreenMap::Refresh> rates = ScreenMap::refreshRates();
+        QCOMPARE(rates.size(), 1);
+        QCOMPARE(rates[0].geometry, QRect(0, 0, 1440, 878));
+        // xrandr prints two decimals.
+        QVERIFY2(
+            qAbs(rates[0].hz - printed) < 0.006,
+            qPrintable(QStringLiteral("%1: %2 Hz, xrandr %3 Hz").arg(mode[0]).arg(rates[0].hz).arg(printed)));
+    }
+
+    // Split in two, the main one on the right and without the output: the left keeps the mode's rate
+    // behind the main one.
+    const auto whole = qScopeGuard([&] {
+        xrandr({"--delmonitor", "left"});
+        xrandr({"--delmonitor", "right"});
+    });
+    QVERIFY(xrandr({"--setmonitor", "left", "720/190x878/232+0+0", "screen"}));
+    QVERIFY(xrandr({"--setmonitor", "*right", "720/190x878/232+720+0", "none"}));
+    const double printed = printedHz();
+    ScreenMap::refresh();
+    const QList<ScreenMap::Refresh> rates = ScreenMap::refreshRates();
+    QCOMPARE(rates.size(), 2);
+    QCOMPARE(rates[0].geometry, QRect(720, 0, 720, 878));
+    QCOMPARE(rates[1].geometry, QRect(0, 0, 720, 878));
+    QVERIFY2(qAbs(rates[1].hz - printed) < 0.006,
+             qPrintable(QStringLiteral("left: %1 Hz, xrandr %2 Hz").arg(rates[1].hz).arg(printed)));
+}
+
 // Under a scale factor that does not divide the screen (1366 x 768 at 1.25, 1.5, 1.75) the picture
 // still lands on its own device pixels, half dark, with nothing changed beside it: no pixel of a
 // window a pixel larger than the picture shows anything but what lay there.
@@ -763,7 +847,11 @@ void ScreenTest::overlayGoesWhenTheCompositorStops()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // Qt's view of the X server for the rates read in here; a display that cannot be reached is a
+    // failure of initTestCase rather than an abort.
+    const std::unique_ptr<QCoreApplication> app(qEnvironmentVariableIsEmpty("DISPLAY")
+                                                    ? new QCoreApplication(argc, argv)
+                                                    : new QGuiApplication(argc, argv));
     ScreenTest test;
     const QMetaObject *meta = test.metaObject();
     for (int i = 1; i < argc; ++i) {

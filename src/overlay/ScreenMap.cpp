@@ -41,23 +41,22 @@ double rateOfMode(xcb_randr_mode_t mode, xcb_randr_get_screen_resources_current_
     for (int m = 0; m < modeCount; ++m) {
         if (modes[m].id != mode || modes[m].htotal == 0 || modes[m].vtotal == 0)
             continue;
-        double lines = modes[m].vtotal;
-        if (modes[m].mode_flags & XCB_RANDR_MODE_FLAG_DOUBLE_SCAN)
-            lines *= 2;
-        if (modes[m].mode_flags & XCB_RANDR_MODE_FLAG_INTERLACE)
-            lines /= 2;
-        return modes[m].dot_clock / (double(modes[m].htotal) * lines);
+        return ScreenMap::modeHz(modes[m].dot_clock, modes[m].htotal, modes[m].vtotal,
+                                 modes[m].mode_flags & XCB_RANDR_MODE_FLAG_INTERLACE,
+                                 modes[m].mode_flags & XCB_RANDR_MODE_FLAG_DOUBLE_SCAN);
     }
     return 0;
 }
 
-// For each monitor's outputs, the refresh rate of the slowest mode they show; 0 when none tells. All
-// outputs are asked at once, then all their CRTCs: two round trips however many monitors there are,
-// this being read shortly before every flash.
-QList<double> ratesOfOutputs(xcb_connection_t *c, const QList<QList<xcb_randr_output_t>> &outputs,
-                             xcb_randr_get_screen_resources_current_reply_t *resources)
+// For each monitor's outputs, the refresh rate of the mode each shows; 0 where not told. All outputs
+// are asked at once, then all their CRTCs: two round trips however many monitors there are, this
+// being read shortly before every flash.
+QList<QList<double>> ratesOfOutputs(xcb_connection_t *c, const QList<QList<xcb_randr_output_t>> &outputs,
+                                    xcb_randr_get_screen_resources_current_reply_t *resources)
 {
-    QList<double> rates(outputs.size(), 0.0);
+    QList<QList<double>> rates;
+    for (const QList<xcb_randr_output_t> &mine : outputs)
+        rates.append(QList<double>(mine.size(), 0.0));
     if (!resources)
         return rates;
     QList<xcb_randr_get_output_info_cookie_t> outputCookies;
@@ -85,9 +84,7 @@ QList<double> ratesOfOutputs(xcb_connection_t *c, const QList<QList<xcb_randr_ou
         for (int i = 0; i < outputs[m].size(); ++i, ++output) {
             if (crtcs[output] == XCB_NONE)
                 continue;
-            const double hz = crtcRates[crtc++];
-            if (hz > 0 && (rates[m] == 0 || hz < rates[m]))
-                rates[m] = hz;
+            rates[m][i] = crtcRates[crtc++];
         }
     return rates;
 }
@@ -112,27 +109,23 @@ Native nativeScreens(bool rates)
     xcb_randr_get_screen_resources_current_reply_t *resources =
         rates ? xcb_randr_get_screen_resources_current_reply(c, resourcesCookie, nullptr) : nullptr;
     if (monitors) {
-        QList<QRect> rects;
-        QList<bool> primary;
+        QList<ScreenMap::RandrMonitor> listed;
         QList<QList<xcb_randr_output_t>> outputs;
         for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors); it.rem;
              xcb_randr_monitor_info_next(&it)) {
-            rects.append(QRect(it.data->x, it.data->y, it.data->width, it.data->height));
-            primary.append(it.data->primary);
+            listed.append(
+                {QRect(it.data->x, it.data->y, it.data->width, it.data->height), bool(it.data->primary), {}});
             const xcb_randr_output_t *first = xcb_randr_monitor_info_outputs(it.data);
             outputs.append(
                 QList<xcb_randr_output_t>(first, first + xcb_randr_monitor_info_outputs_length(it.data)));
         }
         // Qt tells a monitor's rate only for some layouts; the mode its outputs show tells it always.
-        const QList<double> hz = ratesOfOutputs(c, outputs, resources);
-        for (int m = 0; m < rects.size(); ++m) {
-            if (primary[m]) {
-                n.monitors.prepend(rects[m]);
-                n.hz.prepend(hz[m]);
-            } else {
-                n.monitors.append(rects[m]);
-                n.hz.append(hz[m]);
-            }
+        const QList<QList<double>> hz = ratesOfOutputs(c, outputs, resources);
+        for (int m = 0; m < listed.size(); ++m)
+            listed[m].outputHz = hz[m];
+        for (const ScreenMap::Refresh &r : ScreenMap::monitorRates(listed)) {
+            n.monitors.append(r.geometry);
+            n.hz.append(r.hz);
         }
     }
     free(resources);
@@ -361,6 +354,34 @@ QList<ScreenMap::Refresh> ScreenMap::qtRefreshRates()
                                                  deviceSpan(g.height(), s->devicePixelRatio()))),
                         s->refreshRate()};
         if (s == mainScreen)
+            all.prepend(r);
+        else
+            all.append(r);
+    }
+    return all;
+}
+
+double ScreenMap::modeHz(quint32 dotClock, int htotal, int vtotal, bool interlace, bool doubleScan)
+{
+    if (htotal <= 0 || vtotal <= 0)
+        return 0;
+    double lines = vtotal;
+    if (doubleScan)
+        lines *= 2;
+    if (interlace)
+        lines /= 2;
+    return dotClock / (double(htotal) * lines);
+}
+
+QList<ScreenMap::Refresh> ScreenMap::monitorRates(const QList<RandrMonitor> &monitors)
+{
+    QList<Refresh> all;
+    for (const RandrMonitor &m : monitors) {
+        Refresh r{m.geometry, 0};
+        for (const double hz : m.outputHz)
+            if (hz > 0 && (r.hz == 0 || hz < r.hz))
+                r.hz = hz;
+        if (m.primary)
             all.prepend(r);
         else
             all.append(r);

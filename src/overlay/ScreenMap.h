@@ -49,6 +49,19 @@ struct ScreenMap
     // as Qt has it.
     static QList<Refresh> refreshRates();
     static QList<Refresh> qtRefreshRates();
+    // The refresh rate of a mode from its dot clock (Hz) and totals as RandR has them; of an interlaced
+    // one the rate of its fields, as monitors tell it. 0 without totals.
+    static double modeHz(quint32 dotClock, int htotal, int vtotal, bool interlace, bool doubleScan);
+    // A monitor as RandR lists it, with the rate of the mode each of its outputs shows (0: not told).
+    struct RandrMonitor
+    {
+        QRect geometry; // global device pixels
+        bool primary = false;
+        QList<double> outputHz;
+    };
+    // RandR's monitors, the main one first, each at the slowest rate its outputs tell (0: none tells):
+    // a picture held for one refresh of that is seen on every output of a cloned monitor.
+    static QList<Refresh> monitorRates(const QList<RandrMonitor> &monitors);
     // One refresh of the slowest of the monitors `shownOn` (global device pixels) that `rates` tell:
     // the least a picture must stay to be seen on each of them. The main monitor's (the first) when
     // none is told, and 60 Hz for a monitor that tells no rate.
