@@ -55,6 +55,27 @@ using namespace vantrel;
 
 namespace {
 
+// The application's font at other sizes while it lives; the one before it back after.
+class FontSize
+{
+public:
+    FontSize() : m_original(QApplication::font()) {}
+    explicit FontSize(int points) : FontSize() { set(points); }
+    FontSize(const FontSize &) = delete;
+    FontSize &operator=(const FontSize &) = delete;
+    ~FontSize() { QApplication::setFont(m_original); }
+    void set(int points) const
+    {
+        QFont font = m_original;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+    }
+    const QFont &original() const { return m_original; }
+
+private:
+    const QFont m_original;
+};
+
 // Every window of the program, made at the application's font of the moment.
 struct Windows : test::ProgramParts
 {
@@ -350,11 +371,7 @@ void LayoutTest::everyWindowHoldsItsText()
 {
     QFETCH(QString, window);
     QFETCH(int, points);
-    const QFont original = QApplication::font();
-    QFont font = original;
-    font.setPointSize(points);
-    QApplication::setFont(font);
-    const auto restore = qScopeGuard([&] { QApplication::setFont(original); });
+    const FontSize fontSize(points);
 
     Windows windows;
     std::unique_ptr<QWidget> w = windows.make(window);
@@ -410,11 +427,7 @@ void LayoutTest::boxesHoldWhatTheyContain()
 {
     QFETCH(QString, window);
     QFETCH(int, points);
-    const QFont original = QApplication::font();
-    QFont font = original;
-    font.setPointSize(points);
-    QApplication::setFont(font);
-    const auto restore = qScopeGuard([&] { QApplication::setFont(original); });
+    const FontSize fontSize(points);
 
     Windows windows;
     std::unique_ptr<QWidget> w = windows.make(window);
@@ -445,7 +458,7 @@ void LayoutTest::boxesHoldWhatTheyContain()
     }
     if (window == "control panel") {
         QCOMPARE(held, 2);
-        if (points == original.pointSize()) {
+        if (points == fontSize.original().pointSize()) {
             // In the design's coordinates: those of the box's parent, below the menu bar.
             auto *panel = static_cast<Window1 *>(w.get());
             const auto designed = [](QWidget *button) {
@@ -579,14 +592,8 @@ void LayoutTest::rightToLeftIsAMirrorImage()
 {
     QFETCH(QString, window);
     QFETCH(int, points);
-    const QFont original = QApplication::font();
-    QFont font = original;
-    font.setPointSize(points);
-    QApplication::setFont(font);
-    const auto restore = qScopeGuard([&] {
-        QApplication::setFont(original);
-        QApplication::setLayoutDirection(Qt::LeftToRight);
-    });
+    const FontSize fontSize(points);
+    const auto restore = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
 
     struct Shown
     {
@@ -712,12 +719,9 @@ void LayoutTest::sliderLabelsSitAtTheirEnds()
 // The counters' captions start at one left edge, at any font.
 void LayoutTest::pictureListCaptionsLineUp()
 {
-    const QFont original = QApplication::font();
-    const auto restore = qScopeGuard([&] { QApplication::setFont(original); });
+    const FontSize fontSize;
     for (const int points : {9, 11, 14}) {
-        QFont font = original;
-        font.setPointSize(points);
-        QApplication::setFont(font);
+        fontSize.set(points);
         Windows windows;
         std::unique_ptr<QWidget> w = windows.make("picture list");
         w->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -749,11 +753,7 @@ void LayoutTest::aboutKeepsNamesWhole_data()
 void LayoutTest::aboutKeepsNamesWhole()
 {
     QFETCH(int, points);
-    const QFont original = QApplication::font();
-    QFont font = original;
-    font.setPointSize(points);
-    QApplication::setFont(font);
-    const auto restore = qScopeGuard([&] { QApplication::setFont(original); });
+    const FontSize fontSize(points);
     Windows windows;
     std::unique_ptr<QWidget> w = windows.make("about");
     auto *about = static_cast<AboutBox *>(w.get());
@@ -788,11 +788,7 @@ void LayoutTest::widenedPanelSpreadsItsRows_data()
 void LayoutTest::widenedPanelSpreadsItsRows()
 {
     QFETCH(int, points);
-    const QFont original = QApplication::font();
-    QFont font = original;
-    font.setPointSize(points);
-    QApplication::setFont(font);
-    const auto restore = qScopeGuard([&] { QApplication::setFont(original); });
+    const FontSize fontSize(points);
     Windows windows;
     std::unique_ptr<QWidget> w = windows.make("control panel");
     auto *panel = static_cast<Window1 *>(w.get());
@@ -856,11 +852,7 @@ void LayoutTest::aboutButtonsKeepTheirRoom_data()
 void LayoutTest::aboutButtonsKeepTheirRoom()
 {
     QFETCH(int, points);
-    const QFont original = QApplication::font();
-    QFont font = original;
-    font.setPointSize(points);
-    QApplication::setFont(font);
-    const auto restore = qScopeGuard([&] { QApplication::setFont(original); });
+    const FontSize fontSize(points);
     Windows windows;
     std::unique_ptr<QWidget> w = windows.make("about");
     auto *about = static_cast<AboutBox *>(w.get());
@@ -921,11 +913,7 @@ void LayoutTest::boxesHoldTheirTitles()
 {
     QFETCH(QString, window);
     QFETCH(int, points);
-    const QFont original = QApplication::font();
-    QFont font = original;
-    font.setPointSize(points);
-    QApplication::setFont(font);
-    const auto restore = qScopeGuard([&] { QApplication::setFont(original); });
+    const FontSize fontSize(points);
 
     Windows windows;
     std::unique_ptr<QWidget> w = windows.make(window);
@@ -984,8 +972,7 @@ void LayoutTest::aboutGrowsWithTheFont_data()
 void LayoutTest::aboutGrowsWithTheFont()
 {
     QFETCH(int, points);
-    const QFont original = QApplication::font();
-    const auto restore = qScopeGuard([&] { QApplication::setFont(original); });
+    const FontSize fontSize;
     struct Shown
     {
         double points = 0;
@@ -1011,9 +998,7 @@ void LayoutTest::aboutGrowsWithTheFont()
     };
     Shown designed, grown;
     show(designed);
-    QFont font = original;
-    font.setPointSize(points);
-    QApplication::setFont(font);
+    fontSize.set(points);
     show(grown);
     if (QTest::currentTestFailed())
         return;

@@ -1302,15 +1302,7 @@ void OverlayTest::onlyTheSeenPartIsDecoded_data()
 {
     QTest::addColumn<QByteArray>("format");
     QTest::addColumn<int>("turn");
-    const int turns[] = {QImageIOHandler::TransformationNone,
-                         QImageIOHandler::TransformationMirror,
-                         QImageIOHandler::TransformationFlip,
-                         QImageIOHandler::TransformationRotate180,
-                         QImageIOHandler::TransformationRotate90,
-                         QImageIOHandler::TransformationMirrorAndRotate90,
-                         QImageIOHandler::TransformationFlipAndRotate90,
-                         QImageIOHandler::TransformationRotate270};
-    for (const int turn : turns)
+    for (const int turn : test::kEveryTurn)
         QTest::addRow("jpeg, turned %d", turn) << QByteArray("jpg") << turn;
     QTest::newRow("png, which Qt cuts itself") << QByteArray("png") << 0;
 }

@@ -6,6 +6,7 @@
 // through e2e/with-desktop.sh --size 1024x768.
 #include "desktop/DesktopWatch.h"
 #include "support/FakeBus.h"
+#include "support/NamedTests.h"
 #include "support/ProgramUnderTest.h"
 #include "support/ScreenProbe.h"
 
@@ -310,15 +311,6 @@ struct ServiceProcess
 };
 
 } // namespace
-
-// Where the desktop is not the one a function needs: skipped when every function runs, a failure when
-// the function was named, so that a desktop started wrongly never passes by skipping what it was for.
-#define NOT_ON_THIS_DESKTOP(why)                                                                             \
-    do {                                                                                                     \
-        if (named.contains(QString::fromLatin1(QTest::currentTestFunction())))                               \
-            QFAIL("named, but not on its desktop: " why);                                                    \
-        QSKIP(why);                                                                                          \
-    } while (false)
 
 class QuietTest : public QObject
 {
@@ -1261,13 +1253,7 @@ int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     QuietTest test;
-    const QMetaObject *meta = test.metaObject();
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray name = QByteArray(argv[i]).split(':').first();
-        for (int m = meta->methodOffset(); m < meta->methodCount(); ++m)
-            if (meta->method(m).name() == name)
-                test.named << QString::fromLatin1(name);
-    }
+    test.named = test::namedFunctions(test.metaObject(), argc, argv);
     return QTest::qExec(&test, argc, argv);
 }
 #include "tst_quiet.moc"

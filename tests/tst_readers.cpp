@@ -207,15 +207,6 @@ int block(int x, int y, int c)
     return (x / 100 * 40 + y / 100 * 17 + c * 90) % 256;
 }
 
-const int kTurns[] = {QImageIOHandler::TransformationNone,
-                      QImageIOHandler::TransformationMirror,
-                      QImageIOHandler::TransformationFlip,
-                      QImageIOHandler::TransformationRotate180,
-                      QImageIOHandler::TransformationRotate90,
-                      QImageIOHandler::TransformationMirrorAndRotate90,
-                      QImageIOHandler::TransformationFlipAndRotate90,
-                      QImageIOHandler::TransformationRotate270};
-
 } // namespace
 
 class ReadersTest : public QObject
@@ -402,7 +393,7 @@ void ReadersTest::seenPartOfATurnedPhoto_data()
     // Its last pixel, bottom right as seen.
     const QPoint corner[] = {{319, 199}, {0, 199}, {319, 0}, {0, 0}, {319, 0}, {0, 0}, {319, 199}, {0, 199}};
     for (int i = 0; i < 8; ++i) {
-        const int turn = kTurns[i];
+        const int turn = test::kEveryTurn[i];
         const QSize upright =
             turn & QImageIOHandler::TransformationRotate90 ? QSize(200, 320) : QSize(320, 200);
         QTest::addRow("turned %d, a part off the middle", turn) << turn << part << stored[i];
@@ -426,7 +417,7 @@ void ReadersTest::seenPartOfATurnedPhoto()
 void ReadersTest::turnedPhotoShowsExactlyItsPart_data()
 {
     QTest::addColumn<int>("turn");
-    for (const int turn : kTurns)
+    for (const int turn : test::kEveryTurn)
         QTest::addRow("turned %d", turn) << turn;
 }
 

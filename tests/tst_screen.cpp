@@ -5,6 +5,7 @@
 // in two monitors (with-desktop.sh --two-monitors) only the two-monitor case runs. The refresh rates
 // the program reads of the X server are read here in the test's own process.
 #include "overlay/ScreenMap.h"
+#include "support/NamedTests.h"
 #include "support/ProgramUnderTest.h"
 #include "support/ScreenProbe.h"
 #include "support/TestFiles.h"
@@ -113,15 +114,6 @@ QColor blend(QColor top, QColor below, int alpha)
 }
 
 } // namespace
-
-// Where the desktop is not the one a function needs: skipped when every function runs, a failure when
-// the function was named, so that a desktop started wrongly never passes by skipping what it was for.
-#define NOT_ON_THIS_DESKTOP(why)                                                                             \
-    do {                                                                                                     \
-        if (named.contains(QString::fromLatin1(QTest::currentTestFunction())))                               \
-            QFAIL("named, but not on its desktop: " why);                                                    \
-        QSKIP(why);                                                                                          \
-    } while (false)
 
 class ScreenTest : public QObject
 {
@@ -853,13 +845,7 @@ int main(int argc, char **argv)
                                                     ? new QCoreApplication(argc, argv)
                                                     : new QGuiApplication(argc, argv));
     ScreenTest test;
-    const QMetaObject *meta = test.metaObject();
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray name = QByteArray(argv[i]).split(':').first();
-        for (int m = meta->methodOffset(); m < meta->methodCount(); ++m)
-            if (meta->method(m).name() == name)
-                test.named << QString::fromLatin1(name);
-    }
+    test.named = test::namedFunctions(test.metaObject(), argc, argv);
     return QTest::qExec(&test, argc, argv);
 }
 #include "tst_screen.moc"

@@ -3,9 +3,20 @@
 // A JPEG as a camera writes one that was held turned: the pixels as taken, and an Exif orientation.
 
 #include <QByteArray>
+#include <QImageIOHandler>
 #include <QtEndian>
 
 namespace vantrel::test {
+
+// Every way a camera may have been held, as Qt's transformations.
+inline constexpr int kEveryTurn[] = {QImageIOHandler::TransformationNone,
+                                     QImageIOHandler::TransformationMirror,
+                                     QImageIOHandler::TransformationFlip,
+                                     QImageIOHandler::TransformationRotate180,
+                                     QImageIOHandler::TransformationRotate90,
+                                     QImageIOHandler::TransformationMirrorAndRotate90,
+                                     QImageIOHandler::TransformationFlipAndRotate90,
+                                     QImageIOHandler::TransformationRotate270};
 
 // The JPEG `jpeg` with an Exif orientation saying the camera turned it by `turn` (a Qt
 // transformation). Qt's writer turns the pixels instead of saying so, which no camera does.
