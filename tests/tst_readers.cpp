@@ -207,6 +207,36 @@ int block(int x, int y, int c)
     return (x / 100 * 40 + y / 100 * 17 + c * 90) % 256;
 }
 
+// `bytes` with `chunk` put in after IHDR (the signature and IHDR take the first 33 bytes).
+QByteArray withChunk(const QByteArray &bytes, const QByteArray &chunk)
+{
+    return bytes.left(33) + chunk + bytes.mid(33);
+}
+
+// A chunk of `type` whose length claims `claimed` bytes, followed by what it really holds.
+QByteArray lyingChunk(const char *type, const QByteArray &data, quint32 claimed)
+{
+    QByteArray chunk = test::pngChunk(type, data);
+    qToBigEndian<quint32>(claimed, chunk.data());
+    return chunk;
+}
+
+QByteArray deflated(const QByteArray &plain)
+{
+    QByteArray packed(int(compressBound(uLong(plain.size()))), 0);
+    uLongf made = uLongf(packed.size());
+    compress(reinterpret_cast<Bytef *>(packed.data()), &made,
+             reinterpret_cast<const Bytef *>(plain.constData()), uLong(plain.size()));
+    return packed.left(int(made));
+}
+
+// What the fuzzer found: a 12 x 8 palette PNG of 187 bytes whose tEXt chunk claims 0x50000025 bytes.
+const char kFuzzedPng[] =
+    "89504e470d0a1a0a0000000d494844520000000c000000080103000000f72a8cb20000000467414d410000b18f0bfc61"
+    "05000000206348524d00007a26000080840000fa00000080e8000075300000ea6000003a98000017709cba513c000000"
+    "06504c5445ff0000ffffff411d341100000001624b474401ff000006500000257445587464616d6f6469667900323032"
+    "362d3132a031335430343a333a323a35302b30303a3030a5c31406010000b10000000049454e44ae426082";
+
 } // namespace
 
 class ReadersTest : public QObject
@@ -218,6 +248,8 @@ private slots:
     void partsAndSmallerParts_data();
     void partsAndSmallerParts();
     void whatTheReaderRefuses();
+    void chunksThatClaimMoreThanTheFile_data();
+    void chunksThatClaimMoreThanTheFile();
     void largePngsFlashWhatIsSeen_data();
     void largePngsFlashWhatIsSeen();
     void seenPartOfATurnedPhoto_data();
@@ -312,6 +344,94 @@ void ReadersTest::whatTheReaderRefuses()
     QVERIFY(!PngRows::readable(file));
     QVERIFY(rowsRead(bytes.left(bytes.size() / 2), QRect(0, 0, 90, 60), QSize(90, 60)).isNull());
     QVERIFY(rowsRead("GIF89a", QRect(0, 0, 1, 1), QSize(1, 1)).isNull());
+}
+
+void ReadersTest::chunksThatClaimMoreThanTheFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("fits");
+    for (const auto &[colour, depth] :
+         {std::pair{int(Grey), 1}, std::pair{int(Grey), 16}, std::pair{int(Rgb), 8},
+          std::pair{int(GreyAlpha), 16}, std::pair{int(Rgba), 8}, std::pair{int(Palette), 4}})
+        QTest::addRow("colour type %d, %d bits", colour, depth) << png(kind(colour, depth)) << true;
+    const QByteArray plain = png(kind(Rgb, 8));
+    QTest::newRow("a long tEXt, all there")
+        << withChunk(plain, test::pngChunk("tEXt", "Comment" + QByteArray(1, 0) + QByteArray(300000, 'x')))
+        << true;
+    QTest::newRow("a zTXt that unpacks to more than the file")
+        << withChunk(plain,
+                     test::pngChunk("zTXt", "Comment" + QByteArray(2, 0) + deflated(QByteArray(100000, 'y'))))
+        << true;
+    QTest::newRow("an iCCP that unpacks to more than the file")
+        << withChunk(plain,
+                     test::pngChunk("iCCP", "icc" + QByteArray(2, 0) + deflated(QByteArray(100000, 0))))
+        << true;
+    // Cut off in its pixels: Qt's reader decides what it shows of it.
+    QTest::newRow("an IDAT cut short") << plain.left(plain.size() - 40) << true;
+    QTest::newRow("no PNG") << QByteArray("GIF89a\x01\0\x01\0", 10) << true;
+
+    // One byte more than the file holds after the chunk's length and type.
+    const QByteArray data = "key" + QByteArray(1, 0) + "value";
+    const int rest = plain.size() + 12 + data.size() - 33 - 8;
+    for (const char *type : {"tEXt", "iCCP", "zTXt", "prVt"})
+        QTest::addRow("a %s claiming a byte past the end", type)
+            << withChunk(plain, lyingChunk(type, data, quint32(rest + 1))) << false;
+    QTest::newRow("a tEXt claiming all that is left")
+        << withChunk(plain, lyingChunk("tEXt", data, quint32(rest))) << true;
+    QTest::newRow("a tEXt claiming more than a chunk may hold")
+        << withChunk(plain, lyingChunk("tEXt", "key", 0x80000000u)) << false;
+    QTest::newRow("the file the fuzzer found") << QByteArray::fromHex(kFuzzedPng) << false;
+    // After the pixels, before IEND's twelve bytes: Qt's reader reads there as well.
+    const auto beforeEnd = [&plain](const QByteArray &chunk) {
+        return plain.chopped(12) + chunk + plain.right(12);
+    };
+    QTest::newRow("a tEXt after the pixels") << beforeEnd(test::pngChunk("tEXt", data)) << true;
+    QTest::newRow("a tEXt after the pixels claiming a byte past the end")
+        << beforeEnd(lyingChunk("tEXt", data, quint32(data.size() + 4 + 12 + 1))) << false;
+}
+
+// A chunk that claims more bytes than the file has left is a damaged file, told from eight bytes a
+// chunk; everything else goes on to the readers, which read what they read before.
+void ReadersTest::chunksThatClaimMoreThanTheFile()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, fits);
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QCOMPARE(PngRows::chunksFit(buffer), fits);
+    QCOMPARE(buffer.pos(), qint64(0));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("picture.png");
+    test::writeFile(path, bytes);
+    const PictureDecoder::Decoded d = PictureDecoder::load(path, [](QSize s) { return s; });
+    if (!fits) {
+        // Refused as a file Qt cannot read is.
+        QCOMPARE(d.size, QSize());
+        QVERIFY(d.pixels.isNull());
+        QCOMPARE(d.refused, PictureDecoder::Refusal::None);
+        QVERIFY(rowsRead(bytes, QRect(0, 0, 1, 1), QSize(1, 1)).isNull());
+        return;
+    }
+    if (!bytes.startsWith(test::pngSignature()))
+        return;
+    // What Qt's reader tells of it: the size in its header, and the picture if it reads one.
+    QImageReader qt(path);
+    const QSize size = qt.size();
+    const QImage whole = qt.read().convertToFormat(QImage::Format_RGB32);
+    if (size.isValid())
+        QCOMPARE(d.size, size);
+    else
+        QVERIFY(d.size.isEmpty());
+    QCOMPARE(d.pixels.isNull(), whole.isNull());
+    if (!whole.isNull()) {
+        const QString wrong = difference(d.pixels, whole, 0);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        const QImage rows = rowsRead(bytes, QRect(QPoint(), size), size);
+        QVERIFY2(!rows.isNull(), "not read a row at a time");
+        const QString rowsWrong = difference(rows, qtReads(bytes), 1);
+        QVERIFY2(rowsWrong.isEmpty(), qPrintable(rowsWrong));
+    }
 }
 
 void ReadersTest::largePngsFlashWhatIsSeen_data()

@@ -204,6 +204,9 @@ Decoded load(const QString &path, const std::function<QSize(QSize)> &drawnSize,
     qint64 bytes = 0;
     if (!openRegularFile(path, file, &bytes, &out.stamp))
         return out;
+    // A PNG whose chunks claim more than the file holds is damaged, as a file Qt cannot read is.
+    if (!PngRows::chunksFit(file))
+        return out;
     // Large PNGs are read a row at a time, where Qt's reader would hold the whole picture at once.
     const bool pngRows = PngRows::readable(file);
     QImageReader reader(&file, QFileInfo(path).suffix().toLatin1());

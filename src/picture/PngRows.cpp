@@ -1,5 +1,7 @@
 #include "PngRows.h"
 
+#include <QtEndian>
+#include <algorithm>
 #include <csetjmp>
 #include <png.h>
 #include <vector>
@@ -41,6 +43,11 @@ bool start(Reader &r, QIODevice &file, png_uint_32 &width, png_uint_32 &height, 
     if (setjmp(png_jmpbuf(r.png)))
         return false;
     png_set_read_fn(r.png, &file, readData);
+    // No chunk can be longer than the file: one that says so fails before anything is allocated for
+    // it. libpng's own bound stays the most.
+    if (!file.isSequential() && file.size() > file.pos())
+        png_set_chunk_malloc_max(
+            r.png, png_alloc_size_t(std::min<qint64>(file.size() - file.pos(), PNG_USER_CHUNK_MALLOC_MAX)));
     png_read_info(r.png, r.info);
     int depth = 0, colour = 0;
     png_get_IHDR(r.png, r.info, &width, &height, &depth, &colour, &interlace, nullptr, nullptr);
@@ -75,6 +82,34 @@ template <typename Take> bool rows(Reader &r, png_bytep row, png_uint_32 first, 
 
 } // namespace
 
+bool chunksFit(QIODevice &file)
+{
+    if (file.isSequential())
+        return true;
+    const qint64 start = file.pos(), end = file.size();
+    if (file.peek(8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
+        return true;
+    bool fit = true;
+    // Eight bytes a chunk, its length and type; its data and CRC are skipped.
+    for (qint64 at = start + 8; at + 8 <= end && file.seek(at);) {
+        char head[8];
+        if (file.read(head, 8) != 8)
+            break;
+        const quint32 length = qFromBigEndian<quint32>(head);
+        if (length > PNG_UINT_31_MAX || qint64(length) > end - at - 8) {
+            // A short IDAT is a file cut off, which Qt's reader shows as far as it goes.
+            fit = QByteArray(head + 4, 4) == "IDAT";
+            break;
+        }
+        // Qt's reader reads the chunks after the pixels too, up to the end.
+        if (QByteArray(head + 4, 4) == "IEND")
+            break;
+        at += 8 + qint64(length) + 4;
+    }
+    file.seek(start);
+    return fit;
+}
+
 bool readable(QIODevice &file)
 {
     const QByteArray head = file.peek(29);
@@ -87,6 +122,9 @@ QImage read(QIODevice &file, const QRect &clip, const QSize &size)
 {
     // Only ever smaller: each output pixel averages at least one source pixel.
     if (clip.isEmpty() || size.isEmpty() || size.width() > clip.width() || size.height() > clip.height())
+        return {};
+    // A damaged file, whichever reader is asked.
+    if (!chunksFit(file))
         return {};
     Reader r;
     png_uint_32 width = 0, height = 0;

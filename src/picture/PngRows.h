@@ -12,6 +12,13 @@ namespace vantrel {
 // pixels) and scaling them to `size` by averaging: it needs the picture it returns and one row.
 namespace PngRows {
 
+// Whether every chunk of the PNG in `file` (at its start) up to IEND declares no more bytes than the
+// file has after it, nor more than a PNG chunk may hold. A few bytes declaring a text chunk of a
+// gigabyte would otherwise cost a gigabyte of memory before any reader finds the file short. True for
+// a file that is no PNG, ends early, or is cut off in an IDAT (the readers show what there is of
+// those); `file` is left where it was.
+bool chunksFit(QIODevice &file);
+
 // Whether `file` (at its start) is a PNG this reads: not interlaced, which only a whole picture can be.
 bool readable(QIODevice &file);
 
