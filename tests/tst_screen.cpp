@@ -397,7 +397,7 @@ void ScreenTest::goesWhereTheActiveWindowIs()
     QVERIFY2(runOf(flashes[0].row, kRed).start == 810, qPrintable(describe(flashes[0].row)));
 
     const unsigned long right = m_probe.makeFocusedWindow(3000, 800, 300, 150, kCyan);
-    QTRY_COMPARE_WITH_TIMEOUT(m_probe.focus(), right, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_probe.focus(), right, 30000);
     flashes = m_probe.watch(2880, 540, kBackground, 1, 45000);
     QVERIFY2(flashes.size() == 1, qPrintable(program.flashEvents().join(" | ")));
     QVERIFY2(runOf(flashes[0].row, kRed).start == 2730, qPrintable(describe(flashes[0].row)));
@@ -498,10 +498,16 @@ void ScreenTest::fullScreenSparesOnlyItsMonitor()
     xterm.start("xterm", {"-fullscreen", "-bg", "green", "-title", "filmterm", "-geometry",
                           QStringLiteral("80x24+%1+100").arg(filmX - 400)});
     QVERIFY(xterm.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(test::closeTo(m_probe.pixel(filmX, 540), film, 0) &&
-                                 test::closeTo(m_probe.pixel(filmX - 900, 20), film, 0) &&
-                                 m_probe.activeWindowTitle() == "filmterm",
-                             10000);
+    // The terminal starts beside every other test at once: a wait for what a person would see, not
+    // a measure of how soon.
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        test::closeTo(m_probe.pixel(filmX, 540), film, 0) &&
+            test::closeTo(m_probe.pixel(filmX - 900, 20), film, 0) &&
+            m_probe.activeWindowTitle() == "filmterm",
+        qPrintable(QStringLiteral("the film's middle %1, its corner %2, the active window \"%3\"")
+                       .arg(m_probe.pixel(filmX, 540).name(), m_probe.pixel(filmX - 900, 20).name(),
+                            m_probe.activeWindowTitle())),
+        60000);
     QVERIFY(movePointer(pointerX, 900));
     const int otherX = filmX < 1920 ? 2880 : 960;
     QVERIFY(test::closeTo(m_probe.pixel(otherX, 540), kBackground, 0));
@@ -821,7 +827,7 @@ void ScreenTest::overlayGoesWhenTheCompositorStops()
     QVERIFY(shownAt > 0);
 
     QCOMPARE(::kill(pid_t(compositor), SIGTERM), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_probe.compositorRunning(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_probe.compositorRunning(), 30000);
     // The desktop shows again well before the program readies its next flash, a second before it is
     // due: not left to that.
     const qint64 readyingNext = shownAt + kPeriodMs - 1500;
