@@ -498,16 +498,38 @@ void ScreenTest::fullScreenSparesOnlyItsMonitor()
     xterm.start("xterm", {"-fullscreen", "-bg", "green", "-title", "filmterm", "-geometry",
                           QStringLiteral("80x24+%1+100").arg(filmX - 400)});
     QVERIFY(xterm.waitForStarted());
-    // The terminal starts beside every other test at once: a wait for what a person would see, not
-    // a measure of how soon.
+    const auto filmShows = [&] {
+        return test::closeTo(m_probe.pixel(filmX, 540), film, 0) &&
+               test::closeTo(m_probe.pixel(filmX - 900, 20), film, 0) &&
+               m_probe.activeWindowTitle() == "filmterm";
+    };
+    const auto tellWindow = [] {
+        QProcess p;
+        p.start("sh", {"-c", "xwininfo -name filmterm | grep -E 'Absolute|Width|Height'; "
+                             "xprop -name filmterm _NET_WM_STATE"});
+        p.waitForFinished(10000);
+        return QString::fromLocal8Bit(p.readAll()).simplified();
+    };
+    // Started beside every other test at once, the terminal was once made full screen on the monitor
+    // of the pointer before its place was seen: moved where it was asked for, and made full screen
+    // there by the window manager's hand, as a person would.
+    if (!QTest::qWaitFor(filmShows, 15000)) {
+        qInfo("the film terminal as it was, moved to its monitor: %s", qPrintable(tellWindow()));
+        QProcess::execute("wmctrl", {"-r", "filmterm", "-b", "remove,fullscreen"});
+        QProcess::execute("wmctrl",
+                          {"-r", "filmterm", "-e", QStringLiteral("0,%1,100,-1,-1").arg(filmX - 400)});
+        QProcess::execute("wmctrl", {"-r", "filmterm", "-b", "add,fullscreen"});
+    }
     QTRY_VERIFY2_WITH_TIMEOUT(
-        test::closeTo(m_probe.pixel(filmX, 540), film, 0) &&
-            test::closeTo(m_probe.pixel(filmX - 900, 20), film, 0) &&
-            m_probe.activeWindowTitle() == "filmterm",
-        qPrintable(QStringLiteral("the film's middle %1, its corner %2, the active window \"%3\"")
+        filmShows(),
+        qPrintable(QStringLiteral("the film's middle %1, its corner %2, the active window "
+                                  "\"%3\": %4")
                        .arg(m_probe.pixel(filmX, 540).name(), m_probe.pixel(filmX - 900, 20).name(),
-                            m_probe.activeWindowTitle())),
-        60000);
+                            m_probe.activeWindowTitle(), tellWindow())),
+        45000);
+    // Counted from here: a terminal moved to its monitor was full screen on another for a while.
+    const int skipped = program.skips("full screen");
+    const auto flashed = program.flashLog().size();
     QVERIFY(movePointer(pointerX, 900));
     const int otherX = filmX < 1920 ? 2880 : 960;
     QVERIFY(test::closeTo(m_probe.pixel(otherX, 540), kBackground, 0));
@@ -516,9 +538,9 @@ void ScreenTest::fullScreenSparesOnlyItsMonitor()
         // Two flashes in a row are passed, for the full-screen program, and nothing shows on the other
         // monitor meanwhile.
         const auto seen = m_probe.watch(otherX, 540, kBackground, 1, 45000, false,
-                                        [&] { return program.skips("full screen") >= 2; });
-        QVERIFY2(program.skips("full screen") >= 2, qPrintable(program.flashEvents().join(" | ")));
-        QVERIFY2(seen.isEmpty() && program.flashLog().isEmpty(),
+                                        [&] { return program.skips("full screen") >= skipped + 2; });
+        QVERIFY2(program.skips("full screen") >= skipped + 2, qPrintable(program.flashEvents().join(" | ")));
+        QVERIFY2(seen.isEmpty() && program.flashLog().size() == flashed,
                  qPrintable(program.flashEvents().join(" | ")));
         return;
     }
@@ -533,7 +555,7 @@ void ScreenTest::fullScreenSparesOnlyItsMonitor()
         QVERIFY2(green.start == (filmX < 1920 ? 0 : 1920) && green.end == green.start + 1919,
                  qPrintable(describe(f.row)));
     }
-    QCOMPARE(program.skips("full screen"), 0);
+    QCOMPARE(program.skips("full screen"), skipped);
 }
 
 // Placed at random, flashes of 800 x 500 on 1440 x 878 each lie wholly on the screen, each at a place
