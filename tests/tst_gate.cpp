@@ -17,6 +17,7 @@
 #include <QDBusPendingCall>
 #include <QDir>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,6 +54,7 @@ private slots:
     void busSourcesFollowTheirService();
     void screenSaverHeardUnderItsName_data();
     void screenSaverHeardUnderItsName();
+    void saversSignalOvertakesAnAnswer();
     void inhibitorHeardUnderItsName_data();
     void inhibitorHeardUnderItsName();
     void inhibitorThatFailsToAnswerIsNotHeard_data();
@@ -567,6 +569,45 @@ void GateTest::screenSaverHeardUnderItsName()
         saver.signal("ActiveChanged", {true});
         QTRY_VERIFY_WITH_TIMEOUT(savers.active(), 5000);
         QCOMPARE(started.size(), 2);
+    }
+    QDBusConnection::disconnectFromBus(clientName);
+}
+
+// A saver that says it started while an answer of its from before is still on its way: the later
+// word holds, and the older answer neither turns it off again nor, with the next, starts it twice.
+// (A service that answers on a thread of its own can send them in that order.)
+void GateTest::saversSignalOvertakesAnAnswer()
+{
+    const QString service = "org.gnome.ScreenSaver";
+    test::PrivateBus services("saver-overtaken");
+    QVERIFY2(services.start(), "no dbus-daemon");
+    const auto active = std::make_shared<std::atomic<bool>>(false);
+    const auto asked = std::make_shared<std::atomic<int>>(0);
+    const auto answer = std::make_shared<QSemaphore>();
+    // The service's thread is let go whatever happens, or the bus's end would wait for it.
+    const auto letGo = qScopeGuard([answer] { answer->release(100); });
+    test::FakeObject &saver = services.serve(service, "/org/gnome/ScreenSaver", service);
+    saver.method("GetActive", [active, asked, answer](const QDBusMessage &) {
+        // What it is when asked, told once the test lets it.
+        const bool was = active->load();
+        ++*asked;
+        answer->acquire();
+        return was;
+    });
+    const QString clientName = "saver-overtaken-client";
+    {
+        ScreenSaverBus savers(QDBusConnection::connectToBus(services.address(), clientName));
+        QSignalSpy started(&savers, &ScreenSaverBus::started);
+        QTRY_COMPARE_WITH_TIMEOUT(asked->load(), 1, 5000);
+        *active = true;
+        saver.signal("ActiveChanged", {true});
+        QTRY_VERIFY_WITH_TIMEOUT(savers.active(), 5000);
+        // Asked again while the first question is out: that one goes once the first is answered.
+        savers.refresh();
+        answer->release();
+        QTRY_COMPARE_WITH_TIMEOUT(asked->load(), 2, 5000);
+        QVERIFY(savers.active());
+        QCOMPARE(started.size(), 1);
     }
     QDBusConnection::disconnectFromBus(clientName);
 }

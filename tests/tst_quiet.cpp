@@ -598,6 +598,16 @@ void QuietTest::desktopWatchHearsTheBuses()
     // A screen saver, logind's lock and its idle inhibitor already on at the start are heard, and so
     // are their ends; off reads off only once every inhibitor has answered, so that it is what they
     // said, not what nothing heard yet reads as.
+    // Whatever fails here, the tests after it start on a desktop at rest.
+    const auto atRest = qScopeGuard([this] {
+        for (const QString &service : m_desktop.savers.keys())
+            m_desktop.setSaver(service, false);
+        m_desktop.setLocked(false);
+        m_desktop.setIdleBlocked(false);
+        m_desktop.setGnomeInhibited(false);
+        m_desktop.setMateInhibited(false);
+        m_desktop.setPowerInhibited(false);
+    });
     m_desktop.setSaver("org.mate.ScreenSaver", true);
     m_desktop.setLocked(true);
     m_desktop.setIdleBlocked(true);

@@ -86,8 +86,9 @@ void ScreenSaverBus::ask(const QString &service)
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, service](QDBusPendingCallWatcher *w) {
         m_asking.remove(service);
         const QDBusPendingReply<bool> reply = *w;
-        // An answer from an owner that has gone since is no word on the one there now.
-        if (reply.isValid() && m_names->owned(service))
+        // An answer from an owner that has gone since is no word on the one there now, and one
+        // overtaken by the saver's own signal is older than what it said there.
+        if (!m_overtaken.remove(service) && reply.isValid() && m_names->owned(service))
             set(service, reply.value());
         w->deleteLater();
         if (m_again.remove(service))
@@ -97,8 +98,11 @@ void ScreenSaverBus::ask(const QString &service)
 
 void ScreenSaverBus::activeChanged(bool active, const QDBusMessage &message)
 {
-    if (m_names && m_names->owned(message.interface()))
+    if (m_names && m_names->owned(message.interface())) {
+        if (m_asking.contains(message.interface()))
+            m_overtaken.insert(message.interface());
         set(message.interface(), active);
+    }
 }
 
 void ScreenSaverBus::set(const QString &service, bool active)

@@ -44,6 +44,7 @@ private:
     QHash<QString, bool> m_active; // by interface, which is the service's name; only those on the bus
     QSet<QString> m_asking;
     QSet<QString> m_again;
+    QSet<QString> m_overtaken; // heard from while a question was on its way: its answer is older
 };
 
 } // namespace vantrel
