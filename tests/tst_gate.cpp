@@ -936,6 +936,9 @@ void GateTest::desktopWatchTakesIdleInOrder()
         .serve("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver")
         .method("GetSessionIdleTime", [](const QDBusMessage &) { return QVariant::fromValue(uint(5000)); });
     QVERIFY(reads(65000));
+    // Just touched: 0 is an answer, not logind's turn.
+    *mutter = 0;
+    QVERIFY(reads(0));
     *mutter = 1200;
     QVERIFY(reads(1200));
     session.leave("org.gnome.Mutter.IdleMonitor");

@@ -591,6 +591,15 @@ void StartupTest::samplesOnlyIntoAFolderWithoutPictures()
     QCOMPARE(addSamplePictures(QString(), pictures, ok),
              QString("No sample pictures were installed with Vantrel."));
     QVERIFY(!ok);
+
+    // Samples that are no pictures leave nothing to report as done.
+    const QString noPictures = dir.filePath("no-pictures"), empty = dir.filePath("Empty");
+    QDir().mkpath(noPictures);
+    test::writeFile(noPictures + "/README", "not a picture");
+    ok = true;
+    QCOMPARE(addSamplePictures(noPictures, empty, ok), "No sample pictures found in " + noPictures + ".");
+    QVERIFY(!ok);
+    QVERIFY(QDir(empty).entryList(QDir::Files).isEmpty());
 }
 
 void StartupTest::oneCopyPerDisplay()
