@@ -30,6 +30,7 @@
 #include <QGroupBox>
 #include <QHash>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -40,6 +41,7 @@
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QStyleOptionGroupBox>
 #include <QTableView>
 #include <QTcpServer>
@@ -216,6 +218,8 @@ private slots:
     void fitMovesOnlyWhatMust();
     void everyWindowHoldsItsText_data();
     void everyWindowHoldsItsText();
+    void lineEditsHoldTheirLine_data();
+    void lineEditsHoldTheirLine();
     void boxesHoldWhatTheyContain_data();
     void boxesHoldWhatTheyContain();
     void designGeometryAtTheDesignFont();
@@ -414,6 +418,54 @@ void LayoutTest::everyWindowHoldsItsText()
         for (QToolButton *more : bar->findChildren<QToolButton *>())
             QVERIFY2(!more->isVisible(), "a menu is in the menu bar's overflow");
     }
+}
+
+void LayoutTest::lineEditsHoldTheirLine_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<int>("points");
+    for (const QString &window : kWindows)
+        for (const int points : {9, 10, 11, 12, 14, 16, 18, 20})
+            QTest::addRow("%s, %d pt", qPrintable(window), points) << window << points;
+}
+
+// A field to type in is as tall as its line and the frame above and below it, or a descender is cut.
+void LayoutTest::lineEditsHoldTheirLine()
+{
+    QFETCH(QString, window);
+    QFETCH(int, points);
+    const FontSize fontSize(points);
+
+    Windows windows;
+    std::unique_ptr<QWidget> w = windows.make(window);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    int fields = 0;
+    for (QLineEdit *edit : w->findChildren<QLineEdit *>()) {
+        // A combo box's, a spin box's or a key field's line is sized by its box.
+        const QWidget *box = edit->parentWidget();
+        if (!edit->isVisibleTo(w.get()) || box->inherits("QComboBox") || box->inherits("QAbstractSpinBox") ||
+            box->inherits("QKeySequenceEdit"))
+            continue;
+        ++fields;
+        // Inside the style's frame QLineEdit keeps a pixel above and below its line.
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.rect = edit->rect();
+        option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+        const int room =
+            edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).height() - 2;
+        QVERIFY2(room >= edit->fontMetrics().height(),
+                 qPrintable(QStringLiteral("a field %1 tall, %2 for its line, at %3 pt needs %4 (%5)")
+                                .arg(edit->height())
+                                .arg(room)
+                                .arg(QFontInfo(edit->font()).pointSizeF())
+                                .arg(edit->fontMetrics().height())
+                                .arg(box->metaObject()->className())));
+    }
+    if (window == "rename" || window == "picture list")
+        QVERIFY(fields > 0);
 }
 
 void LayoutTest::boxesHoldWhatTheyContain_data()
@@ -978,6 +1030,7 @@ void LayoutTest::aboutGrowsWithTheFont()
         double points = 0;
         QSize size;
         QRect name, caption, figure;
+        int figureInkEnd = 0;
     };
     const auto show = [](Shown &shown) {
         Windows windows;
@@ -994,6 +1047,14 @@ void LayoutTest::aboutGrowsWithTheFont()
             else if (label->text() == "Vantrel")
                 shown.name = inWindow(label);
         shown.figure = inWindow(about->StaticText4());
+        // Where the figure's ink ends: at the label's right edge, as it was drawn.
+        const QImage figure = about->StaticText4()->grab().toImage();
+        shown.figureInkEnd = -1;
+        for (int x = 0; x < figure.width(); ++x)
+            for (int y = 0; y < figure.height(); ++y)
+                if (figure.pixel(x, y) != figure.pixel(0, 0))
+                    shown.figureInkEnd = x;
+        shown.figureInkEnd = shown.figureInkEnd * shown.figure.width() / std::max(1, figure.width());
         QVERIFY(!shown.caption.isEmpty() && !shown.name.isEmpty());
     };
     Shown designed, grown;
@@ -1004,6 +1065,12 @@ void LayoutTest::aboutGrowsWithTheFont()
         return;
     const double by = grown.points / designed.points;
     QVERIFY(by > 1.2);
+    for (const Shown *shown : {&designed, &grown})
+        QVERIFY2(shown->figureInkEnd >= shown->figure.width() - 4,
+                 qPrintable(QStringLiteral("the version's figure ends %1 px into a label %2 wide at %3 pt")
+                                .arg(shown->figureInkEnd + 1)
+                                .arg(shown->figure.width())
+                                .arg(shown->points)));
     const auto near = [by](int designed, int grown) { return std::abs(designed * by - grown) <= 2; };
     const auto nearRect = [&](const QRect &d, const QRect &g) {
         return near(d.x(), g.x()) && near(d.y(), g.y()) && near(d.width(), g.width()) &&

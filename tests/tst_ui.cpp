@@ -764,16 +764,24 @@ void UiTest::whereAndWhenOptions()
     QVERIFY2(seconds.size() > 3, qPrintable(QString::number(seconds.size())));
     QCOMPARE(timer->period(), period);
 
-    // Back to every hour of the day: the title is the program's name alone.
+    // Back to every hour of the day: the title is the program's name alone. The first monitor choice,
+    // taken from another, is kept like any other.
+    QCOMPARE(r.app.options().monitors, MonitorMode::All);
     whenModal<OptionsDialog>([](OptionsDialog *dialog) {
         QCOMPARE(dialog->Placement()->currentIndex(), 1);
+        QCOMPARE(dialog->Monitors()->currentText(), QString("Every monitor at once"));
         QVERIFY(dialog->OnlyBetween()->isChecked());
         dialog->OnlyBetween()->setChecked(false);
         dialog->PeriodVariation()->setValue(0);
+        dialog->Monitors()->setCurrentIndex(0);
+        QCOMPARE(dialog->Monitors()->currentText(), QString("The main monitor"));
         dialog->accept();
     });
     r.choose(r.bar1(), "FileOptions");
     QCOMPARE(r.panel()->windowTitle(), QString("Vantrel"));
+    QCOMPARE(r.app.options().monitors, MonitorMode::Main);
+    QVERIFY(!test::readFile(QDir(r.paths.preferencesFolder).filePath("vantreloptions.txt"))
+                 .contains("#Monitors"));
     timer->setPeriod(period);
     QVERIFY(timer->nsecsLeft() > qint64(period) * 1'000'000 - 100'000'000);
 }
@@ -804,13 +812,16 @@ void UiTest::wordsAndTheirLook()
         dialog->accept();
         QVERIFY2(dialog->isVisible(), "accepted with a colour that is none");
         QVERIFY(!dialog->ColourProblem()->isHidden());
-        dialog->PhraseColour()->setCurrentText("#ffff00");
+        // Typed key by key: the three figures on the way are not taken for a colour of three.
+        dialog->PhraseColour()->lineEdit()->clear();
+        QTest::keyClicks(dialog->PhraseColour(), "#abcdef");
+        QCOMPARE(dialog->PhraseColour()->currentText(), QString("#abcdef"));
         QVERIFY(dialog->ColourProblem()->isHidden());
         dialog->accept();
     });
     r.choose(r.bar1(), "FileOptions");
     const QByteArray options = test::readFile(QDir(r.paths.preferencesFolder).filePath("vantreloptions.txt"));
-    for (const char *line : {"\n#FlashContent Both\n", "\n#PhraseSize 48\n", "\n#PhraseColour #ffff00\n"})
+    for (const char *line : {"\n#FlashContent Both\n", "\n#PhraseSize 48\n", "\n#PhraseColour #abcdef\n"})
         QVERIFY2(options.contains(line), options.constData());
     for (const char *key : {"#PhraseOutline", "#PhraseBold", "#PhraseFont"})
         QVERIFY2(!options.contains(key), options.constData()); // defaults stay unwritten
@@ -836,7 +847,7 @@ void UiTest::wordsAndTheirLook()
     QCOMPARE(inputs.content, FlashContent::Both);
     QCOMPARE(inputs.phrases, QStringList{"Breathe"});
     QCOMPARE(inputs.phraseStyle.pointSize, 48);
-    QCOMPARE(inputs.phraseStyle.fill, QColor(255, 255, 0));
+    QCOMPARE(inputs.phraseStyle.fill, QColor(0xab, 0xcd, 0xef));
 
     // Moved, then emptied by an edit: gone from the list and the file.
     words->list()->setCurrentRow(1);
