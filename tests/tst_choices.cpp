@@ -75,6 +75,8 @@ private slots:
     void frameHoldOfTheMonitorsShown();
     void rateOfAMode_data();
     void rateOfAMode();
+    void ratesOfTheOutputs_data();
+    void ratesOfTheOutputs();
     void ratesOfTheMonitors_data();
     void ratesOfTheMonitors();
     void variedPeriodStaysWithinItsBounds();
@@ -325,6 +327,41 @@ void ChoicesTest::rateOfAMode()
     const double got = ScreenMap::modeHz(dotClock, htotal, vtotal, interlace, doubleScan);
     QVERIFY2(qAbs(got - hz) < 0.001,
              qPrintable(QString("%1 Hz, not %2").arg(got, 0, 'f', 3).arg(hz, 0, 'f', 3)));
+}
+
+// Each output gets the rate of its own CRTC: a 60 Hz monitor beside a 144 Hz one given the 144 Hz
+// rate holds a picture for less than one of its refreshes.
+void ChoicesTest::ratesOfTheOutputs_data()
+{
+    QTest::addColumn<QList<QList<quint32>>>("crtcOfOutputs");
+    QTest::addColumn<QList<double>>("crtcRates");
+    QTest::addColumn<QList<QList<double>>>("rates");
+
+    QTest::newRow("one monitor") << QList<QList<quint32>>{{63}} << QList<double>{60.0}
+                                 << QList<QList<double>>{{60.0}};
+    QTest::newRow("60 Hz beside 144 Hz") << QList<QList<quint32>>{{63}, {64}} << QList<double>{60.0, 144.0}
+                                         << QList<QList<double>>{{60.0}, {144.0}};
+    QTest::newRow("144 Hz beside 60 Hz") << QList<QList<quint32>>{{64}, {63}} << QList<double>{144.0, 60.0}
+                                         << QList<QList<double>>{{144.0}, {60.0}};
+    QTest::newRow("cloned at 60 and 144 Hz") << QList<QList<quint32>>{{63, 64}} << QList<double>{60.0, 144.0}
+                                             << QList<QList<double>>{{60.0, 144.0}};
+    // An output showing nothing is asked no rate: the CRTCs after it keep their own.
+    QTest::newRow("an output on no CRTC between")
+        << QList<QList<quint32>>{{63, 0}, {0}, {64}} << QList<double>{60.0, 144.0}
+        << QList<QList<double>>{{60.0, 0.0}, {0.0}, {144.0}};
+    QTest::newRow("three monitors") << QList<QList<quint32>>{{63}, {65}, {64}}
+                                    << QList<double>{60.0, 75.0, 144.0}
+                                    << QList<QList<double>>{{60.0}, {75.0}, {144.0}};
+    QTest::newRow("no CRTC") << QList<QList<quint32>>{{0}, {}} << QList<double>{}
+                             << QList<QList<double>>{{0.0}, {}};
+}
+
+void ChoicesTest::ratesOfTheOutputs()
+{
+    QFETCH(QList<QList<quint32>>, crtcOfOutputs);
+    QFETCH(QList<double>, crtcRates);
+    QFETCH(QList<QList<double>>, rates);
+    QCOMPARE(ScreenMap::outputRates(crtcOfOutputs, crtcRates), rates);
 }
 
 // From RandR's monitors and the rates of their outputs to each monitor's rate, the main one first.

@@ -121,6 +121,7 @@ private slots:
     void idleAgainstATimeout();
     void layerSurfaceShowsAndGoes();
     void picturesOfOneSizeEachShowThemselves();
+    void transparentPartsShowWhatIsBelow();
     void aClickOnThePictureReachesTheWindowBelow();
     void pictureAboveAFullScreenWindow();
     void statusNamesTheSources();
@@ -209,6 +210,34 @@ void WaylandTest::picturesOfOneSizeEachShowThemselves()
     QTRY_COMPARE_WITH_TIMEOUT(pixel(middle), QString("ff0000"), 2000);
     layer.hide();
     QTRY_VERIFY_WITH_TIMEOUT(pixel(middle) != "ff0000", 2000);
+}
+
+// A picture's transparent parts (around a phrase's letters) show the window below, not an opaque
+// block; its opaque parts show themselves.
+void WaylandTest::transparentPartsShowWhatIsBelow()
+{
+    const QString behind = "336699";
+    sway(QStringLiteral("exec foot -T wl-behind -o colors.background=%1 cat").arg(behind));
+    const auto cleanup = qScopeGuard([] { closeWindows({"wl-behind"}); });
+    QVERIFY(QTest::qWaitFor([] { return !swayWindow("wl-behind").rect.isEmpty(); }, 20000));
+    const QPoint centre = swayWindow("wl-behind").rect.center();
+    QTRY_COMPARE_WITH_TIMEOUT(pixel(centre), behind, 10000);
+
+    QImage picture(80, 60, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = picture.width() / 2; x < picture.width(); ++x)
+            picture.setPixelColor(x, y, QColor(255, 0, 0));
+    LayerSurface layer;
+    QVERIFY(layer.ok());
+    const QPoint at = centre - QPoint(40, 30), clear = at + QPoint(20, 30), red = at + QPoint(60, 30);
+    QVERIFY(layer.show(picture, at));
+    QTRY_COMPARE_WITH_TIMEOUT(pixel(red), QString("ff0000"), 2000);
+    QCOMPARE(pixel(clear), behind);
+    QCOMPARE(pixel(at), behind);
+    QCOMPARE(pixel(at + QPoint(79, 59)), QString("ff0000"));
+    layer.hide();
+    QTRY_COMPARE_WITH_TIMEOUT(pixel(red), behind, 2000);
 }
 
 // While a picture is up, a click on it goes to the window under it, which takes the focus.

@@ -54,11 +54,12 @@ double rateOfMode(xcb_randr_mode_t mode, xcb_randr_get_screen_resources_current_
 QList<QList<double>> ratesOfOutputs(xcb_connection_t *c, const QList<QList<xcb_randr_output_t>> &outputs,
                                     xcb_randr_get_screen_resources_current_reply_t *resources)
 {
-    QList<QList<double>> rates;
-    for (const QList<xcb_randr_output_t> &mine : outputs)
-        rates.append(QList<double>(mine.size(), 0.0));
-    if (!resources)
+    if (!resources) {
+        QList<QList<double>> rates;
+        for (const QList<xcb_randr_output_t> &mine : outputs)
+            rates.append(QList<double>(mine.size(), 0.0));
         return rates;
+    }
     QList<xcb_randr_get_output_info_cookie_t> outputCookies;
     for (const QList<xcb_randr_output_t> &mine : outputs)
         for (const xcb_randr_output_t output : mine)
@@ -79,14 +80,14 @@ QList<QList<double>> ratesOfOutputs(xcb_connection_t *c, const QList<QList<xcb_r
         crtcRates.append(info ? rateOfMode(info->mode, resources) : 0);
         free(info);
     }
-    int output = 0, crtc = 0;
-    for (int m = 0; m < outputs.size(); ++m)
-        for (int i = 0; i < outputs[m].size(); ++i, ++output) {
-            if (crtcs[output] == XCB_NONE)
-                continue;
-            rates[m][i] = crtcRates[crtc++];
-        }
-    return rates;
+    QList<QList<quint32>> crtcOfOutputs;
+    int output = 0;
+    for (const QList<xcb_randr_output_t> &mine : outputs) {
+        crtcOfOutputs.append(QList<quint32>());
+        for (int i = 0; i < mine.size(); ++i)
+            crtcOfOutputs.last().append(crtcs[output++]);
+    }
+    return ScreenMap::outputRates(crtcOfOutputs, crtcRates);
 }
 
 // With `rates`, also each monitor's refresh rate, for a few more round trips.
@@ -173,6 +174,22 @@ QRect &flashMonitor()
 }
 
 } // namespace
+
+QList<QList<double>> ScreenMap::outputRates(const QList<QList<quint32>> &crtcOfOutputs,
+                                            const QList<double> &crtcRates)
+{
+    QList<QList<double>> rates;
+    int crtc = 0;
+    for (const QList<quint32> &mine : crtcOfOutputs) {
+        rates.append(QList<double>(mine.size(), 0.0));
+        for (int i = 0; i < mine.size(); ++i) {
+            if (mine[i] == XCB_NONE)
+                continue;
+            rates.last()[i] = crtcRates[crtc++];
+        }
+    }
+    return rates;
+}
 
 QRect ScreenMap::toDevice(const QRect &logical) const
 {

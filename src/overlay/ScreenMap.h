@@ -59,6 +59,10 @@ struct ScreenMap
         bool primary = false;
         QList<double> outputHz;
     };
+    // The rate of each monitor's outputs from the CRTC each shows on (0: none, so rate 0), given the
+    // rates of those CRTCs in the order the outputs list them, one for each output that has one.
+    static QList<QList<double>> outputRates(const QList<QList<quint32>> &crtcOfOutputs,
+                                            const QList<double> &crtcRates);
     // RandR's monitors, the main one first, each at the slowest rate its outputs tell (0: none tells):
     // a picture held for one refresh of that is seen on every output of a cloned monitor.
     static QList<Refresh> monitorRates(const QList<RandrMonitor> &monitors);
