@@ -1013,7 +1013,8 @@ void QuietTest::fullScreenHoldsFlashesBack()
 
 // The control panel's own menu held open takes the keyboard, as a locker that draws nothing does; with
 // an invisible window of another program above every window (as such a locker and some desktops keep)
-// it is still no lock: the flashes go on while it is open.
+// it is still no lock: the flashes go on while it is open. Closed, the menu's window stays with us,
+// hidden, and must not excuse the locker that takes the keyboard next.
 void QuietTest::ownMenuIsNoLock()
 {
     test::ProgramUnderTest program;
@@ -1044,6 +1045,25 @@ void QuietTest::ownMenuIsNoLock()
     QVERIFY2(program.skips("locked") == lockedBefore, qPrintable(logTail(program)));
     QVERIFY2(program.flashLog().size() >= shown + 2, qPrintable(logTail(program)));
     QVERIFY2(m_probe.keyboardGrabbed(), "the menu closed meanwhile");
+
+    run("xdotool", {"key", "Escape"});
+    QTRY_VERIFY_WITH_TIMEOUT(!m_probe.keyboardGrabbed(), 10000);
+    QProcess locker;
+    const Situation xtrlock{"xtrlock after the menu closed", "locked",
+                            [&] {
+                                const QStringList line = m_user.as({"xtrlock"});
+                                locker.start(line.first(), line.mid(1));
+                                return locker.waitForStarted() &&
+                                       QTest::qWaitFor([&] { return m_probe.keyboardGrabbed(); }, 10000);
+                            },
+                            [&] {
+                                locker.terminate();
+                                if (!locker.waitForFinished(5000)) {
+                                    locker.kill();
+                                    locker.waitForFinished();
+                                }
+                            }};
+    holdsBack(program, xtrlock);
 }
 
 // A lock during a flash takes the picture down; the pause keys, global and the panel's.
