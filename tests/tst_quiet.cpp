@@ -10,7 +10,9 @@
 #include "support/ProgramUnderTest.h"
 #include "support/ScreenProbe.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
+#include <QDBusReply>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -310,6 +312,25 @@ struct ServiceProcess
     }
 };
 
+// The desktop's tray as Qt's status-notifier code asks it: its properties read through the object's
+// introspection, the items it was given kept.
+class FakeTrayWatcher : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
+public:
+    QStringList registered;
+    bool hostRegistered() const { return true; }
+    int protocolVersion() const { return 0; }
+    QStringList items() const { return registered; }
+public slots:
+    Q_SCRIPTABLE void RegisterStatusNotifierItem(const QString &service) { registered << service; }
+    Q_SCRIPTABLE void RegisterStatusNotifierHost(const QString &) {}
+};
+
 } // namespace
 
 class QuietTest : public QObject
@@ -338,6 +359,7 @@ private slots:
     void pauseOutlastsARestart();
     void fullScreenOptionOff();
     void trayIconPausesAndResumes();
+    void trayIconWaitsForTheWatcher();
     void cleanup() { m_program = nullptr; }
     void cleanupTestCase();
 
@@ -1013,7 +1035,8 @@ void QuietTest::fullScreenHoldsFlashesBack()
 
 // The control panel's own menu held open takes the keyboard, as a locker that draws nothing does; with
 // an invisible window of another program above every window (as such a locker and some desktops keep)
-// it is still no lock: the flashes go on while it is open.
+// it is still no lock: the flashes go on while it is open. Closed, the menu's window stays with us,
+// hidden, and must not excuse the locker that takes the keyboard next.
 void QuietTest::ownMenuIsNoLock()
 {
     test::ProgramUnderTest program;
@@ -1044,6 +1067,25 @@ void QuietTest::ownMenuIsNoLock()
     QVERIFY2(program.skips("locked") == lockedBefore, qPrintable(logTail(program)));
     QVERIFY2(program.flashLog().size() >= shown + 2, qPrintable(logTail(program)));
     QVERIFY2(m_probe.keyboardGrabbed(), "the menu closed meanwhile");
+
+    run("xdotool", {"key", "Escape"});
+    QTRY_VERIFY_WITH_TIMEOUT(!m_probe.keyboardGrabbed(), 10000);
+    QProcess locker;
+    const Situation xtrlock{"xtrlock after the menu closed", "locked",
+                            [&] {
+                                const QStringList line = m_user.as({"xtrlock"});
+                                locker.start(line.first(), line.mid(1));
+                                return locker.waitForStarted() &&
+                                       QTest::qWaitFor([&] { return m_probe.keyboardGrabbed(); }, 10000);
+                            },
+                            [&] {
+                                locker.terminate();
+                                if (!locker.waitForFinished(5000)) {
+                                    locker.kill();
+                                    locker.waitForFinished();
+                                }
+                            }};
+    holdsBack(program, xtrlock);
 }
 
 // A lock during a flash takes the picture down; the pause keys, global and the panel's.
@@ -1257,6 +1299,43 @@ void QuietTest::trayIconPausesAndResumes()
     QVERIFY(nextFlash());
     tray.kill();
     tray.waitForFinished();
+}
+
+// Where the desktop's status-notifier watcher is installed, the tray icon is made once it runs: the
+// program's item is given to a watcher already running when it starts, and to one that starts after.
+void QuietTest::trayIconWaitsForTheWatcher()
+{
+    const QString service = QStringLiteral("org.kde.StatusNotifierWatcher");
+    const QString path = QStringLiteral("/StatusNotifierWatcher");
+    QDBusConnection bus = m_installed.session.bus();
+    for (const bool first : {true, false}) {
+        const QString when = first ? "a watcher running first" : "a watcher starting after";
+        FakeTrayWatcher watcher;
+        const auto serve = [&] {
+            return bus.registerObject(path, &watcher,
+                                      QDBusConnection::ExportScriptableSlots |
+                                          QDBusConnection::ExportAllProperties) &&
+                   bus.registerService(service);
+        };
+        const auto leave = qScopeGuard([&] {
+            bus.unregisterService(service);
+            bus.unregisterObject(path);
+        });
+        if (first)
+            QVERIFY2(serve(), qPrintable(when + ": not on the bus"));
+        test::ProgramUnderTest program;
+        startOnInstalledOnly(program);
+        if (!first) {
+            QVERIFY(watcher.registered.isEmpty());
+            QVERIFY2(serve(), qPrintable(when + ": not on the bus"));
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(!watcher.registered.isEmpty(), qPrintable(when + ": no tray item given"),
+                                  20000);
+        // Given by the program's own connection to the bus.
+        const QDBusReply<uint> pid = bus.interface()->servicePid(watcher.registered.first());
+        QVERIFY2(pid.isValid() && qint64(pid.value()) == program.process.processId(),
+                 qPrintable(when + ": given " + watcher.registered.join(", ")));
+    }
 }
 
 int main(int argc, char **argv)
