@@ -9,9 +9,11 @@
 #include "support/TestFiles.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+#include <algorithm>
 #include <functional>
 
 using namespace vantrel;
@@ -21,6 +23,7 @@ Q_DECLARE_METATYPE(FlashContent)
 Q_DECLARE_METATYPE(FlashVerdict)
 Q_DECLARE_METATYPE(QList<ScreenMap::Refresh>)
 Q_DECLARE_METATYPE(QList<ScreenMap::RandrMonitor>)
+Q_DECLARE_METATYPE(std::function<void(Options &)>)
 
 namespace {
 
@@ -94,6 +97,12 @@ private slots:
     void optionsKeepTheirLines();
     void unknownValuesFallBack_data();
     void unknownValuesFallBack();
+    void everyOptionRoundTrips_data();
+    void everyOptionRoundTrips();
+    void everyKeyWrittenOnce();
+    void everyFieldCompared_data();
+    void everyFieldCompared();
+    void choicesAreTheirValues();
 };
 
 void ChoicesTest::monitorChosen_data()
@@ -918,6 +927,192 @@ void ChoicesTest::unknownValuesFallBack()
     else
         expected.activeHours.days = defaults.activeHours.days;
     QVERIFY2(o.formatLines() == expected.formatLines(), qPrintable(o.formatLines().join(" | ")));
+}
+
+namespace {
+
+// A value other than the default for each option, as the file writes it, in the order of the file.
+const QList<std::pair<QString, QString>> kSetOptions{
+    {"PauseOnFullScreen", "False"}, {"IdleMinutes", "12"},
+    {"PauseKey", "Ctrl+Alt+P"},     {"Paused", "2026-12-13T13:00:00Z"},
+    {"FlashContent", "Both"},       {"Monitors", "InTurn"},
+    {"PeriodVariation", "35"},      {"ActiveHours", "22:00-06:30"},
+    {"ActiveDays", "Mon,Fri,Sun"},  {"Placement", "Random"},
+    {"PhraseFont", "DejaVu Serif"}, {"PhraseSize", "48"},
+    {"PhraseBold", "False"},        {"PhraseColour", "#ffff00"},
+    {"PhraseOutline", "#000080"},
+};
+
+QStringList setOptionLines()
+{
+    QStringList lines;
+    for (const auto &[key, value] : kSetOptions)
+        lines << '#' + key + ' ' + value;
+    return lines;
+}
+
+QString keyOf(const QString &line)
+{
+    return line.section(' ', 0, 0).mid(1);
+}
+
+} // namespace
+
+void ChoicesTest::everyOptionRoundTrips_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    for (const auto &[key, value] : kSetOptions)
+        QTest::newRow(qPrintable(key)) << key << value;
+}
+
+// Each option alone set: only its row sees it, its line is written once as it was read, and the
+// file it makes reads back the same.
+void ChoicesTest::everyOptionRoundTrips()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    const OptionRow *row = Options::row(key);
+    QVERIFY(row);
+    const QString line = '#' + key + ' ' + value;
+    const Options o = Options::parse({line});
+    QVERIFY2(o.notices.isEmpty(), qPrintable(o.notices.join('\n')));
+    const Options defaults;
+    QVERIFY(!(o == defaults));
+    for (const OptionRow &r : Options::rows())
+        QVERIFY2(r.same(o, defaults) == (r.key != key), qPrintable(r.key));
+
+    const QStringList lines = o.formatLines();
+    // The lines of the defaults, with its own in its place, or after them.
+    QStringList expected = defaults.formatLines();
+    const auto own =
+        std::find_if(expected.begin(), expected.end(), [&](const QString &l) { return keyOf(l) == key; });
+    if (own == expected.end())
+        expected << line;
+    else
+        *own = line;
+    QCOMPARE(lines, expected);
+    const Options again = Options::parse(lines);
+    QVERIFY(again == o);
+    QCOMPARE(again.formatLines(), lines);
+    QVERIFY(Options::parse({'#' + key.toUpper() + ' ' + value}) == o);
+
+    Options reset = o;
+    row->reset(reset);
+    QVERIFY(reset == defaults);
+    QCOMPARE(reset.formatLines(), defaults.formatLines());
+}
+
+// Every option set, read in another order and some twice: one line each, the last read, in the file's
+// order, then the lines of other keys.
+void ChoicesTest::everyKeyWrittenOnce()
+{
+    QStringList keys, always;
+    for (const OptionRow &r : Options::rows()) {
+        keys << r.key;
+        if (r.alwaysWritten)
+            always << r.key;
+    }
+    QStringList set;
+    for (const auto &[key, value] : kSetOptions)
+        set << key;
+    QCOMPARE(keys, set);
+    QStringList defaultKeys;
+    for (const QString &line : Options().formatLines())
+        defaultKeys << keyOf(line);
+    QCOMPARE(defaultKeys, always);
+
+    QStringList lines = setOptionLines();
+    std::reverse(lines.begin(), lines.end());
+    const QStringList read = QStringList{"#IdleMinutes 3", "#Monitors All", "#PhraseSize 30", "#Later one"} +
+                             lines + setOptionLines() + QStringList{"#Later two"};
+    const Options o = Options::parse(read);
+    QVERIFY2(o.notices.isEmpty(), qPrintable(o.notices.join('\n')));
+    QCOMPARE(o.formatLines(), (setOptionLines() + QStringList{"#Later one", "#Later two"}));
+}
+
+void ChoicesTest::everyFieldCompared_data()
+{
+    QTest::addColumn<QString>("key"); // the option whose row compares it; "" for none
+    QTest::addColumn<std::function<void(Options &)>>("change");
+    const auto add = [](const char *field, const QString &key, std::function<void(Options &)> change) {
+        QTest::newRow(field) << key << change;
+    };
+    add("pauseOnFullScreen", "PauseOnFullScreen", [](Options &x) { x.pauseOnFullScreen = true; });
+    add("idleMinutes", "IdleMinutes", [](Options &x) { x.idleMinutes = 13; });
+    add("pauseKey", "PauseKey", [](Options &x) { x.pauseKey = "Ctrl+Alt+Q"; });
+    add("paused", "Paused", [](Options &x) { x.paused = false; });
+    add("pausedUntil", "Paused", [](Options &x) { x.pausedUntil = x.pausedUntil.addSecs(60); });
+    add("content", "FlashContent", [](Options &x) { x.content = FlashContent::Words; });
+    add("monitors", "Monitors", [](Options &x) { x.monitors = MonitorMode::Random; });
+    add("periodVariation", "PeriodVariation", [](Options &x) { x.periodVariation = 36; });
+    add("activeHours.from", "ActiveHours", [](Options &x) { x.activeHours.from = QTime(21, 0); });
+    add("activeHours.to", "ActiveHours", [](Options &x) { x.activeHours.to = QTime(7, 0); });
+    add("activeHours.days", "ActiveDays", [](Options &x) { x.activeHours.days = 1; });
+    add("placement", "Placement", [](Options &x) { x.placement = PlacementMode::Centre; });
+    add("phraseStyle.family", "PhraseFont", [](Options &x) { x.phraseStyle.family = "DejaVu Sans"; });
+    add("phraseStyle.pointSize", "PhraseSize", [](Options &x) { x.phraseStyle.pointSize = 49; });
+    add("phraseStyle.bold", "PhraseBold", [](Options &x) { x.phraseStyle.bold = true; });
+    add("phraseStyle.fill", "PhraseColour", [](Options &x) { x.phraseStyle.fill = Qt::red; });
+    add("phraseStyle.outline", "PhraseOutline", [](Options &x) { x.phraseStyle.outline = Qt::blue; });
+    add("phraseStyle.scale", "", [](Options &x) { x.phraseStyle.scale = 2; });
+    add("otherLines", "", [](Options &x) { x.otherLines << "#Later two"; });
+}
+
+// A change to any one field, from options all set, is a difference, seen by its own row alone.
+void ChoicesTest::everyFieldCompared()
+{
+    QFETCH(QString, key);
+    QFETCH(std::function<void(Options &)>, change);
+    const Options o = Options::parse(setOptionLines() + QStringList{"#Later one"});
+    Options changed = o;
+    change(changed);
+    QVERIFY(!(changed == o));
+    for (const OptionRow &r : Options::rows())
+        QVERIFY2(r.same(changed, o) == (r.key != key), qPrintable(r.key));
+}
+
+// The options of a few values offer each of them once, in the order the file names them, each with a
+// name of its own.
+void ChoicesTest::choicesAreTheirValues()
+{
+    struct Choices
+    {
+        QString key;
+        QStringList names;
+        std::function<int(const Options &)> number;
+    };
+    const QList<Choices> values{
+        {"FlashContent", choiceNames(FlashContent()), [](const Options &o) { return int(o.content); }},
+        {"Monitors", choiceNames(MonitorMode()), [](const Options &o) { return int(o.monitors); }},
+        {"Placement", choiceNames(PlacementMode()), [](const Options &o) { return int(o.placement); }},
+    };
+    QStringList withChoices, keys;
+    for (const OptionRow &r : Options::rows())
+        if (r.choiceCount > 0)
+            withChoices << r.key;
+    for (const Choices &c : values)
+        keys << c.key;
+    QCOMPARE(withChoices, keys);
+    for (const Choices &c : values) {
+        const OptionRow *row = Options::row(c.key);
+        QVERIFY(row);
+        QList<int> offered, numbers;
+        QSet<QString> labels;
+        for (const OptionChoice &choice : row->choiceList()) {
+            offered << choice.value;
+            QVERIFY2(choice.label && *choice.label, qPrintable(c.key));
+            labels.insert(QString::fromUtf8(choice.label));
+        }
+        for (const QString &name : c.names) {
+            const Options o = Options::parse({'#' + c.key + ' ' + name});
+            QVERIFY2(o.notices.isEmpty(), qPrintable(o.notices.join('\n')));
+            QCOMPARE(row->write(o), name);
+            numbers << c.number(o);
+        }
+        QCOMPARE(offered, numbers);
+        QCOMPARE(labels.size(), numbers.size());
+    }
 }
 
 QTEST_GUILESS_MAIN(ChoicesTest)

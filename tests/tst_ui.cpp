@@ -48,6 +48,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <thread>
+#include <tuple>
 
 using namespace vantrel;
 
@@ -182,6 +183,7 @@ private slots:
     void colourSwatchesStandOut();
     void optionsDialogKeepsWhatItIsGiven_data();
     void optionsDialogKeepsWhatItIsGiven();
+    void optionsDialogOffersEveryChoice();
     void sampleCopiesAreTheUsersPlainFiles();
 };
 
@@ -1551,6 +1553,40 @@ void UiTest::optionsDialogKeepsWhatItIsGiven()
     QCOMPARE(shownFont, font);
     if (!font.isEmpty())
         QCOMPARE(fontText, font);
+}
+
+// Each list of the dialog offers every value of its option, named as the options' table names it, and
+// shows and gives back whichever the options hold.
+void UiTest::optionsDialogOffersEveryChoice()
+{
+    const QList<std::tuple<QString, QStringList, QComboBox *(OptionsDialog::*)() const>> lists{
+        {"FlashContent", choiceNames(FlashContent()), &OptionsDialog::FlashContentChoice},
+        {"Monitors", choiceNames(MonitorMode()), &OptionsDialog::Monitors},
+        {"Placement", choiceNames(PlacementMode()), &OptionsDialog::Placement},
+    };
+    QStringList withChoices, keys;
+    for (const OptionRow &r : Options::rows())
+        if (r.choiceCount > 0)
+            withChoices << r.key;
+    for (const auto &[key, names, list] : lists)
+        keys << key;
+    QCOMPARE(withChoices, keys);
+    for (const auto &[key, names, list] : lists) {
+        const QList<OptionChoice> choices = Options::row(key)->choiceList();
+        QCOMPARE(choices.size(), names.size());
+        for (int i = 0; i < names.size(); ++i) {
+            const Options o = Options::parse({'#' + key + ' ' + names[i]});
+            OptionsDialog dialog(o);
+            const QComboBox *box = (dialog.*list)();
+            QCOMPARE(box->count(), choices.size());
+            for (int at = 0; at < box->count(); ++at) {
+                QCOMPARE(box->itemText(at), QString::fromUtf8(choices[at].label));
+                QCOMPARE(box->itemData(at).toInt(), choices[at].value);
+            }
+            QCOMPARE(box->currentIndex(), i);
+            QVERIFY2(dialog.options() == o, qPrintable(key + ' ' + names[i]));
+        }
+    }
 }
 
 // The samples copied by --add-samples are the user's to edit, readable by others and never run,

@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <algorithm>
+#include <iterator>
+#include <type_traits>
 
 namespace vantrel {
 
@@ -18,11 +20,230 @@ bool readTrue(const QString &value)
     return value.compare(QLatin1String("False"), Qt::CaseInsensitive) != 0;
 }
 
+QString trueFalse(bool b)
+{
+    return b ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+// A whole number from `least` to `most`, as the file writes it.
+bool readWhole(const QString &value, int least, int most, int &out)
+{
+    bool ok = false;
+    const int n = value.toInt(&ok);
+    if (!ok || n < least || n > most)
+        return false;
+    out = n;
+    return true;
+}
+
+// Only "#rrggbb": a colour name would read differently with another version of the toolkit.
+bool readColour(const QString &value, QColor &out)
+{
+    const QColor colour = QColor::fromString(value);
+    if (value.size() != 7 || !value.startsWith(QLatin1Char('#')) || !colour.isValid())
+        return false;
+    out = colour;
+    return true;
+}
+
+QString colourNotice(const QColor &fallback)
+{
+    return QStringLiteral("not a colour as #ffffff; %1 is used.").arg(fallback.name());
+}
+
+template <typename E> QString choiceNotice()
+{
+    return QStringLiteral("not one of %1; %2 is used.")
+        .arg(choiceNames(E()).join(QStringLiteral(", ")), choiceName(E()));
+}
+
+// The compare and the default of an option that is one field (reached through `Path`, as
+// &Options::phraseStyle, &PhraseStyle::fill).
+template <auto... Path> struct Field
+{
+    // o.*Path[0].*Path[1]…
+    static const auto &of(const Options &o) { return (o.*....*Path); }
+    static auto &of(Options &o) { return (o.*....*Path); }
+    static bool same(const Options &a, const Options &b) { return of(a) == of(b); }
+    static void reset(Options &o) { of(o) = of(Options()); }
+};
+
+constexpr OptionChoice kContentChoices[]{
+    {int(FlashContent::Pictures), "Pictures only"},
+    {int(FlashContent::Words), "Words only"},
+    {int(FlashContent::Both), "Pictures and words"},
+};
+constexpr OptionChoice kMonitorChoices[]{
+    {int(MonitorMode::Main), "The main monitor"},
+    {int(MonitorMode::Pointer), "The monitor under the pointer"},
+    {int(MonitorMode::Active), "The monitor of the active window"},
+    {int(MonitorMode::InTurn), "Each monitor in turn"},
+    {int(MonitorMode::All), "Every monitor at once"},
+    {int(MonitorMode::Random), "A monitor at random"},
+};
+constexpr OptionChoice kPlacementChoices[]{
+    {int(PlacementMode::Centre), "In the middle of the screen"},
+    {int(PlacementMode::Random), "Anywhere it fits, a new place each time"},
+};
+
+// An option of a few values: the enumerator at `Member`.
+template <auto Member, std::size_t N>
+constexpr OptionRow choiceRow(const char *key, const OptionChoice (&choices)[N])
+{
+    using E = std::decay_t<decltype(Options().*Member)>;
+    return {QLatin1String(key),
+            false,
+            [](Options &o, const QString &v) { return readChoice(v, o.*Member); },
+            [](const QString &) { return choiceNotice<E>(); },
+            [](const Options &o) { return choiceName(o.*Member); },
+            Field<Member>::same,
+            Field<Member>::reset,
+            choices,
+            int(N)};
+}
+
+// In the order the lines are written: the four the program always wrote, then the others as they
+// came.
+constexpr OptionRow kRows[]{
+    {QLatin1String("PauseOnFullScreen"), true,
+     [](Options &o, const QString &v) {
+         o.pauseOnFullScreen = readTrue(v);
+         return true;
+     },
+     nullptr, [](const Options &o) { return trueFalse(o.pauseOnFullScreen); },
+     Field<&Options::pauseOnFullScreen>::same, Field<&Options::pauseOnFullScreen>::reset},
+    {QLatin1String("IdleMinutes"), true,
+     [](Options &o, const QString &v) {
+         o.idleMinutes = std::clamp(Settings::asNumber(v), 0, kMostIdleMinutes);
+         return true;
+     },
+     nullptr, [](const Options &o) { return QString::number(o.idleMinutes); },
+     Field<&Options::idleMinutes>::same, Field<&Options::idleMinutes>::reset},
+    {QLatin1String("PauseKey"), true,
+     [](Options &o, const QString &v) {
+         if (!pauseKeyProblem(v).isEmpty())
+             return false;
+         o.pauseKey = v;
+         return true;
+     },
+     [](const QString &v) { return pauseKeyProblem(v) + QStringLiteral(" No pause key is set."); },
+     [](const Options &o) { return o.pauseKey.trimmed(); }, Field<&Options::pauseKey>::same,
+     Field<&Options::pauseKey>::reset},
+    // "True" until resumed, a time (ISO 8601) until then, anything else not paused.
+    {QLatin1String("Paused"), true,
+     [](Options &o, const QString &v) {
+         const QDateTime until = QDateTime::fromString(v, Qt::ISODate);
+         if (v.compare(QLatin1String("True"), Qt::CaseInsensitive) != 0 && !until.isValid())
+             return false;
+         o.paused = true;
+         o.pausedUntil = until;
+         return true;
+     },
+     nullptr,
+     [](const Options &o) {
+         return !o.paused                 ? QStringLiteral("False")
+                : o.pausedUntil.isValid() ? o.pausedUntil.toUTC().toString(Qt::ISODate)
+                                          : QStringLiteral("True");
+     },
+     [](const Options &a, const Options &b) {
+         return a.paused == b.paused && a.pausedUntil == b.pausedUntil;
+     },
+     [](Options &o) {
+         o.paused = false;
+         o.pausedUntil = QDateTime();
+     }},
+    choiceRow<&Options::content>("FlashContent", kContentChoices),
+    choiceRow<&Options::monitors>("Monitors", kMonitorChoices),
+    {QLatin1String("PeriodVariation"), false,
+     [](Options &o, const QString &v) { return readWhole(v, 0, kMostPeriodVariation, o.periodVariation); },
+     [](const QString &) {
+         return QStringLiteral("not a whole number from 0 to %1; 0 is used: the period is not varied.")
+             .arg(kMostPeriodVariation);
+     },
+     [](const Options &o) { return QString::number(o.periodVariation); },
+     Field<&Options::periodVariation>::same, Field<&Options::periodVariation>::reset},
+    // The hours of a whole day are the same however they are written, and are not written.
+    {QLatin1String("ActiveHours"), false,
+     [](Options &o, const QString &v) { return o.activeHours.readHours(v); },
+     [](const QString &) {
+         return QStringLiteral("not two times as 09:00-17:30; flashing is allowed all day.");
+     },
+     [](const Options &o) { return o.activeHours.hoursText(); },
+     [](const Options &a, const Options &b) {
+         const ActiveHours &x = a.activeHours, &y = b.activeHours;
+         return x.allDay() ? y.allDay() : (!y.allDay() && x.from == y.from && x.to == y.to);
+     },
+     [](Options &o) { o.activeHours.from = o.activeHours.to = QTime(); }},
+    {QLatin1String("ActiveDays"), false,
+     [](Options &o, const QString &v) { return o.activeHours.readDays(v); },
+     [](const QString &) {
+         return QStringLiteral("not days as Mon,Tue,Wed; flashing is allowed every day.");
+     },
+     [](const Options &o) { return o.activeHours.daysText(); },
+     Field<&Options::activeHours, &ActiveHours::days>::same,
+     Field<&Options::activeHours, &ActiveHours::days>::reset},
+    choiceRow<&Options::placement>("Placement", kPlacementChoices),
+    {QLatin1String("PhraseFont"), false,
+     [](Options &o, const QString &v) {
+         o.phraseStyle.family = v;
+         return true;
+     },
+     nullptr, [](const Options &o) { return o.phraseStyle.family; },
+     Field<&Options::phraseStyle, &PhraseStyle::family>::same,
+     Field<&Options::phraseStyle, &PhraseStyle::family>::reset},
+    {QLatin1String("PhraseSize"), false,
+     [](Options &o, const QString &v) {
+         return readWhole(v, kLeastPhrasePoints, kMostPhrasePoints, o.phraseStyle.pointSize);
+     },
+     [](const QString &) {
+         return QStringLiteral("not a whole number of points from %1 to %2; %3 is used.")
+             .arg(kLeastPhrasePoints)
+             .arg(kMostPhrasePoints)
+             .arg(PhraseStyle().pointSize);
+     },
+     [](const Options &o) { return QString::number(o.phraseStyle.pointSize); },
+     Field<&Options::phraseStyle, &PhraseStyle::pointSize>::same,
+     Field<&Options::phraseStyle, &PhraseStyle::pointSize>::reset},
+    {QLatin1String("PhraseBold"), false,
+     [](Options &o, const QString &v) {
+         o.phraseStyle.bold = readTrue(v);
+         return true;
+     },
+     nullptr, [](const Options &o) { return trueFalse(o.phraseStyle.bold); },
+     Field<&Options::phraseStyle, &PhraseStyle::bold>::same,
+     Field<&Options::phraseStyle, &PhraseStyle::bold>::reset},
+    {QLatin1String("PhraseColour"), false,
+     [](Options &o, const QString &v) { return readColour(v, o.phraseStyle.fill); },
+     [](const QString &) { return colourNotice(PhraseStyle().fill); },
+     [](const Options &o) { return o.phraseStyle.fill.name(); },
+     Field<&Options::phraseStyle, &PhraseStyle::fill>::same,
+     Field<&Options::phraseStyle, &PhraseStyle::fill>::reset},
+    {QLatin1String("PhraseOutline"), false,
+     [](Options &o, const QString &v) { return readColour(v, o.phraseStyle.outline); },
+     [](const QString &) { return colourNotice(PhraseStyle().outline); },
+     [](const Options &o) { return o.phraseStyle.outline.name(); },
+     Field<&Options::phraseStyle, &PhraseStyle::outline>::same,
+     Field<&Options::phraseStyle, &PhraseStyle::outline>::reset},
+};
+
 } // namespace
 
 QString Options::fileName()
 {
     return QStringLiteral("vantreloptions.txt");
+}
+
+QList<OptionRow> Options::rows()
+{
+    return QList<OptionRow>(std::begin(kRows), std::end(kRows));
+}
+
+const OptionRow *Options::row(QStringView key)
+{
+    const auto it = std::find_if(std::begin(kRows), std::end(kRows), [key](const OptionRow &r) {
+        return key.compare(r.key, Qt::CaseInsensitive) == 0;
+    });
+    return it == std::end(kRows) ? nullptr : it;
 }
 
 Options Options::parse(const QStringList &lines)
@@ -34,111 +255,34 @@ Options Options::parse(const QStringList &lines)
                 o.otherLines.append(line);
             continue;
         }
-        const QString key = line.section(QLatin1Char(' '), 0, 0).mid(1).toLower();
-        const QString value = line.section(QLatin1Char(' '), 1).trimmed();
-        if (key == QLatin1String("pauseonfullscreen"))
-            o.pauseOnFullScreen = readTrue(value);
-        else if (key == QLatin1String("idleminutes"))
-            o.idleMinutes = std::clamp(Settings::asNumber(value), 0, kMostIdleMinutes);
-        else if (key == QLatin1String("pausekey")) {
-            const QString problem = pauseKeyProblem(value);
-            o.pauseKey = problem.isEmpty() ? value : QString();
-            if (!problem.isEmpty())
-                o.setAside(line, problem + QStringLiteral(" No pause key is set."));
-        } else if (key == QLatin1String("paused"))
-            o.readPause(value);
-        else if (key == QLatin1String("flashcontent"))
-            o.readChoiceLine(line, value, o.content);
-        else if (key == QLatin1String("monitors"))
-            o.readChoiceLine(line, value, o.monitors);
-        else if (key == QLatin1String("placement"))
-            o.readChoiceLine(line, value, o.placement);
-        else if (key == QLatin1String("periodvariation")) {
-            bool ok = false;
-            const int percent = value.toInt(&ok);
-            const bool valid = ok && percent >= 0 && percent <= kMostPeriodVariation;
-            o.periodVariation = valid ? percent : 0;
-            if (!valid)
-                o.setAside(line, QStringLiteral("not a whole number from 0 to %1; 0 is used: the period is "
-                                                "not varied.")
-                                     .arg(kMostPeriodVariation));
-        } else if (key == QLatin1String("activehours")) {
-            if (!o.activeHours.readHours(value)) {
-                o.activeHours.from = o.activeHours.to = QTime();
-                o.setAside(line,
-                           QStringLiteral("not two times as 09:00-17:30; flashing is allowed all day."));
-            }
-        } else if (key == QLatin1String("activedays")) {
-            if (!o.activeHours.readDays(value)) {
-                o.activeHours.days = ActiveHours::kEveryDay;
-                o.setAside(line, QStringLiteral("not days as Mon,Tue,Wed; flashing is allowed every day."));
-            }
-        } else if (key == QLatin1String("phrasefont"))
-            o.phraseStyle.family = value;
-        else if (key == QLatin1String("phrasesize")) {
-            bool ok = false;
-            const int size = value.toInt(&ok);
-            const bool valid = ok && size >= kLeastPhrasePoints && size <= kMostPhrasePoints;
-            o.phraseStyle.pointSize = valid ? size : PhraseStyle().pointSize;
-            if (!valid)
-                o.setAside(line, QStringLiteral("not a whole number of points from %1 to %2; %3 is used.")
-                                     .arg(kLeastPhrasePoints)
-                                     .arg(kMostPhrasePoints)
-                                     .arg(PhraseStyle().pointSize));
-        } else if (key == QLatin1String("phrasebold"))
-            o.phraseStyle.bold = readTrue(value);
-        else if (key == QLatin1String("phrasecolour"))
-            o.readColour(line, value, o.phraseStyle.fill, PhraseStyle().fill);
-        else if (key == QLatin1String("phraseoutline"))
-            o.readColour(line, value, o.phraseStyle.outline, PhraseStyle().outline);
-        else
+        const OptionRow *r = row(QStringView(line.section(QLatin1Char(' '), 0, 0)).mid(1));
+        if (!r) {
             o.otherLines.append(line);
+            continue;
+        }
+        const QString value = line.section(QLatin1Char(' '), 1).trimmed();
+        if (r->read(o, value))
+            continue;
+        r->reset(o);
+        if (r->notice)
+            o.notices << line.trimmed() + QStringLiteral(" — ") + r->notice(value);
     }
     return o;
 }
 
 QStringList Options::formatLines() const
 {
-    QStringList lines{
-        QStringLiteral("#PauseOnFullScreen %1").arg(pauseOnFullScreen ? "True" : "False"),
-        QStringLiteral("#IdleMinutes %1").arg(idleMinutes),
-        QStringLiteral("#PauseKey %1").arg(pauseKey).trimmed(),
-        QStringLiteral("#Paused %1")
-            .arg(!paused                 ? QStringLiteral("False")
-                 : pausedUntil.isValid() ? pausedUntil.toUTC().toString(Qt::ISODate)
-                                         : QStringLiteral("True")),
-    };
     // Only what differs from what the program always did, so that a file of the defaults stays as
     // it was.
-    if (content != FlashContent::Pictures)
-        lines << QStringLiteral("#FlashContent ") + choiceName(content);
-    if (monitors != MonitorMode::Main)
-        lines << QStringLiteral("#Monitors ") + choiceName(monitors);
-    if (periodVariation != 0)
-        lines << QStringLiteral("#PeriodVariation %1").arg(periodVariation);
-    if (!activeHours.allDay())
-        lines << QStringLiteral("#ActiveHours ") + activeHours.hoursText();
-    if (activeHours.days != ActiveHours::kEveryDay)
-        lines << QStringLiteral("#ActiveDays ") + activeHours.daysText();
-    if (placement != PlacementMode::Centre)
-        lines << QStringLiteral("#Placement ") + choiceName(placement);
-    const PhraseStyle plain;
-    if (!phraseStyle.family.isEmpty())
-        lines << QStringLiteral("#PhraseFont ") + phraseStyle.family;
-    if (phraseStyle.pointSize != plain.pointSize)
-        lines << QStringLiteral("#PhraseSize %1").arg(phraseStyle.pointSize);
-    if (phraseStyle.bold != plain.bold)
-        lines << QStringLiteral("#PhraseBold %1").arg(phraseStyle.bold ? "True" : "False");
-    if (phraseStyle.fill != plain.fill)
-        lines << QStringLiteral("#PhraseColour ") + phraseStyle.fill.name();
-    if (phraseStyle.outline != plain.outline)
-        lines << QStringLiteral("#PhraseOutline ") + phraseStyle.outline.name();
+    const Options plain;
+    QStringList lines;
+    for (const OptionRow &r : kRows) {
+        if (!r.alwaysWritten && r.same(*this, plain))
+            continue;
+        const QString value = r.write(*this);
+        lines << QLatin1Char('#') + r.key + (value.isEmpty() ? QString() : QLatin1Char(' ') + value);
+    }
     return lines + otherLines;
-}
-
-void Options::setAside(const QString &line, const QString &why)
-{
-    notices << line.trimmed() + QStringLiteral(" — ") + why;
 }
 
 QString Options::noticeText() const
@@ -151,41 +295,6 @@ QString Options::noticeText() const
                                       .arg(notices.size())
                                       .arg(fileName());
     return heading + QStringLiteral("\n\n") + notices.join(QLatin1Char('\n'));
-}
-
-template <typename E> void Options::readChoiceLine(const QString &line, const QString &value, E &out)
-{
-    if (readChoice(value, out))
-        return;
-    out = E();
-    setAside(line, QStringLiteral("not one of %1; %2 is used.")
-                       .arg(choiceNames(E()).join(QStringLiteral(", ")), choiceName(E())));
-}
-
-void Options::readColour(const QString &line, const QString &value, QColor &out, const QColor &fallback)
-{
-    // Only "#rrggbb": a colour name would read differently with another version of the toolkit.
-    const QColor colour = QColor::fromString(value);
-    const bool valid = value.size() == 7 && value.startsWith(QLatin1Char('#')) && colour.isValid();
-    out = valid ? colour : fallback;
-    if (!valid)
-        setAside(line, QStringLiteral("not a colour as #ffffff; %1 is used.").arg(fallback.name()));
-}
-
-// "True" until resumed, a time (ISO 8601) until then, anything else not paused.
-void Options::readPause(const QString &value)
-{
-    paused = false;
-    pausedUntil = QDateTime();
-    if (value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) {
-        paused = true;
-        return;
-    }
-    const QDateTime until = QDateTime::fromString(value, Qt::ISODate);
-    if (until.isValid()) {
-        paused = true;
-        pausedUntil = until;
-    }
 }
 
 Options Options::load(const QString &preferencesFolder)
@@ -211,11 +320,10 @@ bool Options::save(const QString &preferencesFolder, QString *error) const
 
 bool Options::operator==(const Options &o) const
 {
-    return pauseOnFullScreen == o.pauseOnFullScreen && idleMinutes == o.idleMinutes &&
-           pauseKey == o.pauseKey && paused == o.paused && pausedUntil == o.pausedUntil &&
-           content == o.content && monitors == o.monitors && periodVariation == o.periodVariation &&
-           activeHours == o.activeHours && placement == o.placement && phraseStyle == o.phraseStyle &&
-           otherLines == o.otherLines;
+    // Beside the rows: the lines kept as they were, and the screen's scale, which no line holds.
+    return std::all_of(std::begin(kRows), std::end(kRows),
+                       [&](const OptionRow &r) { return r.same(*this, o); }) &&
+           otherLines == o.otherLines && phraseStyle.scale == o.phraseStyle.scale;
 }
 
 } // namespace vantrel

@@ -5,10 +5,45 @@
 #include "picture/PhraseImage.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 namespace vantrel {
+
+struct Options;
+
+// One value of an option that takes one of a few: its enumerator, as a number, and what the Options
+// dialog calls it.
+struct OptionChoice
+{
+    int value;
+    const char *label; // UTF-8
+};
+
+// One option of the file, all of it in one place, so that a new option is one row. Its default is
+// what a plain Options holds: what is used when its line is missing or cannot be used, and what
+// leaves its line out of the file.
+struct OptionRow
+{
+    QLatin1String key; // as written after '#'; read in any case
+    // The first lines, which the program always wrote; the others only when not at their default.
+    bool alwaysWritten;
+    // Takes the line's value; false when it cannot be used, and the option is then its default.
+    bool (*read)(Options &o, const QString &value);
+    // Why a value that could not be used was set aside, and what is used instead; none: the default
+    // is used without a word.
+    QString (*notice)(const QString &value);
+    // The value as written after the key; empty: the key alone.
+    QString (*write)(const Options &o);
+    bool (*same)(const Options &a, const Options &b);
+    void (*reset)(Options &o);
+    // For an option of a few values: all of them, in the order the dialog offers them.
+    const OptionChoice *choices = nullptr;
+    int choiceCount = 0;
+
+    QList<OptionChoice> choiceList() const { return QList<OptionChoice>(choices, choices + choiceCount); }
+};
 
 // The program's own options beyond the seven settings, in "vantreloptions.txt" beside the settings
 // file: "#Key value" lines like those, read with defaults when missing, written atomically. Lines of
@@ -34,6 +69,10 @@ struct Options
     QString noticeText() const;
 
     static QString fileName();
+    // The options of the file, in the order their lines are written.
+    static QList<OptionRow> rows();
+    // The row of `key`, in any case; null for a key this version does not know.
+    static const OptionRow *row(QStringView key);
     static Options parse(const QStringList &lines);
     QStringList formatLines() const;
 
@@ -50,12 +89,6 @@ struct Options
     }
 
     bool operator==(const Options &o) const;
-
-private:
-    void readPause(const QString &value);
-    void setAside(const QString &line, const QString &why);
-    void readColour(const QString &line, const QString &value, QColor &out, const QColor &fallback);
-    template <typename E> void readChoiceLine(const QString &line, const QString &value, E &out);
 };
 
 } // namespace vantrel

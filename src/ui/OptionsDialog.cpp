@@ -23,6 +23,20 @@
 
 namespace vantrel {
 
+namespace {
+
+// The values of the option of `key`, as the options' table names them for the dialog.
+QComboBox *choiceBox(QStringView key, int current)
+{
+    auto *box = new QComboBox;
+    for (const OptionChoice &choice : Options::row(key)->choiceList())
+        box->addItem(QString::fromUtf8(choice.label), choice.value);
+    box->setCurrentIndex(box->findData(current));
+    return box;
+}
+
+} // namespace
+
 OptionsDialog::OptionsDialog(const Options &options, bool startAtLogin, QWidget *parent)
     : QDialog(parent), m_original(options)
 {
@@ -85,21 +99,10 @@ void OptionsDialog::addFlashGroup(QLayout *layout, const Options &options)
     auto *group = new QGroupBox(QStringLiteral("Where and when"));
     auto *form = new QFormLayout(group);
 
-    m_monitors = new QComboBox;
-    m_monitors->addItem(QStringLiteral("The main monitor"), int(MonitorMode::Main));
-    m_monitors->addItem(QStringLiteral("The monitor under the pointer"), int(MonitorMode::Pointer));
-    m_monitors->addItem(QStringLiteral("The monitor of the active window"), int(MonitorMode::Active));
-    m_monitors->addItem(QStringLiteral("Each monitor in turn"), int(MonitorMode::InTurn));
-    m_monitors->addItem(QStringLiteral("Every monitor at once"), int(MonitorMode::All));
-    m_monitors->addItem(QStringLiteral("A monitor at random"), int(MonitorMode::Random));
-    m_monitors->setCurrentIndex(m_monitors->findData(int(options.monitors)));
+    m_monitors = choiceBox(u"Monitors", int(options.monitors));
     form->addRow(QStringLiteral("Flash on &which monitor:"), m_monitors);
 
-    m_placement = new QComboBox;
-    m_placement->addItem(QStringLiteral("In the middle of the screen"), int(PlacementMode::Centre));
-    m_placement->addItem(QStringLiteral("Anywhere it fits, a new place each time"),
-                         int(PlacementMode::Random));
-    m_placement->setCurrentIndex(m_placement->findData(int(options.placement)));
+    m_placement = choiceBox(u"Placement", int(options.placement));
     form->addRow(QStringLiteral("Pla&ce each flash:"), m_placement);
 
     m_variation = new QSpinBox;
@@ -222,11 +225,7 @@ void OptionsDialog::addWordsGroup(QLayout *layout, const Options &options)
     auto *group = new QGroupBox(QStringLiteral("Words"));
     auto *form = new QFormLayout(group);
 
-    m_content = new QComboBox;
-    m_content->addItem(QStringLiteral("Pictures only"), int(FlashContent::Pictures));
-    m_content->addItem(QStringLiteral("Words only"), int(FlashContent::Words));
-    m_content->addItem(QStringLiteral("Pictures and words"), int(FlashContent::Both));
-    m_content->setCurrentIndex(m_content->findData(int(options.content)));
+    m_content = choiceBox(u"FlashContent", int(options.content));
     form->addRow(QStringLiteral("&Flash:"), m_content);
 
     const PhraseStyle &style = options.phraseStyle;
