@@ -4,8 +4,8 @@
 #include "InhibitorBus.h"
 #include "LoginSession.h"
 #include "ScreenSaverBus.h"
-#include "WaylandDesktop.h"
-#include "X11Desktop.h"
+#include "platform/WaylandDesktop.h"
+#include "platform/X11Desktop.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "X11Desktop.h"
 
-#include "DesktopRules.h"
-#include "core/X11.h"
+#include "core/DesktopRules.h"
 #include "overlay/ScreenMap.h"
+#include "platform/X11.h"
 
 #include <QGuiApplication>
 #include <QSocketNotifier>

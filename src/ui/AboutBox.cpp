@@ -2,8 +2,8 @@
 
 #include "core/BuildInfo.h"
 #include "core/Prompter.h"
-#include "core/Widgets.h"
 #include "ui/FitLayout.h"
+#include "ui/Widgets.h"
 
 #include <QFontInfo>
 #include <QLabel>
