@@ -1,8 +1,8 @@
 #include "AboutBox.h"
 
 #include "core/BuildInfo.h"
-#include "core/Prompter.h"
 #include "ui/FitLayout.h"
+#include "ui/MessageBoxPrompter.h"
 #include "ui/Widgets.h"
 
 #include <QFontInfo>
