@@ -26,7 +26,6 @@
 #include "core/AppState.h"
 #include "core/FlashList.h"
 #include "core/Options.h"
-#include "core/Prompter.h"
 #include "desktop/DesktopWatch.h"
 #include "flash/FlashScheduler.h"
 #include "flash/Window1.h"
@@ -35,6 +34,7 @@
 #include "overlay/ScreenMap.h"
 #include "picture/PhraseImage.h"
 #include "support/ScreenProbe.h"
+#include "ui/MessageBoxPrompter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -62,7 +62,7 @@ using namespace vantrel::bench;
 
 namespace {
 
-struct Quiet : Prompter
+struct Quiet : MessageBoxPrompter
 {
     void message(const QString &text, Icon, QWidget *) override
     {

@@ -5,10 +5,10 @@
 #include "core/AppControl.h"
 #include "core/AppState.h"
 #include "core/FlashList.h"
-#include "core/Prompter.h"
 #include "library/ImageLibrary.h"
 #include "library/Maintenance.h"
 #include "library/WordwellView.h"
+#include "ui/MessageBoxPrompter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,7 +25,7 @@ using namespace vantrel;
 
 namespace {
 
-struct Silent : Prompter, AppControl
+struct Silent : MessageBoxPrompter, AppControl
 {
     void message(const QString &text, Icon, QWidget *) override
     {

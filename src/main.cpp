@@ -3,9 +3,9 @@
 #include "app/Platform.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
-#include "core/Prompter.h"
 #include "desktop/DesktopWatch.h"
 #include "ui/AppIcon.h"
+#include "ui/MessageBoxPrompter.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 // The rule "may I flash now?" and the options file it reads: decided in one place without a window.
+#include "core/DesktopRules.h"
 #include "core/FlashGate.h"
 #include "core/KeyNames.h"
 #include "core/Options.h"
 #include "desktop/BusIdle.h"
 #include "desktop/BusNames.h"
-#include "desktop/DesktopRules.h"
 #include "desktop/DesktopWatch.h"
 #include "desktop/InhibitorBus.h"
 #include "desktop/LoginSession.h"

@@ -2,6 +2,7 @@
 #include "support/RecordingPrompter.h"
 #include "support/TestFiles.h"
 #include "support/TinyHttpServer.h"
+#include "ui/MessageBoxPrompter.h"
 #include "update/SelfTest.h"
 #include "update/UpdateDocument.h"
 #include "update/UpdateWindow.h"

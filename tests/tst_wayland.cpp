@@ -4,9 +4,9 @@
 // when taken down.
 #include "desktop/DesktopWatch.h"
 #include "desktop/ScreenSaverBus.h"
-#include "desktop/WaylandDesktop.h"
-#include "desktop/WaylandGlobals.h"
 #include "overlay/LayerSurface.h"
+#include "platform/WaylandDesktop.h"
+#include "platform/WaylandGlobals.h"
 
 #include <QDBusConnectionInterface>
 #include <QJsonArray>

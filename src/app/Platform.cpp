@@ -1,8 +1,8 @@
 #include "Platform.h"
 
-#include "core/X11.h"
 #include "desktop/DesktopWatch.h"
-#include "desktop/WaylandGlobals.h"
+#include "platform/WaylandGlobals.h"
+#include "platform/X11.h"
 
 #include <QCoreApplication>
 #include <QDir>

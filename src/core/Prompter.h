@@ -5,14 +5,14 @@
 #include <QUrl>
 #include <functional>
 
-class QMessageBox;
+// Handed through, never used here: the core library links no widgets and no printing.
 class QPrinter;
 class QWidget;
 
 namespace vantrel {
 
 // Everything that waits for a person, or hands something to the desktop, goes through here, so tests
-// can answer and see what was asked.
+// can answer and see what was asked. The boxes themselves are ui/MessageBoxPrompter's.
 class Prompter
 {
 public:
@@ -43,16 +43,16 @@ public:
 
     // A message with one OK button that waits for nobody and takes the keyboard from nobody: for
     // what comes up while the person works in another program. Plain text, centred on the screen.
-    virtual void notice(const QString &text, Icon icon = Icon::Caution);
+    virtual void notice(const QString &text, Icon icon = Icon::Caution) = 0;
 
     // OK and Cancel with a caution icon, Cancel the default. True for OK.
     virtual bool confirm(const QString &text, QWidget *parent = nullptr) = 0;
 
     // The index of the button chosen.
-    virtual int ask(const Question &question, QWidget *parent = nullptr);
+    virtual int ask(const Question &question, QWidget *parent = nullptr) = 0;
 
     // The print dialog: false when the person cancels.
-    virtual bool choosePrinter(QPrinter &printer, QWidget *parent = nullptr);
+    virtual bool choosePrinter(QPrinter &printer, QWidget *parent = nullptr) = 0;
 
     // Hands an address to the desktop: a web page to the browser, mailto: to the mail program. Returns
     // at once; `done` hears later whether it was opened: false when no opener could be started, or
@@ -62,24 +62,10 @@ public:
     virtual void openUrl(const QUrl &url, std::function<void(bool opened)> done);
     int openerVerdictMs = 3000;
 
-    virtual void beep();
+    virtual void beep() = 0;
 };
-
-// Hands `url` to the desktop, or, when that turns out not to work, tells the user the address to copy.
-void openOrTell(Prompter &prompter, const QUrl &url, QWidget *parent = nullptr);
 
 // An http or https address with a host: the only kind handed to the browser.
 bool isWebAddress(const QUrl &url);
-
-// The real thing: Qt message boxes and dialogs.
-class MessageBoxPrompter : public Prompter
-{
-public:
-    void message(const QString &text, Icon icon = Icon::Note, QWidget *parent = nullptr) override;
-    bool confirm(const QString &text, QWidget *parent = nullptr) override;
-
-    // The box `ask` shows, not yet shown: every text in it plain, never markup.
-    static QMessageBox *makeBox(const Question &question, QWidget *parent);
-};
 
 } // namespace vantrel

@@ -4,8 +4,9 @@
 #include "InhibitorBus.h"
 #include "LoginSession.h"
 #include "ScreenSaverBus.h"
-#include "WaylandDesktop.h"
-#include "X11Desktop.h"
+#include "overlay/ScreenMap.h"
+#include "platform/WaylandDesktop.h"
+#include "platform/X11Desktop.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,7 +51,8 @@ void DesktopWatch::noBusAutolaunch()
 }
 
 DesktopWatch::DesktopWatch(QObject *parent)
-    : QObject(parent), m_x11(std::make_unique<X11Desktop>()), m_wayland(std::make_unique<WaylandDesktop>()),
+    : QObject(parent), m_x11(std::make_unique<X11Desktop>([] { return ScreenMap::monitors(); })),
+      m_wayland(std::make_unique<WaylandDesktop>()),
       m_busIdle(std::make_unique<BusIdle>(QDBusConnection::sessionBus())),
       m_savers(std::make_unique<ScreenSaverBus>(QDBusConnection::sessionBus())),
       m_inhibitors(std::make_unique<InhibitorBus>(QDBusConnection::sessionBus())),

@@ -2,9 +2,9 @@
 
 #include "core/AppState.h"
 #include "core/FlashList.h"
-#include "core/Widgets.h"
 #include "ui/FitLayout.h"
 #include "ui/MenuBars.h"
+#include "ui/Widgets.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

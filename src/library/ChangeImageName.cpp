@@ -4,8 +4,8 @@
 #include "PictureFiles.h"
 #include "core/AppState.h"
 #include "core/Prompter.h"
-#include "core/Widgets.h"
 #include "ui/FitLayout.h"
+#include "ui/Widgets.h"
 
 #include <QDir>
 #include <QFile>

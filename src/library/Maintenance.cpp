@@ -7,9 +7,9 @@
 #include "core/AppState.h"
 #include "core/KeyNames.h"
 #include "core/Prompter.h"
-#include "core/Widgets.h"
 #include "picture/PictureDecoder.h"
 #include "ui/FitLayout.h"
+#include "ui/Widgets.h"
 
 #include <QCloseEvent>
 #include <QDir>

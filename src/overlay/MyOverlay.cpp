@@ -6,8 +6,8 @@
 #include "core/AppState.h"
 #include "core/FlashList.h"
 #include "core/Prompter.h"
-#include "core/X11.h"
 #include "picture/PictureDecoder.h"
+#include "platform/X11.h"
 
 #include <QCursor>
 #include <QDateTime>

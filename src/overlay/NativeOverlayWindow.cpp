@@ -2,7 +2,7 @@
 
 #include "LayerSurface.h"
 #include "ScreenMap.h"
-#include "core/X11.h"
+#include "platform/X11.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>

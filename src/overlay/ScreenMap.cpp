@@ -1,6 +1,6 @@
 #include "ScreenMap.h"
 
-#include "core/X11.h"
+#include "platform/X11.h"
 
 #include <QGuiApplication>
 #include <QScreen>

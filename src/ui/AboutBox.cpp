@@ -1,9 +1,9 @@
 #include "AboutBox.h"
 
 #include "core/BuildInfo.h"
-#include "core/Prompter.h"
-#include "core/Widgets.h"
 #include "ui/FitLayout.h"
+#include "ui/MessageBoxPrompter.h"
+#include "ui/Widgets.h"
 
 #include <QFontInfo>
 #include <QLabel>

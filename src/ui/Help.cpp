@@ -3,8 +3,8 @@
 #include "HelpText.h"
 #include "core/AppControl.h"
 #include "core/Prompter.h"
-#include "core/Widgets.h"
 #include "ui/FitLayout.h"
+#include "ui/Widgets.h"
 
 #include <QCloseEvent>
 #include <QDateTime>

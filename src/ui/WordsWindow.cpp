@@ -1,6 +1,6 @@
 #include "WordsWindow.h"
 
-#include "core/Widgets.h"
+#include "ui/Widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,8 +2,8 @@
 
 #include "UpdateDocument.h"
 #include "core/BuildInfo.h"
-#include "core/Prompter.h"
 #include "ui/FitLayout.h"
+#include "ui/MessageBoxPrompter.h"
 
 #include <QLabel>
 #include <QNetworkAccessManager>

@@ -3,7 +3,10 @@
 #include "core/FlashGate.h"
 
 #include <QKeySequence>
+#include <QList>
 #include <QObject>
+#include <QRect>
+#include <functional>
 #include <memory>
 
 namespace vantrel {
@@ -16,7 +19,10 @@ class X11Desktop : public QObject
 {
     Q_OBJECT
 public:
-    explicit X11Desktop(QObject *parent = nullptr);
+    // `monitors`: every monitor now, global device pixels, the main one first, as the overlay maps
+    // them (handed in: the overlay is above this library).
+    using Monitors = std::function<QList<QRect>()>;
+    explicit X11Desktop(Monitors monitors, QObject *parent = nullptr);
     ~X11Desktop() override;
 
     // Whether an X server answers.
@@ -48,6 +54,7 @@ private:
     bool handleQueued();
     bool handle(const void *event);
 
+    Monitors m_monitors;
     std::unique_ptr<X> m_x;
 };
 

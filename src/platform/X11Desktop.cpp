@@ -1,8 +1,7 @@
 #include "X11Desktop.h"
 
-#include "DesktopRules.h"
-#include "core/X11.h"
-#include "overlay/ScreenMap.h"
+#include "core/DesktopRules.h"
+#include "platform/X11.h"
 
 #include <QGuiApplication>
 #include <QSocketNotifier>
@@ -158,7 +157,7 @@ struct X11Desktop::X
     }
 };
 
-X11Desktop::X11Desktop(QObject *parent) : QObject(parent)
+X11Desktop::X11Desktop(Monitors monitors, QObject *parent) : QObject(parent), m_monitors(std::move(monitors))
 {
     // A connection of its own wherever an X server is named, XWayland's included, whatever platform
     // Qt itself runs on.
@@ -203,7 +202,7 @@ void X11Desktop::read(DesktopState &d)
         return;
     xcb_connection_t *c = m_x->c;
     const xcb_window_t root = m_x->root;
-    const QList<QRect> monitors = ScreenMap::monitors();
+    const QList<QRect> monitors = m_monitors();
     const QRect screen = monitors.value(0);
 
     // Sent together, answered together: one wait for the lot.
@@ -357,7 +356,7 @@ bool X11Desktop::handle(const void *event)
     if (type == XCB_MAP_NOTIFY) {
         const auto *e = static_cast<const xcb_map_notify_event_t *>(event);
         if (e->override_redirect && !isOurs(m_x->c, e->window) &&
-            coversScreen(m_x->geometry(e->window), ScreenMap::monitors().value(0))) {
+            coversScreen(m_x->geometry(e->window), m_monitors().value(0))) {
             emit lockStarted();
             return true;
         }
