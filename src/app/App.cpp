@@ -34,15 +34,16 @@ namespace vantrel {
 
 App::App(const Paths &paths, Prompter &prompter, QObject *parent)
     : QObject(parent), m_paths(paths), m_prompter(prompter), m_started(QDateTime::currentDateTime()),
-      m_pauses(m_options,
-               [this] {
-                   // The pause is kept in the options file, so that it holds at the next start too.
-                   if (!m_paths.preferencesFolder.isEmpty())
-                       saveOptions();
-               }),
+      m_words(paths.preferencesFolder, prompter), m_pauses(m_options,
+                                                           [this] {
+                                                               // The pause is kept in the options file, so
+                                                               // that it holds at the next start too.
+                                                               if (!m_paths.preferencesFolder.isEmpty())
+                                                                   saveOptions();
+                                                           }),
       m_windows(std::make_unique<WindowRegistry>(WindowRegistry::Links{
           m_state, m_flashList, m_paths, m_prompter, *this, QUrl(BuildInfo::UpdateServer()),
-          [this]() -> const QList<Phrase> & { return m_phrases; }}))
+          [this]() -> const QList<Phrase> & { return m_words.phrases(); }}))
 {
     MenuCommands &commands = m_windows->commands();
     commands.registerAppHandler(QStringLiteral("FileQuit"), [this] { closeControlPanel(); });
@@ -85,6 +86,8 @@ App::App(const Paths &paths, Prompter &prompter, QObject *parent)
 
 App::~App()
 {
+    // Nothing is applied to windows on their way out.
+    m_pauses.disconnect(this);
     m_tray.reset();
     m_scheduler.reset();
     m_windows.reset();
@@ -98,7 +101,7 @@ void App::Event_Open()
         const QDir prefs(m_paths.preferencesFolder);
         for (const QString &file :
              {prefs.filePath(Settings::fileName()), m_paths.listFile(), prefs.filePath(Options::fileName()),
-              Autostart::filePath(m_paths.preferencesFolder), wordsFilePath()})
+              Autostart::filePath(m_paths.preferencesFolder), m_words.filePath()})
             TextFile::removeStaleTemporaries(file, m_started);
     }
     // A settings file that is there but cannot be read is the user's still: kept, and told of once.
@@ -116,7 +119,7 @@ void App::Event_Open()
     if (const QString told = m_options.noticeText(); !told.isEmpty())
         m_prompter.notice(told, Prompter::Icon::Caution);
     m_options.notices.clear();
-    loadWords();
+    m_words.load();
 
     // In device pixels: a picture at natural size is shown one picture pixel to one screen pixel.
     const QSize available = ScreenMap::current().availableSize();
@@ -357,48 +360,12 @@ void App::applyFlashOptions(bool monitors)
     m_theOverlay->setPlacement(m_options.placement);
     if (monitors)
         m_theOverlay->setMonitors(m_options.monitors, [this] { return recentDesktop(); });
-    m_theOverlay->setWords(m_options.content, WordsFile::flashed(m_phrases), m_options.phraseStyle);
-}
-
-QString App::wordsFilePath() const
-{
-    return m_paths.preferencesFolder.isEmpty()
-               ? QString()
-               : QDir(m_paths.preferencesFolder).filePath(WordsFile::fileName());
-}
-
-void App::loadWords()
-{
-    m_phrases.clear();
-    const QString path = wordsFilePath();
-    int cut = 0;
-    m_wordsProtected =
-        !path.isEmpty() && WordsFile::load(path, m_phrases, &cut) == TextFile::ReadResult::Unreadable;
-    // A file that is there but cannot be read is never written over: the phrases in it stay the user's.
-    if (m_wordsProtected)
-        m_prompter.notice(QStringLiteral("The words file %1 could not be read. Vantrel leaves it as it is "
-                                         "and does not save changes made in Words.")
-                              .arg(QDir::toNativeSeparators(path)),
-                          Prompter::Icon::Caution);
-    else if (cut > 0)
-        m_prompter.notice(
-            QStringLiteral("%1 in the words file %2 %3 longer than %4 characters. Vantrel flashes the "
-                           "first %4 characters of each; the file keeps %5 whole, also when you change "
-                           "other phrases in Words.")
-                .arg(cut == 1 ? QStringLiteral("A phrase") : QStringLiteral("%1 phrases").arg(cut),
-                     QDir::toNativeSeparators(path), cut == 1 ? QStringLiteral("is") : QStringLiteral("are"),
-                     QString::number(kMostPhraseCharacters),
-                     cut == 1 ? QStringLiteral("it") : QStringLiteral("them")),
-            Prompter::Icon::Caution);
+    m_theOverlay->setWords(m_options.content, WordsFile::flashed(m_words.phrases()), m_options.phraseStyle);
 }
 
 void App::wordsEdited(const QList<Phrase> &phrases)
 {
-    m_phrases = phrases;
-    QString error;
-    if (!m_wordsProtected && !wordsFilePath().isEmpty() &&
-        !WordsFile::save(wordsFilePath(), m_phrases, &error))
-        tellNotSaved(wordsFilePath(), error, m_prompter);
+    m_words.edited(phrases);
     applyFlashOptions(false);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/WindowRegistry.h"
+#include "app/WordsKeeper.h"
 #include "core/AppControl.h"
 #include "core/AppState.h"
 #include "core/FlashGate.h"
@@ -8,7 +9,6 @@
 #include "core/Options.h"
 #include "core/Paths.h"
 #include "core/PauseController.h"
-#include "core/WordsFile.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -63,7 +63,7 @@ public:
     const Options &options() const { return m_options; }
     // Keeps, saves and puts into effect new options; tells the user what could not be done.
     void applyOptions(const Options &options);
-    const QList<Phrase> &phrases() const { return m_phrases; }
+    const QList<Phrase> &phrases() const { return m_words.phrases(); }
     MyOverlay *overlay() const { return m_theOverlay.get(); }
     void closeControlPanel() override;
     void quitApplication(int status = 0) override;
@@ -81,8 +81,6 @@ private:
     DesktopState readDesktop();
     // Monitors added, removed or changed: the next flash is made ready for them.
     void applyFlashOptions(bool monitors);
-    QString wordsFilePath() const;
-    void loadWords();
     void wordsEdited(const QList<Phrase> &phrases);
     void watchScreens();
     void watchScreen(QScreen *screen);
@@ -94,12 +92,11 @@ private:
     AppState m_state;
     FlashList m_flashList;
     QRandomGenerator m_randomizer;
-    QList<Phrase> m_phrases;
-    bool m_wordsProtected = false;    // the words file is there but could not be read
     bool m_settingsProtected = false; // the settings file is there but could not be read
     bool m_quitting = false;
     int m_exitStatus = 0;
     QDateTime m_started;
+    WordsKeeper m_words;
     Options m_options;
     PauseController m_pauses;
     std::unique_ptr<WindowRegistry> m_windows;
