@@ -592,14 +592,14 @@ void MaintenanceTest::showImagesPausesAndCloseResumes()
     app.Event_Open();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    app.showImages();
-    Maintenance *w = app.openMaintenance();
+    app.windows().showImages();
+    Maintenance *w = app.windows().maintenanceIfOpen();
     QVERIFY(w && w->isVisible());
     QCOMPARE(w->geometry().topLeft(), QPoint(10, 70));
-    QCOMPARE(app.openWindow1()->PictureFlashTimer()->mode(), ModeTimer::Mode::Off);
+    QCOMPARE(app.windows().window1IfOpen()->PictureFlashTimer()->mode(), ModeTimer::Mode::Off);
     w->library().wordwell().setData(w->library().wordwell().index(0, 0), Qt::Unchecked, Qt::CheckStateRole);
     w->close();
-    QCOMPARE(app.openWindow1()->PictureFlashTimer()->mode(), ModeTimer::Mode::Multiple);
+    QCOMPARE(app.windows().window1IfOpen()->PictureFlashTimer()->mode(), ModeTimer::Mode::Multiple);
     QCOMPARE(test::readFile(paths.listFile()), QByteArray("a.png\t0\nb.png\t1\n"));
     QCOMPARE(app.flashList().names(), QStringList{"b.png"});
 }
@@ -616,29 +616,29 @@ void MaintenanceTest::flashingResumesOnlyWhenNoPausingWindowIsOpen()
         App app(paths, prompter);
         app.Event_Open();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ModeTimer *timer = app.openWindow1()->PictureFlashTimer();
+        ModeTimer *timer = app.windows().window1IfOpen()->PictureFlashTimer();
         QCOMPARE(timer->mode(), ModeTimer::Mode::Multiple);
 
-        app.openWindow1()->_MessagesShow_Action();
-        app.openWindow1()->_HelpShow_Action();
-        QVERIFY(app.openMaintenance()->isVisible());
-        QVERIFY(app.openHelp()->isVisible());
+        app.windows().window1IfOpen()->_MessagesShow_Action();
+        app.windows().window1IfOpen()->_HelpShow_Action();
+        QVERIFY(app.windows().maintenanceIfOpen()->isVisible());
+        QVERIFY(app.windows().helpIfOpen()->isVisible());
         QCOMPARE(timer->mode(), ModeTimer::Mode::Off);
 
         if (listClosesFirst) {
-            app.openMaintenance()->close();
+            app.windows().maintenanceIfOpen()->close();
             QCOMPARE(timer->mode(), ModeTimer::Mode::Off);
-            app.openHelp()->close();
+            app.windows().helpIfOpen()->close();
         } else {
             // Printing closes the help window; the list is still open.
-            app.printHelp();
+            app.windows().printHelp();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QVERIFY(!app.openHelp());
+            QVERIFY(!app.windows().helpIfOpen());
             QCOMPARE(timer->mode(), ModeTimer::Mode::Off);
-            app.showHelp();
-            app.openHelp()->close();
+            app.windows().showHelp();
+            app.windows().helpIfOpen()->close();
             QCOMPARE(timer->mode(), ModeTimer::Mode::Off);
-            app.openMaintenance()->close();
+            app.windows().maintenanceIfOpen()->close();
         }
         QCOMPARE(timer->mode(), ModeTimer::Mode::Multiple);
     }

@@ -108,7 +108,7 @@ void StartupTest::firstRunWithoutPicturesEnds()
     QCOMPARE(prompter.texts().size(), 1);
     QVERIFY(prompter.texts().first().startsWith("There are no valid image files"));
     QVERIFY(app.quitting());
-    QVERIFY(!app.openWindow1());
+    QVERIFY(!app.windows().window1IfOpen());
     QVERIFY(!QFile::exists(home.paths.listFile()));
     QVERIFY(!QFile::exists(home.settingsFile()));
 }
@@ -128,7 +128,7 @@ void StartupTest::wordsNeedNoPictures()
         app.Event_Open();
         QVERIFY2(prompter.texts().isEmpty(), qPrintable(prompter.texts().join('\n')));
         QVERIFY2(!app.quitting(), content);
-        QVERIFY(app.openWindow1());
+        QVERIFY(app.windows().window1IfOpen());
         QCOMPARE(app.phrases().size(), 2);
         MyOverlay *overlay = app.overlay();
         QVERIFY(QTest::qWaitFor([&] { return !overlay->preparing(); }, 20000));
@@ -148,9 +148,9 @@ void StartupTest::wordsNeedNoPictures()
     app.Event_Open();
     QVERIFY2(prompter.texts().size() == 1 && prompter.texts().first().contains("could not be read"),
              qPrintable(prompter.texts().join('\n')));
-    app.showWords();
-    app.openWords()->newPhrase()->setText("Kept in memory only");
-    app.openWords()->addPhrase();
+    app.windows().showWords();
+    app.windows().wordsIfOpen()->newPhrase()->setText("Kept in memory only");
+    app.windows().wordsIfOpen()->addPhrase();
     QCOMPARE(app.phrases().size(), 1);
     QVERIFY(QFileInfo(words).isDir());
     QCOMPARE(app.overlay()->currentInputs().phrases, QStringList{"Kept in memory only"});
@@ -180,9 +180,9 @@ void StartupTest::startupSyncsSavesAndStartsFlashing()
 
     // The maintenance window did the work without ever reaching the screen, and is closed.
     QCOMPARE(watcher.maintenanceShows, (QList<QPair<bool, int>>{{true, -1000}}));
-    QVERIFY(!app.openMaintenance());
+    QVERIFY(!app.windows().maintenanceIfOpen());
 
-    Window1 *panel = app.openWindow1();
+    Window1 *panel = app.windows().window1IfOpen();
     QVERIFY(panel && panel->isVisible());
     QCOMPARE(panel->Images()->model()->rowCount(), 1);
     QCOMPARE(panel->Images()->model()->index(0, 0).data().toString(), QString("c.gif"));
@@ -217,8 +217,8 @@ void StartupTest::closeRuleAtStartupChecksFirstAndEnds()
     QCOMPARE(test::readFile(home.paths.listFile()), QByteArray("*People\t2\na.jpg\t1\nc.jpg\t0\n"));
     QVERIFY(QFile::exists(home.settingsFile()));
     QVERIFY(app.quitting());
-    QVERIFY(!app.openWindow1()->isVisible());
-    QCOMPARE(app.openWindow1()->PictureFlashTimer()->mode(), ModeTimer::Mode::Off);
+    QVERIFY(!app.windows().window1IfOpen()->isVisible());
+    QCOMPARE(app.windows().window1IfOpen()->PictureFlashTimer()->mode(), ModeTimer::Mode::Off);
 }
 
 void StartupTest::quitWithoutMaintenanceWritesOnlySettings()
@@ -232,7 +232,7 @@ void StartupTest::quitWithoutMaintenanceWritesOnlySettings()
 
     // Anything on disk now stays: only the settings are written at quit.
     test::writeFile(home.paths.listFile(), "marker\t1\n");
-    Window1 *panel = app.openWindow1();
+    Window1 *panel = app.windows().window1IfOpen();
     panel->AutoMin()->setChecked(true);
     panel->Slider3()->setValue(128);
     panel->ListOrderButton()->click();
@@ -262,14 +262,14 @@ void StartupTest::quitWithMaintenanceOpenSavesListThenSettings()
     app.Event_Open();
     flushDeletes();
 
-    Maintenance *window = app.maintenance();
+    Maintenance *window = app.windows().ensureMaintenance();
     QCOMPARE(window->library().rows().size(), 2);
     window->library().wordwell().setData(window->library().wordwell().index(0, 0), Qt::Unchecked,
                                          Qt::CheckStateRole);
     QCOMPARE(window->CheckedImages()->text(), QString("1"));
 
     QFile::remove(home.settingsFile());
-    app.openWindow1()->close();
+    app.windows().window1IfOpen()->close();
 
     QCOMPARE(test::readFile(home.paths.listFile()), QByteArray("a.png\t0\nb.png\t1\n"));
     QCOMPARE(app.flashList().names(), QStringList{"b.png"});
@@ -925,7 +925,7 @@ void StartupTest::settingsFileThatCannotBeReadIsKept()
                          " could not be read. Vantrel starts with its default settings and leaves "
                          "the file as it is: settings changed now are not saved."));
     QVERIFY(prompter.shown.first().notice);
-    Window1 *panel = app.openWindow1();
+    Window1 *panel = app.windows().window1IfOpen();
     QVERIFY(panel);
     QCOMPARE(panel->Slider3()->value(), 255);
     QVERIFY(panel->RandomButton()->isChecked());

@@ -85,7 +85,7 @@ struct Running
         app.Event_Open();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    Window1 *panel() { return app.openWindow1(); }
+    Window1 *panel() { return app.windows().window1IfOpen(); }
     ModeTimer::Mode flashMode() { return panel()->PictureFlashTimer()->mode(); }
     MenuBar *bar1() { return qobject_cast<MenuBar *>(panel()->menuBar()); }
     void choose(MenuBar *bar, const QString &item) { bar->item(item)->trigger(); }
@@ -190,7 +190,7 @@ private slots:
 void UiTest::helpWindowHoldsTheGuide()
 {
     Running r;
-    Help *help = r.app.help();
+    Help *help = r.app.windows().ensureHelp();
     QCOMPARE(help->windowTitle(), QString("Vantrel Help"));
     QCOMPARE(help->centralWidget()->size(), QSize(350, 348));
     QCOMPARE(help->TextArea1()->geometry(), QRect(20, 19, 310, 309));
@@ -316,14 +316,14 @@ void UiTest::printing()
     Running r;
     QTemporaryDir out;
     r.prompter.pdf = out.filePath("help.pdf");
-    Help *help = r.app.help();
+    Help *help = r.app.windows().ensureHelp();
     help->TextArea1()->setPlainText(text);
     help->show();
     r.panel()->PictureFlashTimer()->setMode(ModeTimer::Mode::Off);
     const QString stamp = printTimeStamp();
-    r.app.printHelp();
+    r.app.windows().printHelp();
     r.settle();
-    QVERIFY(!r.app.openHelp()); // closed after printing
+    QVERIFY(!r.app.windows().helpIfOpen()); // closed after printing
     QCOMPARE(r.flashMode(), ModeTimer::Mode::Multiple);
 
     const QStringList printed = pdfPages(r.prompter.pdf);
@@ -353,8 +353,8 @@ void UiTest::printedInTheReadersLocale()
     QTemporaryDir out;
     r.prompter.pdf = out.filePath("help.pdf");
     const QDate today = QDate::currentDate();
-    r.app.help()->show();
-    r.app.printHelp();
+    r.app.windows().ensureHelp()->show();
+    r.app.windows().printHelp();
     r.settle();
     const QStringList printed = pdfPages(r.prompter.pdf);
     QVERIFY(!printed.isEmpty());
@@ -376,13 +376,13 @@ void UiTest::printedInTheReadersLocale()
 void UiTest::editCommandsOnTheReadOnlyGuide()
 {
     Running r;
-    Help *help = r.app.help();
+    Help *help = r.app.windows().ensureHelp();
     help->show();
     help->activateWindow();
     help->TextArea1()->setFocus();
     QApplication::setActiveWindow(help);
     QTRY_COMPARE(QApplication::focusWidget(), help->TextArea1());
-    MenuCommands &commands = r.app.menuCommands();
+    MenuCommands &commands = r.app.windows().commands();
     QVERIFY(!commands.reachable(help, "EditCopy")); // nothing selected yet
     QVERIFY(commands.run(help, "EditSelectAll"));
     QVERIFY(commands.run(help, "EditCopy"));
@@ -485,15 +485,15 @@ void UiTest::commandsReachTheirWindows()
     QCOMPARE(r.flashMode(), ModeTimer::Mode::Multiple);
 
     r.choose(r.bar1(), "MessagesShow");
-    Maintenance *images = r.app.openMaintenance();
+    Maintenance *images = r.app.windows().maintenanceIfOpen();
     QVERIFY(images && images->isVisible());
     QCOMPARE(images->geometry().topLeft(), QPoint(10, 70));
     QCOMPARE(r.flashMode(), ModeTimer::Mode::Off);
     r.choose(r.bar1(), "MessagesShow");
-    QCOMPARE(r.app.openMaintenance(), images); // the same window, in front
+    QCOMPARE(r.app.windows().maintenanceIfOpen(), images); // the same window, in front
 
     r.choose(r.bar1(), "HelpShow");
-    Help *help = r.app.openHelp();
+    Help *help = r.app.windows().helpIfOpen();
     QVERIFY(help && help->isVisible());
     QCOMPARE(qobject_cast<MenuBar2 *>(help->menuBar()) != nullptr, true);
     // Flashing stays off while either window is still open.
@@ -505,15 +505,15 @@ void UiTest::commandsReachTheirWindows()
     QCOMPARE(r.flashMode(), ModeTimer::Mode::Off);
     images->close();
     QCOMPARE(r.flashMode(), ModeTimer::Mode::Off);
-    r.app.openHelp()->close();
+    r.app.windows().helpIfOpen()->close();
     r.settle();
     QCOMPARE(r.flashMode(), ModeTimer::Mode::Multiple);
 
     r.choose(r.bar1(), "CheckforUpdateCheckNow");
-    SelfTest *selfTest = r.app.openSelfTest();
+    SelfTest *selfTest = r.app.windows().selfTestIfOpen();
     QVERIFY(selfTest && selfTest->isVisible());
     r.choose(r.bar1(), "CheckforUpdateCheckNow");
-    QCOMPARE(r.app.openSelfTest(), selfTest);
+    QCOMPARE(r.app.windows().selfTestIfOpen(), selfTest);
     const QWidgetList windows = QApplication::topLevelWidgets();
     QCOMPARE(std::count_if(windows.begin(), windows.end(),
                            [](QWidget *w) { return qobject_cast<SelfTest *>(w) != nullptr; }),
@@ -528,17 +528,17 @@ void UiTest::printHelpFromEitherWindow()
     r.choose(r.bar1(), "FilePrintHelp");
     r.settle();
     QCOMPARE(r.prompter.printDialogs, 1);
-    QVERIFY(!r.app.openHelp());
+    QVERIFY(!r.app.windows().helpIfOpen());
     QCOMPARE(r.flashMode(), ModeTimer::Mode::Multiple);
 
     // From the help window: its own handler, with the same result.
     r.choose(r.bar1(), "HelpShow");
-    Help *help = r.app.openHelp();
+    Help *help = r.app.windows().helpIfOpen();
     r.prompter.pdf = out.filePath("from-help.pdf");
     qobject_cast<MenuBar *>(help->menuBar())->item("FilePrintHelp")->trigger();
     r.settle();
     QCOMPARE(r.prompter.printDialogs, 2);
-    QVERIFY(!r.app.openHelp());
+    QVERIFY(!r.app.windows().helpIfOpen());
     QCOMPARE(r.flashMode(), ModeTimer::Mode::Multiple);
     const QString printed = pdfPages(r.prompter.pdf).join(' ');
     QVERIFY(printed.contains("Vantrel helps you explore"));
@@ -546,22 +546,22 @@ void UiTest::printHelpFromEitherWindow()
         QVERIFY2(!printed.contains(QLatin1String(word)), word);
 
     // Windows without a menu bar print with the same shortcut.
-    r.app.showImages();
-    Maintenance *images = r.app.openMaintenance();
+    r.app.windows().showImages();
+    Maintenance *images = r.app.windows().maintenanceIfOpen();
     images->activateWindow();
     QApplication::setActiveWindow(images);
     r.prompter.pdf.clear();
     QTest::keyClick(images, Qt::Key_P, Qt::ControlModifier);
     QCOMPARE(r.prompter.printDialogs, 3);
     r.settle();
-    QVERIFY(!r.app.openHelp());
+    QVERIFY(!r.app.windows().helpIfOpen());
 }
 
 void UiTest::aboutBox()
 {
     Running r;
-    QVERIFY(r.app.menuCommands().run(r.panel(), "CheckforUpdateAbout"));
-    AboutBox *about = r.app.openAbout();
+    QVERIFY(r.app.windows().commands().run(r.panel(), "CheckforUpdateAbout"));
+    AboutBox *about = r.app.windows().aboutIfOpen();
     QVERIFY(about && about->isVisible());
     QCOMPARE(about->windowTitle(), QString("About..."));
     QCOMPARE(about->size(), QSize(346, 258));
@@ -578,21 +578,21 @@ void UiTest::aboutBox()
     QCOMPARE(r.prompter.opened,
              QList<QUrl>({QUrl("mailto:" + BuildInfo::AuthorEmail()), QUrl(BuildInfo::WebSite())}));
     QVERIFY(about->isVisible());
-    r.app.menuCommands().run(r.panel(), "CheckforUpdateAbout");
-    QCOMPARE(r.app.openAbout(), about);
+    r.app.windows().commands().run(r.panel(), "CheckforUpdateAbout");
+    QCOMPARE(r.app.windows().aboutIfOpen(), about);
 }
 
 void UiTest::enablingFollowsTheFrontWindow()
 {
     Running r;
-    r.app.showAbout();
-    MenuCommands &c = r.app.menuCommands();
+    r.app.windows().showAbout();
+    MenuCommands &c = r.app.windows().commands();
     for (const char *item : {"MessagesShow", "CheckforUpdateCheckNow", "HelpShow"}) {
         QVERIFY2(c.reachable(r.panel(), item), item);
-        QVERIFY2(!c.reachable(r.app.openAbout(), item), item);
+        QVERIFY2(!c.reachable(r.app.windows().aboutIfOpen(), item), item);
     }
     for (const char *item : {"FilePrintHelp", "CheckforUpdateAbout"})
-        QVERIFY2(c.reachable(r.app.openAbout(), item), item);
+        QVERIFY2(c.reachable(r.app.windows().aboutIfOpen(), item), item);
     c.updateEnabled(r.bar1(), r.panel());
     QVERIFY(r.bar1()->item("HelpShow")->isEnabled());
     QVERIFY(!r.bar1()->item("EditPaste")->isEnabled()); // no text field in the control panel
@@ -603,7 +603,7 @@ void UiTest::quitFromTheHelpWindow()
     Running r;
     r.choose(r.bar1(), "HelpShow");
     QFile::remove(QDir(r.paths.preferencesFolder).filePath("vantrel.txt"));
-    qobject_cast<MenuBar *>(r.app.openHelp()->menuBar())->item("FileQuit")->trigger();
+    qobject_cast<MenuBar *>(r.app.windows().helpIfOpen()->menuBar())->item("FileQuit")->trigger();
     QVERIFY(r.app.quitting());
     QVERIFY(QFile::exists(QDir(r.paths.preferencesFolder).filePath("vantrel.txt")));
 }
@@ -616,7 +616,7 @@ void UiTest::timedPausesEndByThemselves()
     const QString file = QDir(r.paths.preferencesFolder).filePath("vantreloptions.txt");
     const QDateTime before = QDateTime::currentDateTime();
     r.choose(r.bar1(), "FilePause1Hour");
-    QVERIFY(r.app.pausedByUser());
+    QVERIFY(r.app.pauses().userPaused());
     QCOMPARE(r.flashMode(), ModeTimer::Mode::Off);
     const qint64 left = before.secsTo(r.app.options().pausedUntil);
     QVERIFY2(left >= 3600 && left <= 3602, qPrintable(QString::number(left)));
@@ -632,14 +632,14 @@ void UiTest::timedPausesEndByThemselves()
 
     // Resumed by hand: no pause left in the file.
     r.choose(r.bar1(), "FilePauseFlashing");
-    QVERIFY(!r.app.pausedByUser());
+    QVERIFY(!r.app.pauses().userPaused());
     QCOMPARE(r.panel()->windowTitle(), QString("Vantrel"));
     QVERIFY(test::readFile(file).contains("#Paused False\n"));
 
     // One whose time comes ends by itself, and flashing goes on.
-    r.app.pauseUntil(QDateTime::currentDateTime().addMSecs(300));
-    QVERIFY(r.app.pausedByUser());
-    QTRY_VERIFY_WITH_TIMEOUT(!r.app.pausedByUser(), 5000);
+    r.app.pauses().pauseUntil(QDateTime::currentDateTime().addMSecs(300));
+    QVERIFY(r.app.pauses().userPaused());
+    QTRY_VERIFY_WITH_TIMEOUT(!r.app.pauses().userPaused(), 5000);
     QCOMPARE(r.flashMode(), ModeTimer::Mode::Multiple);
     QCOMPARE(r.panel()->windowTitle(), QString("Vantrel"));
     QVERIFY(test::readFile(file).contains("#Paused False\n"));
@@ -651,18 +651,18 @@ void UiTest::pauseOutlastsThePausingWindows()
 {
     Running r;
     r.choose(r.bar1(), "FilePauseFlashing");
-    QVERIFY(r.app.pausedByUser());
+    QVERIFY(r.app.pauses().userPaused());
     QCOMPARE(r.flashMode(), ModeTimer::Mode::Off);
     QCOMPARE(r.panel()->windowTitle(), QString("Vantrel (paused)"));
     QCOMPARE(r.bar1()->item("FilePauseFlashing")->text(), QString("&Resume Flashing"));
 
     r.choose(r.bar1(), "MessagesShow");
-    r.app.openMaintenance()->close();
+    r.app.windows().maintenanceIfOpen()->close();
     r.choose(r.bar1(), "HelpShow");
-    r.app.openHelp()->close();
+    r.app.windows().helpIfOpen()->close();
     r.settle();
     QCOMPARE(r.flashMode(), ModeTimer::Mode::Off);
-    QVERIFY(r.app.pausedByUser());
+    QVERIFY(r.app.pauses().userPaused());
 
     // Resuming while the picture list is open waits for the list to close.
     r.choose(r.bar1(), "MessagesShow");
@@ -670,7 +670,7 @@ void UiTest::pauseOutlastsThePausingWindows()
     QCOMPARE(r.flashMode(), ModeTimer::Mode::Off);
     QCOMPARE(r.panel()->windowTitle(), QString("Vantrel"));
     QCOMPARE(r.bar1()->item("FilePauseFlashing")->text(), QString("P&ause Flashing"));
-    r.app.openMaintenance()->close();
+    r.app.windows().maintenanceIfOpen()->close();
     QCOMPARE(r.flashMode(), ModeTimer::Mode::Multiple);
 }
 
@@ -829,7 +829,7 @@ void UiTest::wordsAndTheirLook()
         QVERIFY2(!options.contains(key), options.constData()); // defaults stay unwritten
 
     r.choose(r.bar1(), "MessagesWords");
-    WordsWindow *words = r.app.openWords();
+    WordsWindow *words = r.app.windows().wordsIfOpen();
     QVERIFY(words && words->isVisible());
     QCOMPARE(words->windowTitle(), QString("Words"));
     QCOMPARE(words->counts()->text(), QString("0 phrases, 0 checked"));
@@ -874,7 +874,7 @@ void UiTest::wordsWindowFromTheKeyboard()
     const QString wordsFile = QDir(r.paths.preferencesFolder).filePath("vantrelwords.txt");
     const auto open = [&] {
         r.choose(r.bar1(), "MessagesWords");
-        WordsWindow *words = r.app.openWords();
+        WordsWindow *words = r.app.windows().wordsIfOpen();
         QApplication::setActiveWindow(words);
         return words;
     };
@@ -927,7 +927,7 @@ void UiTest::wordsWindowFromTheKeyboard()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QVERIFY(!words->isVisible());
     r.settle();
-    QVERIFY(!r.app.openWords());
+    QVERIFY(!r.app.windows().wordsIfOpen());
 
     // Ctrl+W in the middle of an edit: closed, the edit saved as the close box saves it.
     words = open();
@@ -940,7 +940,7 @@ void UiTest::wordsWindowFromTheKeyboard()
     QVERIFY(!words->isVisible());
     QCOMPARE(test::readFile(wordsFile), QByteArray("Breathe\t1\nCalm\t1\nNow\t1\n"));
     r.settle();
-    QVERIFY(!r.app.openWords());
+    QVERIFY(!r.app.windows().wordsIfOpen());
 
     // And the Close button, reached from the keyboard.
     words = open();
@@ -976,7 +976,7 @@ void UiTest::longPhrasesInTheWordsWindow()
     QCOMPARE(flashed.size(), 2);
     QVERIFY(flashed[1].size() <= kMostPhraseCharacters && paragraph.startsWith(flashed[1]));
     r.choose(r.bar1(), "MessagesWords");
-    WordsWindow *words = r.app.openWords();
+    WordsWindow *words = r.app.windows().wordsIfOpen();
     QCOMPARE(words->list()->item(1)->text(), paragraph);
     QCOMPARE(test::readFile(wordsFile), before);
     words->list()->setCurrentRow(0);
@@ -1045,7 +1045,7 @@ void UiTest::untouchedLongPhrasesAreSavedWhole()
     QCOMPARE(told.size(), 1);
     QVERIFY2(told[0].contains("whole"), qPrintable(told[0]));
     r.choose(r.bar1(), "MessagesWords");
-    WordsWindow *words = r.app.openWords();
+    WordsWindow *words = r.app.windows().wordsIfOpen();
     QVERIFY(words);
     QCOMPARE(words->list()->count(), 2);
 
@@ -1085,10 +1085,10 @@ void UiTest::helpAndAboutCloseFromTheKeyboard()
     QWidget *w = nullptr;
     if (window == "help") {
         r.choose(r.bar1(), "HelpShow");
-        w = r.app.openHelp();
+        w = r.app.windows().helpIfOpen();
     } else {
-        r.app.showAbout();
-        w = r.app.openAbout();
+        r.app.windows().showAbout();
+        w = r.app.windows().aboutIfOpen();
     }
     QVERIFY(w && w->isVisible());
     QApplication::setActiveWindow(w);
@@ -1097,7 +1097,7 @@ void UiTest::helpAndAboutCloseFromTheKeyboard()
     QTest::keyClick(focus, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QVERIFY(!w->isVisible());
     r.settle();
-    QVERIFY(window == "help" ? !r.app.openHelp() : !r.app.openAbout());
+    QVERIFY(window == "help" ? !r.app.windows().helpIfOpen() : !r.app.windows().aboutIfOpen());
     QCOMPARE(r.flashMode(), ModeTimer::Mode::Multiple);
     QCOMPARE(r.prompter.opened, QList<QUrl>()); // Enter on About sends no mail
 }
@@ -1418,7 +1418,7 @@ void UiTest::startTellsWhatTheOptionsFileGetsWrong()
     QVERIFY(!app.options().paused);
     const QByteArray saved = test::readFile(Options::filePath(paths.preferencesFolder));
     QVERIFY2(saved.contains("\n#Paused False\n") && !saved.contains("2020"), saved.constData());
-    QCOMPARE(app.openWindow1()->PictureFlashTimer()->mode(), ModeTimer::Mode::Multiple);
+    QCOMPARE(app.windows().window1IfOpen()->PictureFlashTimer()->mode(), ModeTimer::Mode::Multiple);
 }
 
 // A flash still waiting for its picture when the user pauses is given up there and then, rather than
@@ -1542,7 +1542,7 @@ void UiTest::optionsDialogKeepsWhatItIsGiven()
         dialog->accept();
         answered = true;
     });
-    qobject_cast<MenuBar *>(app.openWindow1()->menuBar())->item("FileOptions")->trigger();
+    qobject_cast<MenuBar *>(app.windows().window1IfOpen()->menuBar())->item("FileOptions")->trigger();
     QVERIFY(answered);
     QCOMPARE(test::readFile(Options::filePath(paths.preferencesFolder)), file);
     QCOMPARE(between, !from.isEmpty());

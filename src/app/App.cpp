@@ -1,5 +1,6 @@
 #include "App.h"
 
+#include "app/WindowRegistry.h"
 #include "core/Autostart.h"
 #include "core/BuildInfo.h"
 #include "core/Prompter.h"
@@ -14,27 +15,16 @@
 #include "overlay/MyOverlay.h"
 #include "overlay/OverlaySetup.h"
 #include "overlay/ScreenMap.h"
-#include "ui/AboutBox.h"
-#include "ui/AppIcon.h"
-#include "ui/Help.h"
 #include "ui/MenuBars.h"
 #include "ui/OptionsDialog.h"
-#include "ui/WordsWindow.h"
-#include "update/SelfTest.h"
+#include "ui/TrayIcon.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusReply>
-#include <QDBusServiceWatcher>
 #include <QDir>
 #include <QGuiApplication>
-#include <QLocale>
-#include <QMenu>
 #include <QScreen>
 #include <QSlider>
-#include <QSystemTrayIcon>
 #include <QThreadPool>
 #include <cstdio>
 #include <unistd.h>
@@ -43,28 +33,35 @@
 namespace vantrel {
 
 App::App(const Paths &paths, Prompter &prompter, QObject *parent)
-    : QObject(parent), m_paths(paths), m_prompter(prompter), m_commands(std::make_unique<MenuCommands>()),
-      m_updateServer(BuildInfo::UpdateServer()), m_started(QDateTime::currentDateTime())
+    : QObject(parent), m_paths(paths), m_prompter(prompter), m_started(QDateTime::currentDateTime()),
+      m_words(paths.preferencesFolder, prompter), m_pauses(m_options,
+                                                           [this] {
+                                                               // The pause is kept in the options file, so
+                                                               // that it holds at the next start too.
+                                                               if (!m_paths.preferencesFolder.isEmpty())
+                                                                   saveOptions();
+                                                           }),
+      m_windows(std::make_unique<WindowRegistry>(WindowRegistry::Links{
+          m_state, m_flashList, m_paths, m_prompter, *this, QUrl(BuildInfo::UpdateServer()),
+          [this]() -> const QList<Phrase> & { return m_words.phrases(); }}))
 {
-    m_commands->registerAppHandler(QStringLiteral("FilePrintHelp"), [this] { printHelp(); });
-    m_commands->registerAppHandler(QStringLiteral("CheckforUpdateAbout"), [this] { showAbout(); });
-    m_commands->registerAppHandler(QStringLiteral("FileQuit"), [this] { closeControlPanel(); });
-    m_commands->registerAppHandler(QStringLiteral("FilePauseFlashing"), [this] { togglePause(); });
-    m_commands->registerAppHandler(QStringLiteral("FilePause30Minutes"),
-                                   [this] { pauseUntil(QDateTime::currentDateTime().addSecs(30 * 60)); });
-    m_commands->registerAppHandler(QStringLiteral("FilePause1Hour"),
-                                   [this] { pauseUntil(QDateTime::currentDateTime().addSecs(60 * 60)); });
-    m_commands->registerAppHandler(QStringLiteral("FilePauseUntilTomorrow"), [this] {
-        pauseUntil(QDateTime(QDate::currentDate().addDays(1), QTime(0, 0)));
+    MenuCommands &commands = m_windows->commands();
+    commands.registerAppHandler(QStringLiteral("FileQuit"), [this] { closeControlPanel(); });
+    commands.registerAppHandler(QStringLiteral("FilePauseFlashing"), [this] { m_pauses.toggleUserPause(); });
+    commands.registerAppHandler(QStringLiteral("FilePause30Minutes"), [this] {
+        m_pauses.pauseUntil(QDateTime::currentDateTime().addSecs(30 * 60));
     });
-    // Looked at once a minute at most: a clock set forward, or a machine waking from sleep, ends it too.
-    m_pauseEnd.setSingleShot(true);
-    connect(&m_pauseEnd, &QTimer::timeout, this, &App::checkPauseEnd);
-    m_commands->registerAppHandler(QStringLiteral("FileOptions"), [this] { showOptions(); });
-    // Looked at often rather than timed to the start: a clock set or a zone changed, or a machine
-    // waking from sleep, shows within the interval.
-    m_hoursCheck.setInterval(15'000);
-    connect(&m_hoursCheck, &QTimer::timeout, this, &App::showPauseState);
+    commands.registerAppHandler(QStringLiteral("FilePause1Hour"), [this] {
+        m_pauses.pauseUntil(QDateTime::currentDateTime().addSecs(60 * 60));
+    });
+    commands.registerAppHandler(QStringLiteral("FilePauseUntilTomorrow"), [this] {
+        m_pauses.pauseUntil(QDateTime(QDate::currentDate().addDays(1), QTime(0, 0)));
+    });
+    commands.registerAppHandler(QStringLiteral("FileOptions"), [this] { showOptions(); });
+    connect(&m_pauses, &PauseController::changed, this, &App::applyPauses);
+    connect(&m_pauses, &PauseController::viewDue, this, &App::showPauseState);
+    connect(m_windows.get(), &WindowRegistry::controlPanelClosed, this, &App::runQuitSequence);
+    connect(m_windows.get(), &WindowRegistry::phrasesEdited, this, &App::wordsEdited);
     // A quit that comes from elsewhere (the session ending) still saves.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         if (!m_quitting) {
@@ -89,67 +86,12 @@ App::App(const Paths &paths, Prompter &prompter, QObject *parent)
 
 App::~App()
 {
+    // Nothing is applied to windows on their way out.
+    m_pauses.disconnect(this);
     m_tray.reset();
     m_scheduler.reset();
-    delete m_about;
-    delete m_selfTest;
-    delete m_help;
-    delete m_maintenance;
-    delete m_words;
-    delete m_window1;
+    m_windows.reset();
 }
-
-Window1 *App::window1()
-{
-    if (!m_window1) {
-        auto *bar = new MenuBar1;
-        m_window1 = new Window1(m_state, m_flashList, bar);
-        m_commands->attach(bar, m_window1);
-        m_window1->AddMenuHandlers(*m_commands);
-        connect(m_window1, &Window1::Event_Close, this, &App::runQuitSequence);
-        connect(m_window1, &Window1::helpRequested, this, &App::showHelp);
-        connect(m_window1, &Window1::checkNowRequested, this, &App::showSelfTest);
-        connect(m_window1, &Window1::imagesRequested, this, &App::showImages);
-        connect(m_window1, &Window1::wordsRequested, this, &App::showWords);
-    }
-    return m_window1;
-}
-
-Window1 *App::openWindow1() const
-{
-    return m_window1;
-}
-
-Maintenance *App::openMaintenance() const
-{
-    return m_maintenance;
-}
-
-Maintenance *App::maintenance()
-{
-    if (!m_maintenance) {
-        m_maintenance = new Maintenance(m_state, m_paths, m_flashList, m_prompter, *this);
-        addPrintShortcut(m_maintenance);
-    }
-    return m_maintenance;
-}
-
-// Windows without a menu bar still print the help with the menu's shortcut.
-void App::addPrintShortcut(QWidget *window)
-{
-    m_commands->addShortcut(window, QStringLiteral("FilePrintHelp"), QKeySequence(QStringLiteral("Ctrl+P")));
-}
-
-namespace {
-
-void bringToFront(QWidget *w)
-{
-    w->show();
-    w->raise();
-    w->activateWindow();
-}
-
-} // namespace
 
 void App::Event_Open()
 {
@@ -159,7 +101,7 @@ void App::Event_Open()
         const QDir prefs(m_paths.preferencesFolder);
         for (const QString &file :
              {prefs.filePath(Settings::fileName()), m_paths.listFile(), prefs.filePath(Options::fileName()),
-              Autostart::filePath(m_paths.preferencesFolder), wordsFilePath()})
+              Autostart::filePath(m_paths.preferencesFolder), m_words.filePath()})
             TextFile::removeStaleTemporaries(file, m_started);
     }
     // A settings file that is there but cannot be read is the user's still: kept, and told of once.
@@ -177,24 +119,24 @@ void App::Event_Open()
     if (const QString told = m_options.noticeText(); !told.isEmpty())
         m_prompter.notice(told, Prompter::Icon::Caution);
     m_options.notices.clear();
-    loadWords();
+    m_words.load();
 
     // In device pixels: a picture at natural size is shown one picture pixel to one screen pixel.
     const QSize available = ScreenMap::current().availableSize();
     m_state.ScreenWidth = available.width();
     m_state.ScreenHeight = available.height();
 
-    m_theOverlay = std::make_unique<MyOverlay>(
-        MyOverlay::Links{m_state, m_flashList, m_randomizer, m_paths, m_prompter,
-                         [this] { return window1()->Slider3()->value(); },
-                         [this](qint64 usedNs) {
-                             window1()->PictureFlashTime()->startBackdated(ModeTimer::Mode::Single, usedNs);
-                         }});
+    m_theOverlay = std::make_unique<MyOverlay>(MyOverlay::Links{
+        m_state, m_flashList, m_randomizer, m_paths, m_prompter,
+        [this] { return m_windows->ensureWindow1()->Slider3()->value(); },
+        [this](qint64 usedNs) {
+            m_windows->ensureWindow1()->PictureFlashTime()->startBackdated(ModeTimer::Mode::Single, usedNs);
+        }});
 
     m_randomizer = QRandomGenerator::securelySeeded();
 
     // The library works on the maintenance window's lists; it is "shown" only to Qt, never on a screen.
-    Maintenance *library = maintenance();
+    Maintenance *library = m_windows->ensureMaintenance();
     library->move(library->x(), -1000);
     library->setAttribute(Qt::WA_DontShowOnScreen);
     library->show();
@@ -208,7 +150,7 @@ void App::Event_Open()
     images.RemoveMissingPictures();
 
     // Saving the list fills the control panel's Images list, so the control panel exists from here on.
-    Window1 *panel = window1();
+    Window1 *panel = m_windows->ensureWindow1();
     m_scheduler = std::make_unique<FlashScheduler>(m_state, *m_theOverlay, *panel);
     library->close();
     if (m_quitting)
@@ -230,21 +172,16 @@ void App::Event_Open()
         // flash that would cover it.
         if (m_theOverlay->retarget())
             m_theOverlay->inputsChanged();
-        return mayFlash(desktop, pausedByUser(), m_options, QDateTime::currentDateTime(),
-                        m_theOverlay->flashTargets());
+        return m_pauses.verdict(desktop, QDateTime::currentDateTime(), m_theOverlay->flashTargets());
     });
     panel->PictureFlashTimer()->setIntervalDraw(
         [this](int period) { return variedPeriodMs(period, m_options.periodVariation, m_randomizer); });
-    watchActiveHours();
+    m_pauses.watchActiveHours();
     m_scheduler->setCatchUp([this] { m_desktop->catchUp(); });
     connect(m_desktop.get(), &DesktopWatch::lockStarted, m_scheduler.get(), &FlashScheduler::takeDownNow);
-    connect(m_desktop.get(), &DesktopWatch::pauseKeyPressed, this, &App::togglePause);
+    connect(m_desktop.get(), &DesktopWatch::pauseKeyPressed, &m_pauses, &PauseController::toggleUserPause);
     grabPauseKey();
-    // The user's pause of the last run holds, unless its time is up.
-    if (m_options.pausedAt(QDateTime::currentDateTime()))
-        m_pauses |= unsigned(Pause::User);
-    else if (m_options.paused)
-        keepPause(false, QDateTime());
+    m_pauses.restore(QDateTime::currentDateTime());
     makeTrayIcon();
 
     // Asked to start minimised, the panel is not activated: an activation still on its way when the
@@ -287,85 +224,16 @@ void App::screensChanged()
 void App::showControlPanel()
 {
     // Still starting up: the panel comes forward by itself.
-    if (!m_window1 || m_quitting)
-        return;
-    m_window1->setWindowState(m_window1->windowState() & ~Qt::WindowMinimized);
-    bringToFront(m_window1);
-    if (m_maintenance && m_maintenance->isVisible())
-        bringToFront(m_maintenance);
-}
-
-void App::showImages()
-{
-    pauseFlashing(Pause::PictureList);
-    Maintenance *window = maintenance();
-    window->setGeometry(QRect(QPoint(10, 70), window->size()));
-    bringToFront(window);
-}
-
-Help *App::help()
-{
-    if (!m_help) {
-        m_help = new Help(*this);
-        auto *bar = new MenuBar2;
-        m_help->setMenuBar(bar);
-        m_commands->attach(bar, m_help);
-        m_commands->registerWindowHandler(m_help, QStringLiteral("FilePrintHelp"), [this] { printHelp(); });
-    }
-    return m_help;
-}
-
-Help *App::openHelp() const
-{
-    return m_help;
-}
-
-SelfTest *App::openSelfTest() const
-{
-    return m_selfTest;
-}
-
-AboutBox *App::openAbout() const
-{
-    return m_about;
-}
-
-void App::showHelp()
-{
-    pauseFlashing(Pause::Help);
-    bringToFront(help());
-}
-
-void App::showSelfTest()
-{
-    if (!m_selfTest) {
-        m_selfTest = new SelfTest(m_updateServer, m_prompter);
-        addPrintShortcut(m_selfTest);
-    }
-    bringToFront(m_selfTest);
-}
-
-void App::showAbout()
-{
-    if (!m_about) {
-        m_about = new AboutBox(m_prompter);
-        addPrintShortcut(m_about);
-    }
-    bringToFront(m_about);
-}
-
-void App::printHelp()
-{
-    PrintHelpText(*help(), m_prompter);
+    if (!m_quitting)
+        m_windows->showControlPanel();
 }
 
 void App::saveOnWayOut()
 {
-    if (m_maintenance)
-        m_maintenance->close();
-    if (m_window1)
-        m_state.MyAutoMin =
-            m_window1->AutoMin()->isChecked() ? QStringLiteral("True") : QStringLiteral("False");
+    if (Maintenance *list = m_windows->maintenanceIfOpen())
+        list->close();
+    if (Window1 *panel = m_windows->window1IfOpen())
+        m_state.MyAutoMin = panel->AutoMin()->isChecked() ? QStringLiteral("True") : QStringLiteral("False");
     QString error;
     if (!m_settingsProtected && !m_paths.preferencesFolder.isEmpty() &&
         !Settings::SaveSettings(m_paths.preferencesFolder, m_state, &error))
@@ -378,62 +246,53 @@ void App::runQuitSequence()
         return;
     m_quitting = true;
     saveOnWayOut();
-    if (m_window1)
-        m_window1->hide();
+    if (Window1 *panel = m_windows->window1IfOpen())
+        panel->hide();
     QCoreApplication::quit();
 }
 
 void App::resumeFlashing(Pause reason)
 {
-    m_pauses &= ~unsigned(reason);
-    applyPauses();
+    m_pauses.resume(reason);
 }
 
 void App::pauseFlashing(Pause reason)
 {
-    m_pauses |= unsigned(reason);
-    applyPauses();
+    m_pauses.pause(reason);
 }
 
-void App::togglePause()
+void App::applyPauses()
 {
-    if (pausedByUser())
-        resumeUserPause();
-    else
-        pauseUntil(QDateTime());
+    showPauseState();
+    ModeTimer *timer = m_windows->ensureWindow1()->PictureFlashTimer();
+    if (m_pauses.held()) {
+        timer->setMode(ModeTimer::Mode::Off);
+        if (m_scheduler)
+            m_scheduler->holdBack();
+    } else if (!m_quitting) {
+        timer->setMode(ModeTimer::Mode::Multiple);
+        if (m_scheduler)
+            m_scheduler->expectFlashes();
+    }
 }
 
-void App::pauseUntil(const QDateTime &until)
+void App::showPauseState()
 {
-    keepPause(true, until);
-    pauseFlashing(Pause::User);
+    const PauseView view = m_pauses.view(QDateTime::currentDateTime());
+    m_windows->showPause(view);
+    if (m_tray)
+        m_tray->show(view);
 }
 
-void App::resumeUserPause()
+void App::makeTrayIcon()
 {
-    keepPause(false, QDateTime());
-    resumeFlashing(Pause::User);
-}
-
-// The pause is kept in the options file, so that it holds at the next start too.
-void App::keepPause(bool paused, const QDateTime &until)
-{
-    m_options.paused = paused;
-    m_options.pausedUntil = paused ? until : QDateTime();
-    QString error;
-    if (!m_paths.preferencesFolder.isEmpty() && !m_options.save(m_paths.preferencesFolder, &error))
-        tellNotSaved(Options::filePath(m_paths.preferencesFolder), error, m_prompter);
-}
-
-void App::checkPauseEnd()
-{
-    if (!pausedByUser() || !m_options.pausedUntil.isValid())
-        return;
-    const qint64 left = QDateTime::currentDateTime().msecsTo(m_options.pausedUntil);
-    if (left <= 0)
-        resumeUserPause();
-    else
-        m_pauseEnd.start(int(std::min<qint64>(left, 60'000)));
+    m_tray = std::make_unique<TrayIcon>([this] { return m_pauses.view(QDateTime::currentDateTime()); });
+    connect(m_tray.get(), &TrayIcon::pauseToggled, &m_pauses, &PauseController::toggleUserPause);
+    connect(m_tray.get(), &TrayIcon::commandChosen, this,
+            [this](const QString &name) { m_windows->commands().run(m_windows->window1IfOpen(), name); });
+    connect(m_tray.get(), &TrayIcon::controlPanelWanted, this, &App::showControlPanel);
+    connect(m_tray.get(), &TrayIcon::quitWanted, this, &App::closeControlPanel);
+    m_tray->start();
 }
 
 DesktopState App::recentDesktop()
@@ -453,117 +312,6 @@ DesktopState App::readDesktop()
     m_recentDesktop = now;
     m_desktopReadAt.start();
     return now;
-}
-
-void App::watchActiveHours()
-{
-    if (m_options.activeHours.always())
-        m_hoursCheck.stop();
-    else if (!m_hoursCheck.isActive())
-        m_hoursCheck.start();
-    showPauseState();
-}
-
-void App::applyPauses()
-{
-    showPauseState();
-    m_pauseEnd.stop();
-    if (pausedByUser())
-        checkPauseEnd();
-    if (m_pauses != 0) {
-        window1()->PictureFlashTimer()->setMode(ModeTimer::Mode::Off);
-        if (m_scheduler)
-            m_scheduler->holdBack();
-    } else if (!m_quitting) {
-        window1()->PictureFlashTimer()->setMode(ModeTimer::Mode::Multiple);
-        if (m_scheduler)
-            m_scheduler->expectFlashes();
-    }
-}
-
-QString App::pauseText() const
-{
-    const QDateTime until = m_options.pausedUntil;
-    if (!until.isValid())
-        return QStringLiteral("paused");
-    const QLocale locale;
-    const QString time = locale.toString(until.time(), QLocale::ShortFormat);
-    if (until.date() == QDate::currentDate())
-        return QStringLiteral("paused until %1").arg(time);
-    return QStringLiteral("paused until %1 %2")
-        .arg(locale.toString(until.date(), QStringLiteral("ddd")), time);
-}
-
-void App::showPauseState()
-{
-    const bool paused = pausedByUser();
-    const QString action = paused ? QStringLiteral("&Resume Flashing") : QStringLiteral("P&ause Flashing");
-    // The user's pause says more than the hours: it lasts past them.
-    const QString waiting =
-        paused ? QString() : m_options.activeHours.waitingText(QDateTime::currentDateTime());
-    const QString state = paused ? pauseText() : waiting;
-    if (m_window1) {
-        const QString title =
-            state.isEmpty() ? QStringLiteral("Vantrel") : QStringLiteral("Vantrel (%1)").arg(state);
-        if (m_window1->windowTitle() != title)
-            m_window1->setWindowTitle(title);
-        if (auto *bar = qobject_cast<MenuBar *>(m_window1->menuBar()))
-            if (QAction *item = bar->item(QStringLiteral("FilePauseFlashing")))
-                item->setText(action);
-    }
-    if (m_tray) {
-        m_tray->setIcon(appIcon(paused));
-        m_tray->setToolTip(paused               ? QStringLiteral("Vantrel: flashing %1").arg(pauseText())
-                           : !waiting.isEmpty() ? QStringLiteral("Vantrel: %1").arg(waiting)
-                                                : QStringLiteral("Vantrel"));
-        m_trayPause->setText(action);
-    }
-}
-
-void App::addPauseItems(QMenu *menu)
-{
-    menu->addAction(QStringLiteral("Pause for 30 &Minutes"), this,
-                    [this] { menuCommands().run(m_window1, QStringLiteral("FilePause30Minutes")); });
-    menu->addAction(QStringLiteral("Pause for 1 &Hour"), this,
-                    [this] { menuCommands().run(m_window1, QStringLiteral("FilePause1Hour")); });
-    menu->addAction(QStringLiteral("Pause until &Tomorrow"), this,
-                    [this] { menuCommands().run(m_window1, QStringLiteral("FilePauseUntilTomorrow")); });
-}
-
-// Made whether or not the desktop has a tray now: Qt puts the icon there when a tray appears later,
-// as one does when the panel starts after Vantrel at login. But Qt asks the status-notifier watcher in
-// a way that has the bus start it where its service file is installed: then the icon waits until the
-// watcher runs.
-void App::makeTrayIcon()
-{
-    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!m_trayWatch && bus.isConnected() && !bus.interface()->isServiceRegistered(watcher)) {
-        const QDBusReply<QStringList> startable = bus.interface()->activatableServiceNames();
-        if (!startable.isValid() || startable.value().contains(watcher)) {
-            m_trayWatch =
-                new QDBusServiceWatcher(watcher, bus, QDBusServiceWatcher::WatchForRegistration, this);
-            connect(m_trayWatch, &QDBusServiceWatcher::serviceRegistered, this, [this] {
-                if (!m_tray)
-                    makeTrayIcon();
-            });
-            return;
-        }
-    }
-    m_trayMenu = std::make_unique<QMenu>();
-    m_trayPause = m_trayMenu->addAction(QStringLiteral("P&ause Flashing"), this, &App::togglePause);
-    addPauseItems(m_trayMenu.get());
-    m_trayMenu->addAction(QStringLiteral("&Show Control Panel"), this, &App::showControlPanel);
-    m_trayMenu->addSeparator();
-    m_trayMenu->addAction(QStringLiteral("&Quit"), this, &App::closeControlPanel);
-    m_tray = std::make_unique<QSystemTrayIcon>(appIcon(false));
-    m_tray->setContextMenu(m_trayMenu.get());
-    connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
-        if (why == QSystemTrayIcon::Trigger)
-            togglePause();
-    });
-    showPauseState();
-    m_tray->show();
 }
 
 void App::grabPauseKey()
@@ -587,17 +335,22 @@ void App::applyOptions(const Options &options)
     m_options = options;
     m_options.paused = paused;
     m_options.pausedUntil = until;
-    QString error;
-    if (!m_options.save(m_paths.preferencesFolder, &error))
-        tellNotSaved(Options::filePath(m_paths.preferencesFolder), error, m_prompter);
+    saveOptions();
     if (keyChanged)
         grabPauseKey();
     if (m_desktop)
         m_desktop->setIdleMinutes(m_options.idleMinutes);
-    if (m_maintenance)
-        m_maintenance->library().setPicturesNeeded(m_options.content == FlashContent::Pictures);
+    if (Maintenance *list = m_windows->maintenanceIfOpen())
+        list->library().setPicturesNeeded(m_options.content == FlashContent::Pictures);
     applyFlashOptions(monitorsChanged);
-    watchActiveHours();
+    m_pauses.watchActiveHours();
+}
+
+void App::saveOptions()
+{
+    QString error;
+    if (!m_options.save(m_paths.preferencesFolder, &error))
+        tellNotSaved(Options::filePath(m_paths.preferencesFolder), error, m_prompter);
 }
 
 void App::applyFlashOptions(bool monitors)
@@ -607,72 +360,19 @@ void App::applyFlashOptions(bool monitors)
     m_theOverlay->setPlacement(m_options.placement);
     if (monitors)
         m_theOverlay->setMonitors(m_options.monitors, [this] { return recentDesktop(); });
-    m_theOverlay->setWords(m_options.content, WordsFile::flashed(m_phrases), m_options.phraseStyle);
-}
-
-QString App::wordsFilePath() const
-{
-    return m_paths.preferencesFolder.isEmpty()
-               ? QString()
-               : QDir(m_paths.preferencesFolder).filePath(WordsFile::fileName());
-}
-
-void App::loadWords()
-{
-    m_phrases.clear();
-    const QString path = wordsFilePath();
-    int cut = 0;
-    m_wordsProtected =
-        !path.isEmpty() && WordsFile::load(path, m_phrases, &cut) == TextFile::ReadResult::Unreadable;
-    // A file that is there but cannot be read is never written over: the phrases in it stay the user's.
-    if (m_wordsProtected)
-        m_prompter.notice(QStringLiteral("The words file %1 could not be read. Vantrel leaves it as it is "
-                                         "and does not save changes made in Words.")
-                              .arg(QDir::toNativeSeparators(path)),
-                          Prompter::Icon::Caution);
-    else if (cut > 0)
-        m_prompter.notice(
-            QStringLiteral("%1 in the words file %2 %3 longer than %4 characters. Vantrel flashes the "
-                           "first %4 characters of each; the file keeps %5 whole, also when you change "
-                           "other phrases in Words.")
-                .arg(cut == 1 ? QStringLiteral("A phrase") : QStringLiteral("%1 phrases").arg(cut),
-                     QDir::toNativeSeparators(path), cut == 1 ? QStringLiteral("is") : QStringLiteral("are"),
-                     QString::number(kMostPhraseCharacters),
-                     cut == 1 ? QStringLiteral("it") : QStringLiteral("them")),
-            Prompter::Icon::Caution);
-}
-
-WordsWindow *App::openWords() const
-{
-    return m_words;
-}
-
-void App::showWords()
-{
-    if (!m_words) {
-        m_words = new WordsWindow;
-        m_words->setAttribute(Qt::WA_DeleteOnClose);
-        m_words->setPhrases(m_phrases);
-        addPrintShortcut(m_words);
-        connect(m_words, &WordsWindow::phrasesChanged, this, &App::wordsEdited);
-    }
-    bringToFront(m_words);
+    m_theOverlay->setWords(m_options.content, WordsFile::flashed(m_words.phrases()), m_options.phraseStyle);
 }
 
 void App::wordsEdited(const QList<Phrase> &phrases)
 {
-    m_phrases = phrases;
-    QString error;
-    if (!m_wordsProtected && !wordsFilePath().isEmpty() &&
-        !WordsFile::save(wordsFilePath(), m_phrases, &error))
-        tellNotSaved(wordsFilePath(), error, m_prompter);
+    m_words.edited(phrases);
     applyFlashOptions(false);
 }
 
 void App::showOptions()
 {
     const bool atLogin = Autostart::isOn(m_paths.preferencesFolder);
-    OptionsDialog dialog(m_options, atLogin, m_window1);
+    OptionsDialog dialog(m_options, atLogin, m_windows->window1IfOpen());
     if (dialog.exec() != QDialog::Accepted)
         return;
     applyOptions(dialog.options());
