@@ -4,6 +4,8 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusReply>
 #include <QDBusServiceWatcher>
 #include <QMenu>
@@ -23,19 +25,34 @@ TrayIcon::~TrayIcon()
 
 void TrayIcon::start()
 {
+    if (m_icon)
+        return;
     const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!m_watch && bus.isConnected() && !bus.interface()->isServiceRegistered(watcher)) {
-        const QDBusReply<QStringList> startable = bus.interface()->activatableServiceNames();
-        if (!startable.isValid() || startable.value().contains(watcher)) {
-            m_watch = new QDBusServiceWatcher(watcher, bus, QDBusServiceWatcher::WatchForRegistration, this);
-            connect(m_watch, &QDBusServiceWatcher::serviceRegistered, this, [this] {
-                if (!m_icon)
-                    start();
-            });
-            return;
+    if (!m_watch && bus.isConnected()) {
+        // Watched before it is asked for: a watcher that starts between the question and the watch
+        // would otherwise never be heard.
+        m_watch = new QDBusServiceWatcher(watcher, bus, QDBusServiceWatcher::WatchForRegistration, this);
+        connect(m_watch, &QDBusServiceWatcher::serviceRegistered, this, &TrayIcon::start);
+        if (!bus.interface()->isServiceRegistered(watcher)) {
+            const QDBusReply<QStringList> startable = bus.interface()->activatableServiceNames();
+            if (!startable.isValid() || startable.value().contains(watcher)) {
+                // Asked once more when the watch surely stands, for one that started meanwhile.
+                QDBusPendingCallWatcher *again = new QDBusPendingCallWatcher(
+                    bus.interface()->asyncCall(QStringLiteral("NameHasOwner"), watcher), this);
+                connect(again, &QDBusPendingCallWatcher::finished, this,
+                        [this](QDBusPendingCallWatcher *call) {
+                            call->deleteLater();
+                            if (QDBusPendingReply<bool>(*call).value())
+                                start();
+                        });
+                return;
+            }
         }
     }
+    if (m_watch)
+        m_watch->deleteLater(); // perhaps in its own signal
+    m_watch = nullptr;
     make();
 }
 
