@@ -1,11 +1,12 @@
 #include "core/AppState.h"
 #include "core/FlashList.h"
+#include "core/PictureChoice.h"
+#include "core/ScreenMap.h"
 #include "flash/FlashScheduler.h"
 #include "flash/Window1.h"
 #include "overlay/MyOverlay.h"
 #include "overlay/OverlaySetup.h"
-#include "overlay/PictureChoice.h"
-#include "overlay/ScreenMap.h"
+#include "overlay/ScreenWatch.h"
 #include "picture/PictureDecoder.h"
 #include "support/PngChunks.h"
 #include "support/RecordingPrompter.h"
@@ -159,8 +160,8 @@ struct SchedulerRig
     {
         AppState s;
         // The screen as the flash reads it.
-        s.ScreenWidth = ScreenMap::primary().availableSize().width();
-        s.ScreenHeight = ScreenMap::primary().availableSize().height();
+        s.ScreenWidth = ScreenWatch::read().mapOf(-1).availableSize().width();
+        s.ScreenHeight = ScreenWatch::read().mapOf(-1).availableSize().height();
         s.MyMode = "ListOrder";
         s.OnscreenTime = 1;
         s.PeriodBetweenFlashes = 5000;
@@ -809,7 +810,7 @@ void OverlayTest::randomPlacesKeepThePictureWhole()
 {
     Rig rig;
     // The test screen's own size: a place off it would show nothing.
-    const QSize available = ScreenMap::primary().availableSize();
+    const QSize available = ScreenWatch::read().mapOf(-1).availableSize();
     rig.state.ScreenWidth = available.width();
     rig.state.ScreenHeight = available.height();
     const QRect screen(QPoint(0, 0), available);
@@ -883,7 +884,7 @@ void OverlayTest::phrasesTakeTheirTurn()
 {
     Rig rig;
     // The test screen's own size, so that the whole phrase is seen.
-    const QSize available = ScreenMap::primary().availableSize();
+    const QSize available = ScreenWatch::read().mapOf(-1).availableSize();
     rig.state.ScreenWidth = available.width();
     rig.state.ScreenHeight = available.height();
     QVERIFY(twoColours(300, 200, Qt::red, Qt::blue).save(rig.picture("a.png")));

@@ -4,7 +4,7 @@
 // VANTREL_TEST_SCALE runs the program under that QT_SCALE_FACTOR; on a 3840-pixel-wide screen split
 // in two monitors (with-desktop.sh --two-monitors) only the two-monitor case runs. The refresh rates
 // the program reads of the X server are read here in the test's own process.
-#include "overlay/ScreenMap.h"
+#include "overlay/ScreenWatch.h"
 #include "support/NamedTests.h"
 #include "support/ProgramUnderTest.h"
 #include "support/ScreenProbe.h"
@@ -753,8 +753,7 @@ void ScreenTest::refreshRateOfTheModeShown()
         QVERIFY(xrandr({"--output", "screen", "--mode", id.captured(1)}));
         const double printed = printedHz();
         QVERIFY2(printed > 1, qPrintable(mode[0] + ": xrandr prints no rate for the current mode"));
-        ScreenMap::refresh();
-        const QList<ScreenMap::Refresh> rates = ScreenMap::refreshRates();
+        const QList<ScreenMap::Refresh> rates = ScreenWatch::read().rates();
         QCOMPARE(rates.size(), 1);
         QCOMPARE(rates[0].geometry, QRect(0, 0, 1440, 878));
         // xrandr prints two decimals.
@@ -772,8 +771,7 @@ void ScreenTest::refreshRateOfTheModeShown()
     QVERIFY(xrandr({"--setmonitor", "left", "720/190x878/232+0+0", "screen"}));
     QVERIFY(xrandr({"--setmonitor", "*right", "720/190x878/232+720+0", "none"}));
     const double printed = printedHz();
-    ScreenMap::refresh();
-    const QList<ScreenMap::Refresh> rates = ScreenMap::refreshRates();
+    const QList<ScreenMap::Refresh> rates = ScreenWatch::read().rates();
     QCOMPARE(rates.size(), 2);
     QCOMPARE(rates[0].geometry, QRect(720, 0, 720, 878));
     QCOMPARE(rates[1].geometry, QRect(0, 0, 720, 878));

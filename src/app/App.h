@@ -31,6 +31,7 @@ class FlashScheduler;
 class Help;
 class Maintenance;
 class MenuCommands;
+class ScreenWatch;
 class SelfTest;
 class MyOverlay;
 class Prompter;
@@ -150,6 +151,7 @@ private:
     bool m_settingsProtected = false; // the settings file is there but could not be read
     std::unique_ptr<MenuCommands> m_commands;
     QUrl m_updateServer;
+    std::unique_ptr<ScreenWatch> m_screens;
     std::unique_ptr<MyOverlay> m_theOverlay;
     std::unique_ptr<FlashScheduler> m_scheduler;
     bool m_quitting = false;

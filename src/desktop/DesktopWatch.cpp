@@ -100,6 +100,11 @@ bool DesktopWatch::setPauseKey(const QKeySequence &key)
     return m_x11->setPauseKey(key);
 }
 
+void DesktopWatch::setMonitors(std::function<QList<QRect>()> monitors)
+{
+    m_x11->setMonitors(std::move(monitors));
+}
+
 void DesktopWatch::setIdleMinutes(int minutes)
 {
     m_wayland->setIdleTimeout(qint64(minutes) * 60 * 1000);

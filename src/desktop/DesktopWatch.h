@@ -3,7 +3,10 @@
 #include "core/FlashGate.h"
 
 #include <QKeySequence>
+#include <QList>
 #include <QObject>
+#include <QRect>
+#include <functional>
 #include <memory>
 
 namespace vantrel {
@@ -36,6 +39,9 @@ public:
     void catchUp();
 
     bool setPauseKey(const QKeySequence &key);
+
+    // Where the monitors are now, global device pixels, the main one first; without it, Qt's screens.
+    void setMonitors(std::function<QList<QRect>()> monitors);
 
     // Sources that tell idleness only against a timeout are given the idle rule's; 0: none.
     void setIdleMinutes(int minutes);

@@ -2,9 +2,9 @@
 
 #include "DesktopRules.h"
 #include "core/X11.h"
-#include "overlay/ScreenMap.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QWindow>
 #include <algorithm>
@@ -197,13 +197,29 @@ bool X11Desktop::isXWayland() const
     return m_x && m_x->xwayland;
 }
 
+QList<QRect> X11Desktop::monitors() const
+{
+    if (m_monitors)
+        return m_monitors();
+    QList<QRect> all;
+    for (const QScreen *s : QGuiApplication::screens()) {
+        const QRect g = s->geometry();
+        const QRect device(g.topLeft(), g.size() * s->devicePixelRatio());
+        if (s == QGuiApplication::primaryScreen())
+            all.prepend(device);
+        else
+            all.append(device);
+    }
+    return all;
+}
+
 void X11Desktop::read(DesktopState &d)
 {
     if (!m_x)
         return;
     xcb_connection_t *c = m_x->c;
     const xcb_window_t root = m_x->root;
-    const QList<QRect> monitors = ScreenMap::monitors();
+    const QList<QRect> monitors = this->monitors();
     const QRect screen = monitors.value(0);
 
     // Sent together, answered together: one wait for the lot.
@@ -357,7 +373,7 @@ bool X11Desktop::handle(const void *event)
     if (type == XCB_MAP_NOTIFY) {
         const auto *e = static_cast<const xcb_map_notify_event_t *>(event);
         if (e->override_redirect && !isOurs(m_x->c, e->window) &&
-            coversScreen(m_x->geometry(e->window), ScreenMap::monitors().value(0))) {
+            coversScreen(m_x->geometry(e->window), monitors().value(0))) {
             emit lockStarted();
             return true;
         }

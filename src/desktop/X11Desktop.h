@@ -3,7 +3,10 @@
 #include "core/FlashGate.h"
 
 #include <QKeySequence>
+#include <QList>
 #include <QObject>
+#include <QRect>
+#include <functional>
 #include <memory>
 
 namespace vantrel {
@@ -26,6 +29,9 @@ public:
     // Whether the server is XWayland: it sees the X11 windows of a Wayland session only.
     bool isXWayland() const;
 
+    // Where the monitors are now, global device pixels, the main one first; without it, Qt's screens.
+    void setMonitors(std::function<QList<QRect>()> monitors) { m_monitors = std::move(monitors); }
+
     // Asks the X server now, in a few round trips: what it tells goes into `d`.
     void read(DesktopState &d);
 
@@ -43,12 +49,14 @@ signals:
 
 private:
     struct X;
+    QList<QRect> monitors() const;
     void readEvents();
     // True when one of the events was a lock.
     bool handleQueued();
     bool handle(const void *event);
 
     std::unique_ptr<X> m_x;
+    std::function<QList<QRect>()> m_monitors;
 };
 
 } // namespace vantrel
