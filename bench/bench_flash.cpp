@@ -29,9 +29,9 @@
 #include "desktop/DesktopWatch.h"
 #include "flash/FlashScheduler.h"
 #include "flash/Window1.h"
-#include "overlay/ContextTypes.h"
 #include "overlay/MyOverlay.h"
-#include "overlay/ScreenMap.h"
+#include "overlay/ScreenWatch.h"
+#include "picture/ContextTypes.h"
 #include "picture/PhraseImage.h"
 #include "support/ScreenProbe.h"
 #include "ui/MessageBoxPrompter.h"
@@ -95,7 +95,7 @@ struct Rig
                    }}),
           scheduler(state, overlay, panel)
     {
-        const QSize screen = ScreenMap::primary().availableSize();
+        const QSize screen = ScreenWatch::read().mapOf(-1).availableSize();
         state.ScreenWidth = screen.width();
         state.ScreenHeight = screen.height();
         state.MyMode = "ListOrder";
@@ -377,7 +377,7 @@ int cycleBench(int flashes, int periodMs, const QByteArray &only, int darkness)
         const int made = madeAtFlash(rig.overlay, 0);
 
         // The bare reference, with an image of what our window showed.
-        const ScreenMap map = ScreenMap::primary();
+        const ScreenMap map = ScreenWatch::read().mapOf(-1);
         const QRect global = map.toGlobal(
             QRect(rig.overlay.Left(), rig.overlay.Top(), rig.overlay.Width(), rig.overlay.Height()));
         const QRect onScreen = map.desktop.isEmpty() ? global : global & map.desktop;

@@ -1,6 +1,6 @@
 // Picture files through the decoder the flash and the preview use, with its limits: any bytes, under
 // every name the pictures folder takes.
-#include "overlay/PictureChoice.h"
+#include "core/PictureChoice.h"
 #include "picture/PictureDecoder.h"
 
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 #include "core/FlashChoices.h"
 #include "core/FlashGate.h"
 #include "core/Options.h"
-#include "overlay/ScreenMap.h"
+#include "core/ScreenMap.h"
 #include "support/TestFiles.h"
 
 #include <QRandomGenerator>

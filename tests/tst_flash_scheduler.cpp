@@ -3,10 +3,11 @@
 
 #include "core/AppState.h"
 #include "core/FlashList.h"
+#include "core/ScreenMap.h"
 #include "flash/FlashScheduler.h"
 #include "flash/Window1.h"
 #include "overlay/MyOverlay.h"
-#include "overlay/ScreenMap.h"
+#include "overlay/ScreenWatch.h"
 #include "support/OverlayRig.h"
 
 #include <QElapsedTimer>
@@ -31,8 +32,8 @@ struct SchedulerRig
     {
         AppState s;
         // The screen as the flash reads it.
-        s.ScreenWidth = ScreenMap::primary().availableSize().width();
-        s.ScreenHeight = ScreenMap::primary().availableSize().height();
+        s.ScreenWidth = ScreenWatch::read().mapOf(-1).availableSize().width();
+        s.ScreenHeight = ScreenWatch::read().mapOf(-1).availableSize().height();
         s.MyMode = "ListOrder";
         s.OnscreenTime = 1;
         s.PeriodBetweenFlashes = 5000;

@@ -1,7 +1,8 @@
 // A flash composed from a picture file: its window, darkness and pixels, random places, missing files,
 // and when its on-screen time starts.
 
-#include "overlay/ScreenMap.h"
+#include "core/ScreenMap.h"
+#include "overlay/ScreenWatch.h"
 #include "support/OverlayRig.h"
 
 #include <QTest>
@@ -79,7 +80,7 @@ void FlashTest::randomPlacesKeepThePictureWhole()
 {
     Rig rig;
     // The test screen's own size: a place off it would show nothing.
-    const QSize available = ScreenMap::primary().availableSize();
+    const QSize available = ScreenWatch::read().mapOf(-1).availableSize();
     rig.state.ScreenWidth = available.width();
     rig.state.ScreenHeight = available.height();
     const QRect screen(QPoint(0, 0), available);

@@ -1,6 +1,7 @@
 // Phrases flashed as pictures are: their turns, look and place, and each drawn once.
 
-#include "overlay/ScreenMap.h"
+#include "core/ScreenMap.h"
+#include "overlay/ScreenWatch.h"
 #include "support/OverlayRig.h"
 
 #include <QSet>
@@ -24,7 +25,7 @@ void PhrasesTest::phrasesTakeTheirTurn()
 {
     Rig rig;
     // The test screen's own size, so that the whole phrase is seen.
-    const QSize available = ScreenMap::primary().availableSize();
+    const QSize available = ScreenWatch::read().mapOf(-1).availableSize();
     rig.state.ScreenWidth = available.width();
     rig.state.ScreenHeight = available.height();
     QVERIFY(twoColours(300, 200, Qt::red, Qt::blue).save(rig.picture("a.png")));

@@ -1,8 +1,8 @@
 // Where a flash goes: the picture's place and size on the screen, from device pixels to Qt's logical
 // windows, and which row of the list comes next.
 
-#include "overlay/PictureChoice.h"
-#include "overlay/ScreenMap.h"
+#include "core/PictureChoice.h"
+#include "core/ScreenMap.h"
 
 #include <QRandomGenerator>
 #include <QSet>

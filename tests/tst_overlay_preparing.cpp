@@ -1,8 +1,8 @@
 // The next flash made ready ahead on a worker: when it still serves the flash, what counts as a change,
 // and the same order with it as without.
 
-#include "overlay/PreparedFlash.h"
-#include "overlay/ScreenMap.h"
+#include "core/ScreenMap.h"
+#include "picture/PreparedFlash.h"
 #include "support/OverlayRig.h"
 
 #include <QFile>

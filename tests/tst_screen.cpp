@@ -4,7 +4,7 @@
 // VANTREL_TEST_SCALE runs the program under that QT_SCALE_FACTOR; on a 3840-pixel-wide screen split
 // in two monitors (with-desktop.sh --two-monitors) only the two-monitor case runs. The refresh rates
 // the program reads of the X server are read here in the test's own process.
-#include "overlay/ScreenMap.h"
+#include "overlay/ScreenWatch.h"
 #include "support/NamedTests.h"
 #include "support/ProgramUnderTest.h"
 #include "support/ScreenProbe.h"
@@ -137,6 +137,7 @@ private slots:
     void phraseAtTheCentreInItsColours();
     void monitorsComeAndGo();
     void inTurnTakesMonitorsThatComeAndGo();
+    void bigPictureStaysOnItsMonitorInTurn();
     void placementAtOddScales();
     void refreshRateOfTheModeShown();
     void damagedMessageOnceLeavesTheFocus();
@@ -162,7 +163,7 @@ void ScreenTest::initTestCase()
     // The desktop is the one asked for: with-desktop.sh says whether it started a compositor.
     const bool wanted = qgetenv("VANTREL_DESKTOP_COMPOSITOR") != "none";
     QTRY_COMPARE_WITH_TIMEOUT(m_probe.compositorRunning(), wanted, 10000);
-    if (wideScreen(m_probe) || m_probe.width() == 2400 || m_probe.width() == 1366)
+    if (wideScreen(m_probe) || m_probe.width() == 2400 || m_probe.width() == 1366 || m_probe.width() == 3000)
         return;
     QCOMPARE(m_probe.width(), 1440);
     QCOMPARE(m_probe.height(), 878);
@@ -703,6 +704,44 @@ void ScreenTest::inTurnTakesMonitorsThatComeAndGo()
     QVERIFY2(row.start == 1050 && row.end == 1349, qPrintable(describe(flashes[0].row)));
 }
 
+// Two monitors of shapes of their own, a portrait main one beside a landscape one, and a photo larger
+// than either, each flash on the next monitor in turn: on each it shows cut to that monitor, nothing
+// of it on the other, and each was made ready ahead for its monitor, so none came late.
+void ScreenTest::bigPictureStaysOnItsMonitorInTurn()
+{
+    if (m_probe.width() != 3000 || m_probe.height() != 1920)
+        NOT_ON_THIS_DESKTOP("needs with-desktop.sh --size 3000x1920");
+    const auto xrandr = [](const QStringList &args) {
+        QProcess p;
+        p.start("xrandr", args);
+        return p.waitForFinished(10000) && p.exitCode() == 0;
+    };
+    const auto whole = qScopeGuard([&] {
+        xrandr({"--delmonitor", "left"});
+        xrandr({"--delmonitor", "right"});
+    });
+    QVERIFY(xrandr({"--setmonitor", "left", "1920/508x1080/286+0+0", "screen"}));
+    QVERIFY(xrandr({"--setmonitor", "*right", "1080/286x1920/508+1920+0", "none"}));
+    Program program;
+    program.start(settings(255, false), "big.jpg\t1\n", {{"big.jpg", halves(2400, 1600, kRed, kRed, true)}},
+                  "#Monitors InTurn\n");
+    focusAway();
+    // Centred on the main monitor it would reach 660 pixels into the left one; centred on the left
+    // one, 240 into the main one. A row both monitors have, read across them.
+    for (int k = 0; k < 2; ++k) {
+        auto flashes = m_probe.watch(2460, 1000, kBackground, 1, 45000);
+        QVERIFY2(flashes.size() == 1, qPrintable(program.flashEvents().join(" | ")));
+        auto red = runOf(flashes[0].row, kRed);
+        QVERIFY2(red.start == 1920 && red.end == 2999, qPrintable(describe(flashes[0].row)));
+        flashes = m_probe.watch(960, 1000, kBackground, 1, 45000);
+        QVERIFY2(flashes.size() == 1, qPrintable(program.flashEvents().join(" | ")));
+        red = runOf(flashes[0].row, kRed);
+        QVERIFY2(red.start == 0 && red.end == 1919, qPrintable(describe(flashes[0].row)));
+    }
+    const QStringList late = program.flashEvents().filter(QStringLiteral("\tlate"));
+    QVERIFY2(late.isEmpty(), qPrintable(program.flashEvents().join(" | ")));
+}
+
 // The rate a picture is held for is the X server's for the mode shown, as xrandr prints it, and
 // follows the mode when it changes. Xvfb's own mode has no dot clock: modes of the screen's size that
 // have, one interlaced and one scanned twice among them.
@@ -753,8 +792,7 @@ void ScreenTest::refreshRateOfTheModeShown()
         QVERIFY(xrandr({"--output", "screen", "--mode", id.captured(1)}));
         const double printed = printedHz();
         QVERIFY2(printed > 1, qPrintable(mode[0] + ": xrandr prints no rate for the current mode"));
-        ScreenMap::refresh();
-        const QList<ScreenMap::Refresh> rates = ScreenMap::refreshRates();
+        const QList<ScreenMap::Refresh> rates = ScreenWatch::read().rates();
         QCOMPARE(rates.size(), 1);
         QCOMPARE(rates[0].geometry, QRect(0, 0, 1440, 878));
         // xrandr prints two decimals.
@@ -772,8 +810,7 @@ void ScreenTest::refreshRateOfTheModeShown()
     QVERIFY(xrandr({"--setmonitor", "left", "720/190x878/232+0+0", "screen"}));
     QVERIFY(xrandr({"--setmonitor", "*right", "720/190x878/232+720+0", "none"}));
     const double printed = printedHz();
-    ScreenMap::refresh();
-    const QList<ScreenMap::Refresh> rates = ScreenMap::refreshRates();
+    const QList<ScreenMap::Refresh> rates = ScreenWatch::read().rates();
     QCOMPARE(rates.size(), 2);
     QCOMPARE(rates[0].geometry, QRect(720, 0, 720, 878));
     QCOMPARE(rates[1].geometry, QRect(0, 0, 720, 878));

@@ -14,7 +14,7 @@
 #include "library/Maintenance.h"
 #include "overlay/MyOverlay.h"
 #include "overlay/OverlaySetup.h"
-#include "overlay/ScreenMap.h"
+#include "overlay/ScreenWatch.h"
 #include "ui/MenuBars.h"
 #include "ui/OptionsDialog.h"
 #include "ui/TrayIcon.h"
@@ -122,7 +122,8 @@ void App::Event_Open()
     m_words.load();
 
     // In device pixels: a picture at natural size is shown one picture pixel to one screen pixel.
-    const QSize available = ScreenMap::current().availableSize();
+    m_screens = std::make_unique<ScreenWatch>();
+    const QSize available = m_screens->current().availableSize();
     m_state.ScreenWidth = available.width();
     m_state.ScreenHeight = available.height();
 
@@ -132,6 +133,7 @@ void App::Event_Open()
         [this](qint64 usedNs) {
             m_windows->ensureWindow1()->PictureFlashTime()->startBackdated(ModeTimer::Mode::Single, usedNs);
         }});
+    m_theOverlay->useScreens(*m_screens);
 
     m_randomizer = QRandomGenerator::securelySeeded();
 
@@ -165,6 +167,7 @@ void App::Event_Open()
     // Never a picture over a locked screen, a screen saver or (as the options say) a full-screen
     // program, a program keeping the screen awake or an empty room.
     m_desktop = std::make_unique<DesktopWatch>();
+    m_desktop->setMonitors(&ScreenWatch::monitorsNow);
     m_desktop->setIdleMinutes(m_options.idleMinutes);
     m_scheduler->setGate([this] {
         const DesktopState desktop = readDesktop();
@@ -214,7 +217,9 @@ void App::watchScreen(QScreen *screen)
 void App::screensChanged()
 {
     // Read again at every flash too; the picture made ready ahead is made again for the new layout.
-    const QSize available = ScreenMap::current().availableSize();
+    if (!m_screens)
+        return;
+    const QSize available = m_screens->current().availableSize();
     m_state.ScreenWidth = available.width();
     m_state.ScreenHeight = available.height();
     if (m_theOverlay)

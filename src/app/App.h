@@ -22,6 +22,7 @@ namespace vantrel {
 
 class DesktopWatch;
 class FlashScheduler;
+class ScreenWatch;
 class MyOverlay;
 class Prompter;
 class TrayIcon;
@@ -99,6 +100,7 @@ private:
     WordsKeeper m_words;
     Options m_options;
     PauseController m_pauses;
+    std::unique_ptr<ScreenWatch> m_screens;
     std::unique_ptr<WindowRegistry> m_windows;
     std::unique_ptr<MyOverlay> m_theOverlay;
     std::unique_ptr<FlashScheduler> m_scheduler;

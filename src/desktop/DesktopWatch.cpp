@@ -4,12 +4,13 @@
 #include "InhibitorBus.h"
 #include "LoginSession.h"
 #include "ScreenSaverBus.h"
-#include "overlay/ScreenMap.h"
 #include "platform/WaylandDesktop.h"
 #include "platform/X11Desktop.h"
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,7 +52,7 @@ void DesktopWatch::noBusAutolaunch()
 }
 
 DesktopWatch::DesktopWatch(QObject *parent)
-    : QObject(parent), m_x11(std::make_unique<X11Desktop>([] { return ScreenMap::monitors(); })),
+    : QObject(parent), m_x11(std::make_unique<X11Desktop>([this] { return monitors(); })),
       m_wayland(std::make_unique<WaylandDesktop>()),
       m_busIdle(std::make_unique<BusIdle>(QDBusConnection::sessionBus())),
       m_savers(std::make_unique<ScreenSaverBus>(QDBusConnection::sessionBus())),
@@ -100,6 +101,27 @@ void DesktopWatch::catchUp()
 bool DesktopWatch::setPauseKey(const QKeySequence &key)
 {
     return m_x11->setPauseKey(key);
+}
+
+void DesktopWatch::setMonitors(std::function<QList<QRect>()> monitors)
+{
+    m_monitors = std::move(monitors);
+}
+
+QList<QRect> DesktopWatch::monitors() const
+{
+    if (m_monitors)
+        return m_monitors();
+    QList<QRect> all;
+    for (const QScreen *s : QGuiApplication::screens()) {
+        const QRect g = s->geometry();
+        const QRect device(g.topLeft(), g.size() * s->devicePixelRatio());
+        if (s == QGuiApplication::primaryScreen())
+            all.prepend(device);
+        else
+            all.append(device);
+    }
+    return all;
 }
 
 void DesktopWatch::setIdleMinutes(int minutes)

@@ -3,7 +3,10 @@
 #include "core/FlashGate.h"
 
 #include <QKeySequence>
+#include <QList>
 #include <QObject>
+#include <QRect>
+#include <functional>
 #include <memory>
 
 namespace vantrel {
@@ -37,6 +40,9 @@ public:
 
     bool setPauseKey(const QKeySequence &key);
 
+    // Where the monitors are now, global device pixels, the main one first; without it, Qt's screens.
+    void setMonitors(std::function<QList<QRect>()> monitors);
+
     // Sources that tell idleness only against a timeout are given the idle rule's; 0: none.
     void setIdleMinutes(int minutes);
 
@@ -53,6 +59,9 @@ signals:
     void pauseKeyPressed();
 
 private:
+    QList<QRect> monitors() const;
+
+    std::function<QList<QRect>()> m_monitors; // before the X11 watch, which asks it
     std::unique_ptr<X11Desktop> m_x11;
     std::unique_ptr<WaylandDesktop> m_wayland;
     std::unique_ptr<BusIdle> m_busIdle;

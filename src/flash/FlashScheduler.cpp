@@ -4,7 +4,7 @@
 #include "core/AppState.h"
 #include "overlay/MyOverlay.h"
 #include "overlay/OverlaySetup.h"
-#include "overlay/ScreenMap.h"
+#include "overlay/ScreenWatch.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -80,8 +80,8 @@ void FlashScheduler::PictureFlashTimer_Action()
     }
     m_flashing = true;
     m_lockDuringFlash = false;
-    // The screens as they are now, size and origin from the same reading: monitors come and go.
-    const QSize available = ScreenMap::current().availableSize();
+    // The monitor the flash was planned for, as it is now: monitors come and go.
+    const QSize available = m_overlay.planner().map().availableSize();
     m_state.ScreenWidth = available.width();
     m_state.ScreenHeight = available.height();
     // A hold of the last flash still pending must not take this one down.
@@ -122,7 +122,7 @@ void FlashScheduler::forewarned()
     }
     // The flash reads the screens from what is known; known as late as this. The pointer or the
     // active window may have moved to another monitor (the desktop was read just now, for the gate).
-    const bool screens = ScreenMap::refresh();
+    const bool screens = m_overlay.screens().refresh();
     if (m_overlay.retarget() || screens)
         m_overlay.inputsChanged();
 }
@@ -131,7 +131,7 @@ void FlashScheduler::PictureFlashTime_Action()
 {
     // Even a 1 ms flash stays for one refresh of the monitor it is on, or it might never be seen: the
     // picture goes no sooner than a frame after it came.
-    const qint64 frameNs = ScreenMap::frameNs(ScreenMap::refreshRates(), m_shownOn);
+    const qint64 frameNs = ScreenMap::frameNs(m_overlay.screens().layout().rates(), m_shownOn);
     const qint64 shown = m_overlay.nsecsSincePresented();
     if (m_overlay.showingPicture() && shown >= 0) {
         const qint64 waitNs = frameNs - shown;
@@ -178,7 +178,7 @@ void FlashScheduler::mapAheadIfFlashing()
     if (m_panel.PictureFlashTimer()->nsecsLeft() < 0)
         return;
     const bool mayFlash = !m_gate || askGate() == FlashVerdict::Flash;
-    const bool screens = ScreenMap::refresh();
+    const bool screens = m_overlay.screens().refresh();
     if (m_overlay.retarget() || screens)
         m_overlay.inputsChanged();
     if (mayFlash)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ContextTypes.h"
+#include "picture/ContextTypes.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,10 +1,10 @@
 #include "MyOverlay.h"
 
 #include "OverlaySetup.h"
-#include "PictureChoice.h"
-#include "ScreenMap.h"
+#include "ScreenWatch.h"
 #include "core/AppState.h"
 #include "core/FlashList.h"
+#include "core/PictureChoice.h"
 #include "core/Prompter.h"
 #include "picture/PictureDecoder.h"
 #include "platform/X11.h"
@@ -24,215 +24,38 @@
 
 namespace vantrel {
 
+namespace {
+
+// Where the pointer is, global device pixels: Qt tells it in logical pixels, scaled from the top-left
+// corner of its screen.
+QPoint pointerInDevicePixels()
+{
+    const QPoint logical = QCursor::pos();
+    if (const QScreen *screen = QGuiApplication::screenAt(logical)) {
+        const QPoint origin = screen->geometry().topLeft();
+        return ((logical - origin) * screen->devicePixelRatio()) + origin;
+    }
+    return logical;
+}
+
+} // namespace
+
 MyOverlay::MyOverlay(Links links, QObject *parent)
-    : EasyOverlayWindow(links.state, parent), m_links(std::move(links))
+    : EasyOverlayWindow(links.state, parent), m_links(std::move(links)),
+      m_planner({m_links.state, m_links.flashList, m_links.randomizer,
+                 m_links.paths.documentsFolder.isEmpty() ? QString() : m_links.paths.picturesFolder(),
+                 m_links.darkness, [this] { return screens().layout(); }, pointerInDevicePixels})
 {
     connect(this, &NativeOverlayWindow::presented, this, [this] { m_presentedThisFlush = true; });
-    m_settle.setSingleShot(true);
-    m_settle.setInterval(200);
-    connect(&m_settle, &QTimer::timeout, this, &MyOverlay::PrepareNext);
-    // Made for a state that changed while it was being made: made again for the state now.
-    connect(&m_preparer, &FlashPreparer::prepared, this, &MyOverlay::PrepareNext);
-    // A flash that found nothing ready comes now.
-    connect(&m_preparer, &FlashPreparer::prepared, this, &MyOverlay::settleDebt);
+    connect(&m_planner, &FlashPlanner::late, this, [] { logFlash("\tlate"); });
+    connect(&m_planner, &FlashPlanner::owedReady, this, &MyOverlay::owedFlashReady);
     // Made for the state as it stands, its pixels go to the X server now rather than at the flash.
-    connect(&m_preparer, &FlashPreparer::prepared, this, &MyOverlay::sendAhead);
-    connect(&m_links.flashList, &QAbstractItemModel::modelReset, this, &MyOverlay::inputsChanged);
-}
-
-FlashInputs MyOverlay::currentInputs() const
-{
-    const AppState &s = m_links.state;
-    FlashInputs in;
-    in.names = m_links.flashList.names();
-    in.listPosition = s.ListPosition;
-    in.random = s.randomOrder();
-    in.fill = s.FillScreen;
-    in.darkness = m_links.darkness ? m_links.darkness() : 0;
-    in.maskLevel = s.MaskLevel;
-    in.screenWidth = s.ScreenWidth;
-    in.screenHeight = s.ScreenHeight;
-    in.map = ScreenMap::current();
-    if (!m_links.paths.documentsFolder.isEmpty())
-        in.picturesFolder = m_links.paths.picturesFolder();
-    in.pictureScale = s.PictureScale;
-    if (m_placement == PlacementMode::Random)
-        in.placeSeed = m_placeSeed;
-    // Every monitor at once, in one window over them all, transparent between the copies (without a
-    // compositor the screen below is read and shows there, as for any see-through flash).
-    // A monitor a full-screen program keeps free has no copy.
-    if (m_monitorMode == MonitorMode::All && X11::connection()) {
-        const QList<MonitorInfo> monitors = ScreenMap::monitorInfos();
-        if (monitors.size() > 1 && m_targets.size() > 1)
-            for (MonitorInfo m : monitors) {
-                if (!m_targets.contains(m.geometry))
-                    continue;
-                m.geometry.translate(-in.map.origin());
-                m.available.translate(-in.map.origin());
-                in.monitors.append(m);
-            }
-    }
-    // Left at their defaults for pictures only, so that the phrases' list changing makes no picture again.
-    if (m_content != FlashContent::Pictures) {
-        in.content = m_content;
-        in.phrases = m_phrases;
-        in.phrasePosition = m_phrasePosition;
-        in.wordsNext = m_wordsNext;
-        in.phraseStyle = m_phraseStyle;
-    }
-    return in;
-}
-
-void MyOverlay::setWords(FlashContent content, const QStringList &phrases, const PhraseStyle &style)
-{
-    if (content == m_content && phrases == m_phrases && style == m_phraseStyle)
-        return;
-    m_content = content;
-    m_phrases = phrases;
-    m_phraseStyle = style;
-    inputsChanged();
-}
-
-bool MyOverlay::nothingToFlash(const FlashInputs &in) const
-{
-    switch (in.content) {
-    case FlashContent::Pictures:
-        return in.names.isEmpty();
-    case FlashContent::Words:
-        return in.phrases.isEmpty();
-    case FlashContent::Both:
-        break;
-    }
-    return in.names.isEmpty() && in.phrases.isEmpty();
-}
-
-void MyOverlay::setMonitors(MonitorMode mode, std::function<DesktopState()> desktop)
-{
-    m_monitorMode = mode;
-    m_desktop = std::move(desktop);
-    m_monitorTurn = 0;
-    m_randomMonitor = QRect();
-    if (retarget())
-        inputsChanged();
-}
-
-bool MyOverlay::retarget()
-{
-    // Without an X server the layer shell puts the picture on the output the compositor chooses.
-    m_targets.clear();
-    if (!X11::connection())
-        return ScreenMap::setFlashMonitor(QRect());
-    const QList<MonitorInfo> monitors = ScreenMap::monitorInfos();
-    // With one monitor there is nothing to choose: the gate alone decides.
-    const DesktopState desktop = m_desktop && monitors.size() > 1 ? m_desktop() : DesktopState();
-    const QList<bool> spared = sparedMonitors(desktop, monitors);
-    const auto choose = [&](QPoint pointer, const QRect &active, int turn) {
-        return chooseFreeMonitors(monitors, spared, m_monitorMode, pointer, active, turn, m_links.randomizer);
-    };
-    QList<int> chosen;
-    switch (m_monitorMode) {
-    case MonitorMode::Main:
-        chosen = choose(QPoint(), QRect(), 0);
-        break;
-    case MonitorMode::All:
-        for (const int i : choose(QPoint(), QRect(), 0))
-            m_targets << monitors[i].geometry;
-        // One monitor left: the flash is an ordinary one there.
-        return ScreenMap::setFlashMonitor(m_targets.size() == 1 && monitors.size() > 1 ? m_targets.first()
-                                                                                       : QRect());
-    case MonitorMode::Pointer: {
-        // Qt tells the pointer in logical pixels, scaled from the top-left corner of its screen.
-        const QPoint logical = QCursor::pos();
-        QPoint device = logical;
-        if (const QScreen *screen = QGuiApplication::screenAt(logical)) {
-            const QPoint origin = screen->geometry().topLeft();
-            device = ((logical - origin) * screen->devicePixelRatio()) + origin;
-        }
-        chosen = choose(device, QRect(), 0);
-        break;
-    }
-    case MonitorMode::Active:
-        chosen = choose(QPoint(), desktop.activeWindow, 0);
-        break;
-    case MonitorMode::InTurn:
-        chosen = choose(QPoint(), QRect(), m_monitorTurn);
-        break;
-    case MonitorMode::Random: {
-        // Drawn again when gone, or when a full-screen program has come over it and another is free.
-        int at = -1;
-        for (int i = 0; i < monitors.size(); ++i)
-            if (monitors[i].geometry == m_randomMonitor)
-                at = i;
-        if (at < 0 || (spared.value(at) && spared.contains(false))) {
-            const QList<int> drawn = choose(QPoint(), QRect(), 0);
-            m_randomMonitor = drawn.isEmpty() ? QRect() : monitors[drawn.first()].geometry;
-        }
-        if (!m_randomMonitor.isEmpty())
-            m_targets << m_randomMonitor;
-        return ScreenMap::setFlashMonitor(m_randomMonitor);
-    }
-    }
-    if (!chosen.isEmpty())
-        m_targets << monitors[chosen.first()].geometry;
-    return ScreenMap::setFlashMonitor(chosen.isEmpty() ? QRect() : monitors[chosen.first()].geometry);
-}
-
-void MyOverlay::nextMonitor()
-{
-    if (m_monitorMode == MonitorMode::InTurn)
-        ++m_monitorTurn;
-    else if (m_monitorMode == MonitorMode::Random)
-        m_randomMonitor = QRect();
-}
-
-void MyOverlay::setPlacement(PlacementMode mode)
-{
-    if (mode == m_placement)
-        return;
-    m_placement = mode;
-    m_placeSeed = m_links.randomizer.generate() | 1u;
-    inputsChanged();
-}
-
-void MyOverlay::PrepareNext()
-{
-    m_settle.stop();
-    retarget();
-    FlashInputs in = currentInputs();
-    // Being made, it is made again when done if the state changed meanwhile; made for this state, it
-    // is not drawn again.
-    if (m_preparer.busy() || m_preparer.readyFor(in))
-        return;
-    // The choice is made now, from the same generator the flash itself would draw from.
-    if (in.content != FlashContent::Pictures) {
-        int position = in.listPosition;
-        int phrasePosition = in.phrasePosition;
-        bool wordsNext = in.wordsNext;
-        const int pictures = in.picturesFolder.isEmpty() ? 0 : int(in.names.size());
-        const ContentRow next = chooseContent(in.content, pictures, int(in.phrases.size()), in.random,
-                                              position, phrasePosition, wordsNext, m_links.randomizer);
-        if (next.row < 0) {
-            m_preparer.drop();
-            return;
-        }
-        m_preparer.start(std::move(in),
-                         FlashChoice{next.phrase, next.row, position, phrasePosition, wordsNext});
-        return;
-    }
-    if (in.names.isEmpty() || in.picturesFolder.isEmpty()) {
-        m_preparer.drop();
-        return;
-    }
-    int position = in.listPosition;
-    const int row =
-        PictureChoice::ChooseNextRow(int(in.names.size()), in.random, position, m_links.randomizer);
-    m_preparer.start(std::move(in), row, position);
+    connect(&m_planner, &FlashPlanner::prepared, this, &MyOverlay::sendAhead);
 }
 
 void MyOverlay::sendAhead()
 {
-    const PreparedFlash *ready = m_preparer.ready();
-    if (ready && ready->inputs == currentInputs())
+    if (const PreparedFlash *ready = m_planner.preparedNow())
         uploadAhead(ready->composed);
 }
 
@@ -242,17 +65,6 @@ void MyOverlay::readyAhead()
         return;
     mapAhead();
     sendAhead();
-}
-
-void MyOverlay::inputsChanged()
-{
-    m_settle.start();
-}
-
-void MyOverlay::stopPreparing()
-{
-    m_settle.stop();
-    m_preparer.stop();
 }
 
 bool MyOverlay::LoadChosenPicture(int row)
@@ -316,32 +128,14 @@ void MyOverlay::Event_Paint(EasyOverlayWindow *w)
     m_startTimerWhenFlushed = false;
     m_presentedThisFlush = false;
     try {
-        const FlashInputs now = currentInputs();
-        if (nothingToFlash(now)) {
-            // The choice still moves the list position, as it does with rows to choose from.
-            if (now.content == FlashContent::Pictures)
-                PictureChoice::ChooseNextRow(0, now.random, s.ListPosition, m_links.randomizer);
+        FlashPlanner::Taken taken = m_planner.take();
+        if (taken.what == FlashPlanner::Taken::What::Nothing)
             throw std::out_of_range("no picture to flash");
-        }
-        // Only a picture made ready on the worker is shown: none is ever read on the event loop,
-        // where a large photo would freeze every window for a second or more.
-        std::optional<PreparedFlash> ready = m_preparer.take(now);
-        if (!ready) {
-            owe();
+        if (taken.what == FlashPlanner::Taken::What::Owed)
             return;
-        }
-        if (!ready->phrase) {
-            // Looked at again now: the file may have gone, or been replaced, since it was read.
-            const QString path = QDir(now.picturesFolder).filePath(ready->name);
-            const PictureDecoder::FileStamp stamp = PictureDecoder::stampOf(path);
-            if (stamp.exists() && stamp != ready->stamp) {
-                owe();
-                return;
-            }
-        }
-        s.ListPosition = ready->listPositionAfter;
-        m_phrasePosition = ready->phrasePositionAfter;
-        m_wordsNext = ready->wordsNextAfter;
+        std::optional<PreparedFlash> &ready = taken.flash;
+        // The window's coordinates are the monitor's the flash was made for.
+        screens().setFlashMonitor(ready->inputs.map.monitor, !ready->inputs.monitors.isEmpty());
         if (ready->phrase) {
             takePhrase(std::move(*ready));
         } else {
@@ -361,37 +155,18 @@ void MyOverlay::Event_Paint(EasyOverlayWindow *w)
     }
 }
 
-void MyOverlay::owe()
-{
-    // This flash comes late, once its picture is made on the worker for the state as it is now.
-    logFlash("\tlate");
-    m_owed = true;
-    ++m_lateFlashes;
-    PrepareNext();
-}
-
-void MyOverlay::settleDebt()
-{
-    if (!m_owed || m_preparer.busy() || !m_preparer.readyFor(currentInputs()))
-        return;
-    m_owed = false;
-    emit owedFlashReady();
-}
-
-void MyOverlay::forgetOwedFlash()
-{
-    m_owed = false;
-}
-
 void MyOverlay::compose(EasyOverlayWindow *w)
 {
     AppState &s = m_links.state;
     Close();
     // A phrase is drawn at the size its font gives it, never scaled to the screen.
     const bool fill = s.FillScreen && !m_shownPhrase;
-    PictureChoice::Placement p = PictureChoice::ComputePlacement(s.CurrentPictureSize, fill, s.ScreenWidth,
-                                                                 s.ScreenHeight, s.PictureScale);
-    PictureChoice::PlaceAtRandom(p, s.ScreenWidth, s.ScreenHeight, m_current.inputs.placeSeed);
+    // On the monitor it was made for.
+    const int width = m_current.inputs.screenWidth;
+    const int height = m_current.inputs.screenHeight;
+    PictureChoice::Placement p =
+        PictureChoice::ComputePlacement(s.CurrentPictureSize, fill, width, height, s.PictureScale);
+    PictureChoice::PlaceAtRandom(p, width, height, m_current.inputs.placeSeed);
     // On every monitor at once the window is the one made ahead, over them all.
     const bool spans = m_current.spans;
     if (spans) {
@@ -399,10 +174,7 @@ void MyOverlay::compose(EasyOverlayWindow *w)
         p.top = m_current.window.top();
         p.drawn = m_current.window.size();
     }
-    // The next flash goes somewhere else.
-    if (m_placement == PlacementMode::Random)
-        m_placeSeed = m_links.randomizer.generate() | 1u;
-    nextMonitor();
+    m_planner.shown(m_shownPhrase);
     s.PictureScale = p.scale;
     s.PictureLeft = p.left;
     s.PictureTop = p.top;

@@ -1,7 +1,7 @@
 #include "NativeOverlayWindow.h"
 
 #include "LayerSurface.h"
-#include "ScreenMap.h"
+#include "ScreenWatch.h"
 #include "platform/X11.h"
 
 #include <QAbstractNativeEventFilter>
@@ -100,7 +100,7 @@ protected:
     {
         if (!m_owner || !m_owner->m_eventsInstalled)
             return;
-        const QPointF at = ScreenMap::current().overlayPoint(e->globalPosition());
+        const QPointF at = m_owner->screens().current().overlayPoint(e->globalPosition());
         const QPointF delta = at - m_owner->m_lastMouse;
         m_owner->m_lastMouse = at;
         if (e->buttons() != Qt::NoButton)
@@ -116,7 +116,7 @@ private:
     {
         if (!m_owner || !m_owner->m_eventsInstalled)
             return;
-        const QPointF at = ScreenMap::current().overlayPoint(e->globalPosition());
+        const QPointF at = m_owner->screens().current().overlayPoint(e->globalPosition());
         m_owner->m_lastMouse = at;
         (m_owner->*handler)(at.x(), at.y(), int(e->button()),
                             e->type() == QEvent::MouseButtonDblClick ? 2 : 1, int(e->modifiers()));
@@ -131,17 +131,11 @@ private:
 
 namespace {
 
-QRect visiblePart(const QRect &rect)
-{
-    return ScreenMap::current().visiblePart(rect);
-}
-
 // The whole desktop in logical pixels: where the translucent window lies, once and for all, so that a
 // flash only repaints the picture's rectangle (a window resized for each picture makes Qt allocate
 // its pixels anew, which costs a flash tens of milliseconds).
-QRect desktopCover()
+QRect desktopCover(const ScreenMap &map)
 {
-    const ScreenMap map = ScreenMap::current();
     return map.desktop.isEmpty() ? QRect(0, 0, 1, 1) : map.logicalCover(map.desktop);
 }
 
@@ -247,7 +241,8 @@ private:
     xcb_atom_t m_selection = XCB_NONE;
 };
 
-NativeOverlayWindow::NativeOverlayWindow(QObject *parent) : QObject(parent)
+NativeOverlayWindow::NativeOverlayWindow(QObject *parent)
+    : QObject(parent), m_ownScreens(std::make_unique<ScreenWatch>()), m_screens(m_ownScreens.get())
 {
     m_watch = std::make_unique<CompositorWatch>([this](bool active) { compositorChanged(active); });
     m_uploadStep.setSingleShot(true);
@@ -268,6 +263,12 @@ NativeOverlayWindow::NativeOverlayWindow(QObject *parent) : QObject(parent)
             m_layer = std::move(layer);
         }
     }
+}
+
+void NativeOverlayWindow::useScreens(ScreenWatch &screens)
+{
+    m_screens = &screens;
+    m_ownScreens.reset();
 }
 
 NativeOverlayWindow::~NativeOverlayWindow()
@@ -318,7 +319,7 @@ void NativeOverlayWindow::newContext()
 {
     m_context.detach();
     m_context =
-        DrawingContext::create(m_rect.size(), visiblePart(m_rect),
+        DrawingContext::create(m_rect.size(), m_screens->current().visiblePart(m_rect),
                                [this](const QImage &pixels, QRect visible) { present(pixels, visible); });
 }
 
@@ -412,7 +413,7 @@ void NativeOverlayWindow::Close()
 
 void NativeOverlayWindow::coverDesktop(OverlaySurface *s)
 {
-    const QRect cover = desktopCover();
+    const QRect cover = desktopCover(m_screens->current());
     if (s->isVisible() && s->geometry() == cover)
         return;
     s->setFrame(QImage());
@@ -433,7 +434,7 @@ void NativeOverlayWindow::acceptClicks(OverlaySurface *s, bool accept)
 {
     // The translucent window covers the desktop: it takes clicks over its picture only.
     if (s->translucent())
-        setInputArea(s, accept ? ScreenMap::current().toDevice(s->frameRect()) : QRect());
+        setInputArea(s, accept ? m_screens->current().toDevice(s->frameRect()) : QRect());
     else
         s->setTransparentForInput(!accept);
 }
@@ -473,17 +474,17 @@ void NativeOverlayWindow::applyGeometry()
     if (m_presenting && m_onScreen && m_presenting->translucent() && m_path == Path::X11) {
         // The picture moves within the window.
         const QRect before = m_presenting->frameRect();
-        const ScreenMap map = ScreenMap::current();
+        const ScreenMap map = m_screens->current();
         placeFrame(m_presenting, m_presenting->frame(),
-                   map.toGlobal(visiblePart(m_rect).translated(m_rect.topLeft())), map);
+                   map.toGlobal(map.visiblePart(m_rect).translated(m_rect.topLeft())), map);
         m_presenting->repaint(before | m_presenting->frameRect());
         acceptClicks(m_presenting, !m_ignoreClicks);
         return;
     }
     if (m_presenting && m_onScreen) {
-        const ScreenMap map = ScreenMap::current();
+        const ScreenMap map = m_screens->current();
         m_presenting->move(
-            map.logicalCover(map.toGlobal(visiblePart(m_rect).translated(m_rect.topLeft()))).topLeft());
+            map.logicalCover(map.toGlobal(map.visiblePart(m_rect).translated(m_rect.topLeft()))).topLeft());
     }
 }
 
@@ -532,7 +533,7 @@ void NativeOverlayWindow::present(const QImage &pixels, QRect visible)
             takeOffScreen();
         return;
     }
-    const ScreenMap map = ScreenMap::current();
+    const ScreenMap map = m_screens->current();
     const QRect onScreen = map.toGlobal(visible.translated(m_rect.topLeft()));
     if (m_path == Path::LayerShell) {
         m_presentedFromUpload = m_layer->prepared(pixels);
@@ -647,7 +648,7 @@ void NativeOverlayWindow::takeOffScreen()
         // Uploading a transparent frame as large as the picture would keep it on screen for
         // milliseconds longer; the X server clears the window itself in a fraction of one. Qt's
         // copy of the pixels is made transparent afterwards, outside the flash.
-        if (!clearOnServer(s, ScreenMap::current().toDevice(shown)))
+        if (!clearOnServer(s, m_screens->current().toDevice(shown)))
             s->repaint(shown);
         s->update(shown);
     } else {

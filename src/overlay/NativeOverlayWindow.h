@@ -17,6 +17,7 @@ namespace vantrel {
 class CompositorWatch;
 class LayerSurface;
 class OverlaySurface;
+class ScreenWatch;
 
 // A borderless, per-pixel transparent window above every other window that never takes the focus
 // and sits exactly at any screen rectangle, negative offsets included. One native window serves every
@@ -53,6 +54,11 @@ public:
     bool sentAhead() const { return m_upload.pixmap && m_upload.sentRows >= m_upload.size.height(); }
     bool presentedFromUpload() const { return m_presentedFromUpload; }
     DrawingContext Context() const { return m_context; }
+
+    // Where the screens are: a watcher of the window's own, or `screens` shared with the rest of the
+    // program from now on (it outlives the window).
+    void useScreens(ScreenWatch &screens);
+    ScreenWatch &screens() const { return *m_screens; }
 
     bool IgnoreClicks() const { return m_ignoreClicks; }
     void setIgnoreClicks(bool ignore);
@@ -114,6 +120,8 @@ private:
     void compositorChanged(bool active);
     OverlaySurface *surface();
 
+    std::unique_ptr<ScreenWatch> m_ownScreens;
+    ScreenWatch *m_screens;
     QRect m_rect;
     bool m_created = false;
     bool m_shown = false;

@@ -19,36 +19,19 @@ struct ScreenMap
     double ratio = 1.0;   // device pixels per logical pixel
     QRect availableLocal; // the main screen's available area, device pixels, relative to screenOrigin
     QRect desktop;        // every screen together, device pixels, global
+    // The monitor a flash is cut to, device pixels, global: a picture larger than it never reaches
+    // its neighbour. Empty: the whole desktop (one window over every monitor at once).
+    QRect monitor;
 
-    // The main screen as Qt sees it now; a map of ratio 1 at (0, 0) without a screen.
-    static ScreenMap primary();
-    // The monitor flashes go to now: the one chosen last (setFlashMonitor) while it is there, else the
-    // main one.
-    static ScreenMap current();
-    // Chooses the monitor at `deviceGeometry` (global device pixels) for the flashes from now on; an
-    // empty rectangle: the main one. Whether that changed the map.
-    static bool setFlashMonitor(const QRect &deviceGeometry);
-    // Every monitor with its available part, global device pixels, the main one first and marked.
-    static QList<MonitorInfo> monitorInfos();
-    // Asks the X server again even though Qt's view has not changed (the window manager may change
-    // its work area after Qt has settled); whether the map changed.
-    static bool refresh();
     static ScreenMap fromLogical(QRect screenGeometry, QRect availableGeometry, double ratio, QRect desktop);
     // From the screens' own device pixels (as the X server has them), which Qt's logical ones only
     // approximate under a scale factor that does not divide them.
     static ScreenMap fromDevice(QRect screen, QRect available, double ratio, QRect desktop);
-    // Every monitor as Qt sees it now, global device pixels, the main one first.
-    static QList<QRect> monitors();
-
     struct Refresh
     {
         QRect geometry; // global device pixels
         double hz = 0;  // 0: not told
     };
-    // Every monitor's refresh rate, the main one first: as the X server has the mode it shows, else
-    // as Qt has it.
-    static QList<Refresh> refreshRates();
-    static QList<Refresh> qtRefreshRates();
     // The refresh rate of a mode from its dot clock (Hz) and totals as RandR has them; of an interlaced
     // one the rate of its fields, as monitors tell it. 0 without totals.
     static double modeHz(quint32 dotClock, int htotal, int vtotal, bool interlace, bool doubleScan);
@@ -85,14 +68,14 @@ struct ScreenMap
     QRect logicalCover(const QRect &deviceGlobal) const;
     QRect toDevice(const QRect &logicalGlobal) const;
 
-    // Where the pixels of an overlay window at `overlayRect` can be seen (the part over the screens),
-    // in window coordinates.
+    // Where the pixels of an overlay window at `overlayRect` can be seen (the part over its monitor,
+    // or over the screens), in window coordinates.
     QRect visiblePart(const QRect &overlayRect) const;
 
     bool operator==(const ScreenMap &o) const
     {
         return screenOrigin == o.screenOrigin && ratio == o.ratio && availableLocal == o.availableLocal &&
-               desktop == o.desktop;
+               desktop == o.desktop && monitor == o.monitor;
     }
     bool operator!=(const ScreenMap &o) const { return !(*this == o); }
 };

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "PictureChoice.h"
-#include "ScreenMap.h"
+#include "PhraseImage.h"
+#include "PictureDecoder.h"
 #include "core/FlashChoices.h"
 #include "core/Picture.h"
-#include "picture/PhraseImage.h"
-#include "picture/PictureDecoder.h"
+#include "core/PictureChoice.h"
+#include "core/ScreenMap.h"
 
 #include <QFuture>
 #include <QFutureWatcher>
