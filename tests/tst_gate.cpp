@@ -9,6 +9,7 @@
 #include "desktop/InhibitorBus.h"
 #include "desktop/LoginSession.h"
 #include "desktop/ScreenSaverBus.h"
+#include "platform/X11Desktop.h"
 #include "support/FakeBus.h"
 #include "support/TestFiles.h"
 
@@ -21,6 +22,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <X11/keysym.h>
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <functional>
@@ -42,6 +45,8 @@ private slots:
     void optionsRoundTripKeepsOtherLines();
     void pauseKeyRule_data();
     void pauseKeyRule();
+    void pauseKeyKeysym_data();
+    void pauseKeyKeysym();
     void pauseKept_data();
     void pauseKept();
     void lockerCoversScreen_data();
@@ -61,12 +66,22 @@ private slots:
     void inhibitorThatFailsToAnswerIsNotHeard();
     void questionsStartNoService();
     void loginSessionOnlyItsLockIsALock();
+    void loginIdleTime_data();
+    void loginIdleTime();
     void idleFollowsEachQuestion_data();
     void idleFollowsEachQuestion();
     void desktopWatchTakesIdleInOrder();
 };
 
 namespace {
+
+// A clock's time in microseconds, as logind gives its idle hints.
+quint64 clockUs(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return quint64(now.tv_sec) * 1'000'000 + quint64(now.tv_nsec) / 1000;
+}
 
 // The properties a PropertiesChanged signal named, in the order heard.
 class HeardProperties : public QObject
@@ -286,6 +301,49 @@ void GateTest::pauseKeyRule()
     QCOMPARE(o.pauseKey, allowed ? key : QString());
     QCOMPARE(o.notices.size(), allowed ? 0 : 1);
     QCOMPARE(o.idleMinutes, 3);
+}
+
+// The key the X server is asked to grab for a pause key: X's own name for it, or none.
+void GateTest::pauseKeyKeysym_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<quint32>("keysym");
+    const QList<QPair<int, quint32>> keys{
+        {Qt::Key_A, XK_a},
+        {Qt::Key_P, XK_p},
+        {Qt::Key_Z, XK_z},
+        {Qt::Key_0, XK_0},
+        {Qt::Key_5, XK_5},
+        {Qt::Key_9, XK_9},
+        {Qt::Key_F1, XK_F1},
+        {Qt::Key_F2, XK_F2},
+        {Qt::Key_F9, XK_F9},
+        {Qt::Key_F10, XK_F10},
+        {Qt::Key_F12, XK_F12},
+        {Qt::Key_F13, XK_F13},
+        {Qt::Key_F24, XK_F24},
+        {Qt::Key_Pause, XK_Pause},
+        {Qt::Key_ScrollLock, XK_Scroll_Lock},
+        {Qt::Key_Space, XK_space},
+        // Next to those mapped, and none of them.
+        {Qt::Key_At, 0},
+        {Qt::Key_BracketLeft, 0},
+        {Qt::Key_Slash, 0},
+        {Qt::Key_Colon, 0},
+        {Qt::Key_F25, 0},
+        {Qt::Key_Escape, 0},
+        {Qt::Key_Return, 0},
+        {Qt::Key_Print, 0},
+    };
+    for (const auto &[key, sym] : keys)
+        QTest::newRow(qPrintable(QKeySequence(key).toString())) << key << sym;
+}
+
+void GateTest::pauseKeyKeysym()
+{
+    QFETCH(int, key);
+    QFETCH(quint32, keysym);
+    QCOMPARE(quint32(keysymOf(key)), keysym);
 }
 
 // The user's pause outlasts a restart: until resumed, or until a time, which may have passed by the
@@ -821,12 +879,10 @@ void GateTest::loginSessionOnlyItsLockIsALock()
     QVERIFY(QDBusConnection(client).connect("org.freedesktop.login1", sessionPath,
                                             "org.freedesktop.DBus.Properties", "PropertiesChanged", &heard,
                                             SLOT(changed(QString, QVariantMap, QStringList))));
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const quint64 nowUs = quint64(now.tv_sec) * 1'000'000 + quint64(now.tv_nsec) / 1000;
-    session.changeProperties(sessionInterface, {{"IdleHint", true},
-                                                {"IdleSinceHint", QVariant::fromValue(quint64(1))},
-                                                {"IdleSinceHintMonotonic", QVariant::fromValue(nowUs)}});
+    session.changeProperties(sessionInterface,
+                             {{"IdleHint", true},
+                              {"IdleSinceHint", QVariant::fromValue(clockUs(CLOCK_REALTIME))},
+                              {"IdleSinceHintMonotonic", QVariant::fromValue(clockUs(CLOCK_MONOTONIC))}});
     session.changeProperties(sessionInterface, {{"Active", false}});
     session.changeProperties(sessionInterface, {{"State", QString("online")}});
     QTRY_VERIFY_WITH_TIMEOUT(heard.names.contains("State"), 5000);
@@ -847,6 +903,60 @@ void GateTest::loginSessionOnlyItsLockIsALock()
     QTRY_VERIFY_WITH_TIMEOUT((login.refresh(), login.idleBlocked()), 5000);
     manager.property("org.freedesktop.login1.Manager", "BlockInhibited", QString("sleep"));
     QTRY_VERIFY_WITH_TIMEOUT((login.refresh(), !login.idleBlocked()), 5000);
+}
+
+// logind tells since when the session is idle on two clocks, the wall clock's (IdleSinceHint) and
+// the one counting from the machine's start (IdleSinceHintMonotonic), as the real one does: the idle
+// time is read on the second, which no change of the wall clock moves.
+void GateTest::loginIdleTime_data()
+{
+    QTest::addColumn<bool>("idle");
+    QTest::newRow("idle for a minute") << true;
+    QTest::newRow("not idle") << false;
+}
+
+void GateTest::loginIdleTime()
+{
+    QFETCH(bool, idle);
+    test::PrivateBus system("login-idle");
+    QVERIFY2(system.start(), "no dbus-daemon");
+    const QString sessionPath = "/org/freedesktop/login1/session/_32";
+    const QString sessionInterface = "org.freedesktop.login1.Session";
+    system.serve("org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager")
+        .method("GetSessionByPID", [sessionPath](const QDBusMessage &) {
+            return QVariant::fromValue(QDBusObjectPath(sessionPath));
+        });
+    // A minute ago, or half the machine's time up if that is shorter.
+    const quint64 agoUs = std::min<quint64>(60'000'000, clockUs(CLOCK_MONOTONIC) / 2);
+    const quint64 sinceUs = clockUs(CLOCK_MONOTONIC) - agoUs;
+    test::FakeObject &session = system.serve("org.freedesktop.login1", sessionPath, sessionInterface);
+    for (const auto &[name, value] : QList<QPair<QString, QVariant>>{
+             {"LockedHint", false},
+             {"IdleHint", idle},
+             {"IdleSinceHint", QVariant::fromValue(clockUs(CLOCK_REALTIME) - agoUs)},
+             {"IdleSinceHintMonotonic", QVariant::fromValue(sinceUs)},
+             {"Active", true}})
+        session.property(sessionInterface, name, value);
+
+    const QString clientName = "login-idle-client";
+    const auto done = qScopeGuard([&] { QDBusConnection::disconnectFromBus(clientName); });
+    LoginSession login(QDBusConnection::connectToBus(system.address(), clientName));
+    qint64 read = -1;
+    quint64 before = 0, after = 0;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            login.refresh();
+            before = clockUs(CLOCK_MONOTONIC);
+            read = login.idleMs();
+            after = clockUs(CLOCK_MONOTONIC);
+            return read >= 0;
+        },
+        5000));
+    // Idle from `sinceUs` to a moment between the clock's two readings around the answer.
+    const qint64 least = idle ? qint64((before - sinceUs) / 1000) : 0;
+    const qint64 most = idle ? qint64((after - sinceUs) / 1000) : 0;
+    QVERIFY2(read >= least && read <= most,
+             qPrintable(QString("idle read as %1 ms, not %2 to %3 ms").arg(read).arg(least).arg(most)));
 }
 
 // The idle time, which no desktop announces, follows what each service answers from question to
@@ -911,6 +1021,8 @@ void GateTest::desktopWatchTakesIdleInOrder()
         system.serve("org.freedesktop.login1", sessionPath, "org.freedesktop.login1.Session");
     login.property("org.freedesktop.login1.Session", "LockedHint", false);
     login.property("org.freedesktop.login1.Session", "IdleHint", true);
+    login.property("org.freedesktop.login1.Session", "IdleSinceHint",
+                   QVariant::fromValue(clockUs(CLOCK_REALTIME) - clockUs(CLOCK_MONOTONIC) + 1));
     login.property("org.freedesktop.login1.Session", "IdleSinceHintMonotonic",
                    QVariant::fromValue(quint64(1)));
     qputenv("DBUS_SESSION_BUS_ADDRESS", session.address().toLocal8Bit());

@@ -30,7 +30,8 @@ template <typename T> struct Freed
 constexpr uint16_t kShift = XCB_MOD_MASK_SHIFT, kLock = XCB_MOD_MASK_LOCK, kControl = XCB_MOD_MASK_CONTROL,
                    kAlt = XCB_MOD_MASK_1, kNumLock = XCB_MOD_MASK_2, kSuper = XCB_MOD_MASK_4;
 
-// The X keysym of a Qt key, for the keys a pause shortcut sensibly uses.
+} // namespace
+
 uint32_t keysymOf(int qtKey)
 {
     if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
@@ -50,6 +51,8 @@ uint32_t keysymOf(int qtKey)
         return 0;
     }
 }
+
+namespace {
 
 bool isOurs(xcb_connection_t *c, xcb_window_t window)
 {

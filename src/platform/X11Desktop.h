@@ -6,10 +6,14 @@
 #include <QList>
 #include <QObject>
 #include <QRect>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
 namespace vantrel {
+
+// The X keysym of a Qt key, for the keys a pause shortcut sensibly uses; 0 for any other.
+uint32_t keysymOf(int qtKey);
 
 // The X server's view of the desktop, on a connection of its own so that the events it needs never
 // reach Qt: its screen saver and idle time (MIT-SCREEN-SAVER), a locker's window over the screen or
