@@ -1,12 +1,15 @@
 // What a Wayland compositor tells, read on connections of our own, in a real session: sway, headless,
 // from e2e/with-sway.sh. Idleness against a timeout and its end with a key, a focused full-screen
 // window from the toplevel list, and a picture of the layer shell seen where it was put and gone
-// when taken down.
+// when taken down. Where this sway does not speak a protocol as it is written, a compositor of the
+// test's own does.
 #include "desktop/DesktopWatch.h"
 #include "desktop/ScreenSaverBus.h"
+#include "ext-idle-notify-v1-server-protocol.h"
 #include "overlay/LayerSurface.h"
 #include "platform/WaylandDesktop.h"
 #include "platform/WaylandGlobals.h"
+#include "wlr-foreign-toplevel-management-unstable-v1-server-protocol.h"
 
 #include <QDBusConnectionInterface>
 #include <QJsonArray>
@@ -15,9 +18,20 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <deque>
 #include <functional>
+#include <future>
+#include <mutex>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+#include <wayland-server.h>
 
 using namespace vantrel;
 
@@ -111,6 +125,194 @@ QImage filled(QColor colour)
     return picture;
 }
 
+// A compositor of the test's own, on a socket of its own, that keeps to the protocols where this sway
+// does not: sway 1.7 offers no ext-idle-notify-v1 (only KDE's older idle protocol), and sends a
+// window's full-screen state to a toplevel list bound at version 1, which has no such state. This one
+// offers a seat, ext-idle-notify-v1, and the toplevel list with one window, focused and full screen,
+// and tells each client only what the version it bound has. Idleness is told when the test says.
+class StrictCompositor
+{
+public:
+    StrictCompositor()
+    {
+        m_display = wl_display_create();
+        const QByteArray path = socketPath().toLocal8Bit();
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        qstrncpy(address.sun_path, path.constData(), sizeof address.sun_path);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0 ||
+            wl_display_add_socket_fd(m_display, fd) != 0) {
+            ::close(fd);
+            return;
+        }
+        wl_global_create(m_display, &wl_seat_interface, 1, this, bindSeat);
+        wl_global_create(m_display, &ext_idle_notifier_v1_interface, 1, this, bindIdle);
+        wl_global_create(m_display, &zwlr_foreign_toplevel_manager_v1_interface, 3, this, bindToplevels);
+        m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        wl_event_loop_add_fd(wl_display_get_event_loop(m_display), m_wake, WL_EVENT_READABLE, runJobs, this);
+        m_listening = true;
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                wl_event_loop_dispatch(wl_display_get_event_loop(m_display), -1);
+                wl_display_flush_clients(m_display);
+            }
+        });
+    }
+    ~StrictCompositor()
+    {
+        if (m_thread.joinable()) {
+            run([this] { m_stop = true; });
+            m_thread.join();
+        }
+        wl_display_destroy_clients(m_display);
+        wl_display_destroy(m_display);
+        if (m_wake >= 0)
+            ::close(m_wake);
+    }
+    bool listening() const { return m_listening; }
+    // For WAYLAND_DISPLAY.
+    QString socketPath() const { return m_dir.filePath("wayland-strict"); }
+
+    // How many idle notifications clients hold.
+    int notifications()
+    {
+        int n = 0;
+        run([&] { n = int(m_notifications.size()); });
+        return n;
+    }
+    void tellIdle(bool idle)
+    {
+        run([&] {
+            for (wl_resource *notification : m_notifications)
+                idle ? ext_idle_notification_v1_send_idled(notification)
+                     : ext_idle_notification_v1_send_resumed(notification);
+        });
+    }
+
+private:
+    // Runs `job` on the compositor's thread, sends what it queued, and returns once it has.
+    void run(std::function<void()> job)
+    {
+        std::promise<void> ran;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_jobs.push_back([&] {
+                job();
+                wl_display_flush_clients(m_display);
+                ran.set_value();
+            });
+        }
+        const uint64_t one = 1;
+        if (::write(m_wake, &one, sizeof one) != sizeof one)
+            qFatal("the compositor's thread could not be woken");
+        ran.get_future().wait();
+    }
+    static int runJobs(int fd, uint32_t, void *data)
+    {
+        auto *self = static_cast<StrictCompositor *>(data);
+        uint64_t count = 0;
+        if (::read(fd, &count, sizeof count) < 0)
+            return 0;
+        std::deque<std::function<void()>> jobs;
+        {
+            const std::lock_guard<std::mutex> lock(self->m_mutex);
+            jobs.swap(self->m_jobs);
+        }
+        for (const auto &job : jobs)
+            job();
+        return 0;
+    }
+
+    static void destroy(wl_client *, wl_resource *resource) { wl_resource_destroy(resource); }
+
+    static void bindSeat(wl_client *client, void *, uint32_t version, uint32_t id)
+    {
+        static const struct wl_seat_interface seat = {[](wl_client *, wl_resource *, uint32_t) {},
+                                                      [](wl_client *, wl_resource *, uint32_t) {},
+                                                      [](wl_client *, wl_resource *, uint32_t) {}, destroy};
+        wl_resource *resource = wl_resource_create(client, &wl_seat_interface, int(version), id);
+        wl_resource_set_implementation(resource, &seat, nullptr, nullptr);
+    }
+
+    static void bindIdle(wl_client *client, void *data, uint32_t version, uint32_t id)
+    {
+        static const struct ext_idle_notifier_v1_interface notifier = {
+            destroy, [](wl_client *client, wl_resource *notifier, uint32_t id, uint32_t, wl_resource *) {
+                auto *self = static_cast<StrictCompositor *>(wl_resource_get_user_data(notifier));
+                static const struct ext_idle_notification_v1_interface notification = {destroy};
+                wl_resource *resource = wl_resource_create(client, &ext_idle_notification_v1_interface,
+                                                           wl_resource_get_version(notifier), id);
+                wl_resource_set_implementation(resource, &notification, self, [](wl_resource *gone) {
+                    auto &all =
+                        static_cast<StrictCompositor *>(wl_resource_get_user_data(gone))->m_notifications;
+                    all.erase(std::remove(all.begin(), all.end(), gone), all.end());
+                });
+                self->m_notifications.push_back(resource);
+            }};
+        wl_resource *resource = wl_resource_create(client, &ext_idle_notifier_v1_interface, int(version), id);
+        wl_resource_set_implementation(resource, &notifier, data, nullptr);
+    }
+
+    // The one window: focused and full screen, the latter only where the version has that state.
+    static void bindToplevels(wl_client *client, void *, uint32_t version, uint32_t id)
+    {
+        static const struct zwlr_foreign_toplevel_manager_v1_interface manager = {
+            [](wl_client *, wl_resource *resource) {
+                zwlr_foreign_toplevel_manager_v1_send_finished(resource);
+                wl_resource_destroy(resource);
+            }};
+        using Plain = void (*)(wl_client *, wl_resource *);
+        const Plain none = [](wl_client *, wl_resource *) {};
+        static const struct zwlr_foreign_toplevel_handle_v1_interface handle = {
+            none,
+            none,
+            none,
+            none,
+            [](wl_client *, wl_resource *, wl_resource *) {},
+            none,
+            [](wl_client *, wl_resource *, wl_resource *, int32_t, int32_t, int32_t, int32_t) {},
+            destroy,
+            [](wl_client *, wl_resource *, wl_resource *) {},
+            none};
+        wl_resource *list =
+            wl_resource_create(client, &zwlr_foreign_toplevel_manager_v1_interface, int(version), id);
+        wl_resource_set_implementation(list, &manager, nullptr, nullptr);
+        wl_resource *window = wl_resource_create(client, &zwlr_foreign_toplevel_handle_v1_interface,
+                                                 wl_resource_get_version(list), 0);
+        wl_resource_set_implementation(window, &handle, nullptr, nullptr);
+        zwlr_foreign_toplevel_manager_v1_send_toplevel(list, window);
+        zwlr_foreign_toplevel_handle_v1_send_title(window, "strict-full");
+        wl_array states;
+        wl_array_init(&states);
+        *static_cast<uint32_t *>(wl_array_add(&states, sizeof(uint32_t))) =
+            ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_ACTIVATED;
+        if (wl_resource_get_version(window) >= ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_FULLSCREEN_SINCE_VERSION)
+            *static_cast<uint32_t *>(wl_array_add(&states, sizeof(uint32_t))) =
+                ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_FULLSCREEN;
+        zwlr_foreign_toplevel_handle_v1_send_state(window, &states);
+        wl_array_release(&states);
+        zwlr_foreign_toplevel_handle_v1_send_done(window);
+    }
+
+    QTemporaryDir m_dir;
+    wl_display *m_display = nullptr;
+    int m_wake = -1;
+    bool m_listening = false, m_stop = false;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_jobs;
+    std::vector<wl_resource *> m_notifications;
+};
+
+// WAYLAND_DISPLAY names `path` while this lives.
+struct DisplayAt
+{
+    explicit DisplayAt(const QString &path) { qputenv("WAYLAND_DISPLAY", path.toLocal8Bit()); }
+    ~DisplayAt() { qputenv("WAYLAND_DISPLAY", before); }
+    const QByteArray before = qgetenv("WAYLAND_DISPLAY");
+};
+
 } // namespace
 
 class WaylandTest : public QObject
@@ -125,6 +327,8 @@ private slots:
     void aClickOnThePictureReachesTheWindowBelow();
     void pictureAboveAFullScreenWindow();
     void statusNamesTheSources();
+    void idleEndsOnExtIdleNotify();
+    void fullScreenFromAToplevelListThatKeepsToItsVersion();
     // Last: the monitor it adds stays, as this sway cannot take one away.
     void focusedFullScreenWindow();
 };
@@ -143,7 +347,8 @@ void WaylandTest::initTestCase()
     QVERIFY2(globals.contains("zwlr_layer_shell_v1"), qPrintable(globals.join(' ')));
 }
 
-// Told after the timeout without input; a key ends it.
+// Told after the timeout without input; a key ends it. This sway tells it through KDE's idle protocol;
+// ext-idle-notify-v1 is in idleEndsOnExtIdleNotify.
 void WaylandTest::idleAgainstATimeout()
 {
     WaylandDesktop desktop;
@@ -298,6 +503,39 @@ void WaylandTest::statusNamesTheSources()
     QVERIFY2(sources.idle.contains("idle"), qPrintable(sources.idle));
     QVERIFY2(sources.fullScreen.contains("zwlr_foreign_toplevel_manager_v1"), qPrintable(sources.fullScreen));
     QVERIFY2(sources.screenSaver == "not available here", qPrintable(sources.screenSaver));
+}
+
+// Each spell of idleness ends with input, the first and those after it.
+void WaylandTest::idleEndsOnExtIdleNotify()
+{
+    StrictCompositor compositor;
+    QVERIFY(compositor.listening());
+    const DisplayAt at(compositor.socketPath());
+    WaylandDesktop desktop;
+    QVERIFY(desktop.available());
+    QCOMPARE(desktop.idleSource(), QString("ext-idle-notify-v1"));
+    desktop.setIdleTimeout(1500);
+    QTRY_COMPARE_WITH_TIMEOUT(compositor.notifications(), 1, 10000);
+    for (int spell = 1; spell <= 2; ++spell) {
+        QCOMPARE(desktop.idleMs(), qint64(0));
+        compositor.tellIdle(true);
+        QTRY_VERIFY2_WITH_TIMEOUT(desktop.idleMs() >= 1500, qPrintable(QString("spell %1").arg(spell)),
+                                  10000);
+        compositor.tellIdle(false);
+        QTRY_VERIFY2_WITH_TIMEOUT(desktop.idleMs() == 0, qPrintable(QString("spell %1").arg(spell)), 10000);
+    }
+}
+
+// A focused full-screen window that only the toplevel list tells of, at the version that has that
+// state: sway 1.7 tells it at any version, so focusedFullScreenWindow sees it whatever was bound.
+void WaylandTest::fullScreenFromAToplevelListThatKeepsToItsVersion()
+{
+    StrictCompositor compositor;
+    QVERIFY(compositor.listening());
+    const DisplayAt at(compositor.socketPath());
+    WaylandDesktop desktop;
+    QVERIFY(desktop.hasToplevels());
+    QVERIFY(desktop.fullScreenActive());
 }
 
 // Full screen counts only while that window has the focus. sway keeps a full-screen window full
