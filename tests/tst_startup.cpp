@@ -13,6 +13,7 @@
 #include "ui/WordsWindow.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -28,6 +29,7 @@
 #include <csignal>
 #include <future>
 #include <memory>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,6 +76,10 @@ private slots:
     void relativeConfigHomeIsIgnored();
     void socketGivesNothingAway();
     void secondStartGetsThroughACrowd();
+    void quietConnectionsMakeRoom_data();
+    void quietConnectionsMakeRoom();
+    void longRequestIsNotAnswered_data();
+    void longRequestIsNotAnswered();
     void endsWithConnectionsOpen();
     void homeCacheFolderIsPutRight();
     void settingsFileThatCannotBeReadIsKept_data();
@@ -893,6 +899,100 @@ void StartupTest::secondStartGetsThroughACrowd()
     QCOMPARE(crowd.readLine(), QByteArray("closed 990\n"));
     QTRY_COMPARE(crowd.state(), QProcess::NotRunning);
     QCOMPARE(crowd.exitCode(), 0);
+}
+
+namespace {
+
+// Whether the running copy has closed its end: seen at once, even before this end's own events come.
+bool closedByServer(QLocalSocket &socket)
+{
+    char c;
+    return socket.state() != QLocalSocket::ConnectedState ||
+           ::recv(int(socket.socketDescriptor()), &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
+} // namespace
+
+void StartupTest::quietConnectionsMakeRoom_data()
+{
+    QTest::addColumn<int>("quiet");
+    QTest::addColumn<int>("closed");
+    QTest::newRow("7 quiet: the ask is the 8th, none closed") << 7 << 0;
+    QTest::newRow("8 quiet: the ask closes the oldest") << 8 << 1;
+    QTest::newRow("12 quiet: only the 7 newest are left beside the ask") << 12 << 5;
+}
+
+// At most 8 connections are kept open at a time, the newest counted: with that many quiet ones there,
+// the next closes the oldest, and below it none is closed.
+void StartupTest::quietConnectionsMakeRoom()
+{
+    QFETCH(int, quiet);
+    QFETCH(int, closed);
+    // A round in which this machine stalled for nearly as long as a quiet connection is kept (2 s, on a
+    // coarse timer that may end 5 % early) tells nothing: they may have timed out. It is tried again.
+    constexpr qint64 kQuietTimeMs = 1800;
+    for (int round = 0;; ++round) {
+        QVERIFY2(round < 20, "every round outlasted a quiet connection's time");
+        QTemporaryDir dir;
+        SingleInstance first(dir.path(), SingleInstance::displayKey(":9"));
+        QVERIFY(first.claim());
+        QElapsedTimer since;
+        since.start();
+        std::vector<std::unique_ptr<QLocalSocket>> open;
+        for (int i = 0; i < quiet; ++i) {
+            open.push_back(std::make_unique<QLocalSocket>());
+            open.back()->connectToServer(first.socketPath());
+            QVERIFY(open.back()->waitForConnected(5000));
+        }
+        // Answered after all of them were taken, in the order they came.
+        QLocalSocket asking;
+        asking.connectToServer(first.socketPath());
+        QVERIFY(asking.waitForConnected(5000));
+        asking.write("show\n");
+        asking.flush();
+        QTRY_VERIFY_WITH_TIMEOUT(asking.canReadLine(), 20000);
+        QCOMPARE(asking.readLine(), QByteArray("shown\n"));
+        QList<int> gone;
+        for (int i = 0; i < quiet; ++i)
+            if (closedByServer(*open[size_t(i)]))
+                gone.append(i);
+        if (since.elapsed() >= kQuietTimeMs)
+            continue;
+        QList<int> oldest;
+        for (int i = 0; i < closed; ++i)
+            oldest.append(i);
+        QCOMPARE(gone, oldest);
+        break;
+    }
+}
+
+void StartupTest::longRequestIsNotAnswered_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("the ask alone") << QByteArray("show\n") << QByteArray("shown\n");
+    QTest::newRow("64 bytes in all") << QByteArray("show\n") + QByteArray(59, 'x') << QByteArray("shown\n");
+    QTest::newRow("65 bytes in all") << QByteArray("show\n") + QByteArray(60, 'x') << QByteArray();
+}
+
+// What waits unread on a connection is held to 64 bytes: one that sends more at once is closed before
+// it is read, whatever it begins with, so that no caller fills the running copy's memory.
+void StartupTest::longRequestIsNotAnswered()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, reply);
+    QTemporaryDir dir;
+    SingleInstance first(dir.path(), SingleInstance::displayKey(":10"));
+    QVERIFY(first.claim());
+    QSignalSpy shows(&first, &SingleInstance::showRequested);
+    QLocalSocket asking;
+    asking.connectToServer(first.socketPath());
+    QVERIFY(asking.waitForConnected(5000));
+    QCOMPARE(asking.write(request), qint64(request.size()));
+    asking.flush();
+    QTRY_VERIFY_WITH_TIMEOUT(asking.canReadLine() || asking.state() == QLocalSocket::UnconnectedState, 20000);
+    QCOMPARE(asking.readAll(), reply);
+    QCOMPARE(shows.size(), reply.isEmpty() ? 0 : 1);
 }
 
 void StartupTest::settingsFileThatCannotBeReadIsKept_data()
