@@ -183,29 +183,59 @@ QString cut(QWidget *w)
         .arg(room.height());
 }
 
-// The first and last columns of `image` that differ from its most common colour, or -1, -1.
-QPair<int, int> inkColumns(const QImage &image)
+// The most common colour of `image`: what its text is drawn on.
+QRgb background(const QImage &image)
 {
     QHash<QRgb, int> colours;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             ++colours[image.pixel(x, y)];
     if (colours.isEmpty())
+        return 0;
+    return std::max_element(colours.keyValueBegin(), colours.keyValueEnd(),
+                            [](const auto &a, const auto &b) { return a.second < b.second; })
+        ->first;
+}
+
+// The first and last columns of `image` that differ from its most common colour, or -1, -1; within
+// rows `top` to `bottom` when given.
+QPair<int, int> inkColumns(const QImage &image, int top = 0, int bottom = -1)
+{
+    if (image.isNull())
         return {-1, -1};
-    const QRgb background =
-        std::max_element(colours.keyValueBegin(), colours.keyValueEnd(), [](const auto &a, const auto &b) {
-            return a.second < b.second;
-        })->first;
+    const QRgb paper = background(image);
+    if (bottom < 0)
+        bottom = image.height() - 1;
     int first = -1, last = -1;
     for (int x = 0; x < image.width(); ++x)
-        for (int y = 0; y < image.height(); ++y)
-            if (image.pixel(x, y) != background) {
+        for (int y = top; y <= bottom; ++y)
+            if (image.pixel(x, y) != paper) {
                 if (first < 0)
                     first = x;
                 last = x;
                 break;
             }
     return {first, last};
+}
+
+// The bands of rows of `image` with ink in them, top to bottom: each line of a text, where lines do
+// not touch.
+QList<QPair<int, int>> inkRows(const QImage &image)
+{
+    const QRgb paper = background(image);
+    QList<QPair<int, int>> bands;
+    for (int y = 0; y < image.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < image.width() && !ink; ++x)
+            ink = image.pixel(x, y) != paper;
+        if (!ink)
+            continue;
+        if (!bands.isEmpty() && bands.last().second == y - 1)
+            bands.last().second = y;
+        else
+            bands.append({y, y});
+    }
+    return bands;
 }
 
 } // namespace
@@ -242,6 +272,8 @@ private slots:
     void boxesHoldTheirTitles();
     void aboutGrowsWithTheFont_data();
     void aboutGrowsWithTheFont();
+    void aboutTextsSitAsDrawn_data();
+    void aboutTextsSitAsDrawn();
 };
 
 void LayoutTest::fitMovesOnlyWhatMust_data()
@@ -1091,6 +1123,90 @@ void LayoutTest::aboutGrowsWithTheFont()
                             .arg(designed.size.height())
                             .arg(text(grown.caption), text(designed.caption), text(grown.figure),
                                  text(designed.figure), text(grown.name), text(designed.name))));
+}
+
+void LayoutTest::aboutTextsSitAsDrawn_data()
+{
+    QTest::addColumn<int>("points");
+    for (const int points : {9, 14, 18})
+        QTest::addRow("%d pt", points) << points;
+}
+
+// In the About box each line of the credits is centred under the name, as the name is in the box,
+// and the version's figure stands on its caption's baseline.
+void LayoutTest::aboutTextsSitAsDrawn()
+{
+    QFETCH(int, points);
+    const FontSize fontSize(points);
+    Windows windows;
+    std::unique_ptr<QWidget> w = windows.make("about");
+    auto *about = static_cast<AboutBox *>(w.get());
+    about->setAttribute(Qt::WA_DeleteOnClose, false);
+    about->show();
+    QVERIFY(QTest::qWaitForWindowExposed(about));
+    // A grab of the box, in the screen's pixels; the margins below in the box's.
+    const QImage box = about->grab().toImage();
+    const double dpr = box.devicePixelRatio();
+    const auto device = [dpr](const QRect &r) {
+        return QRect(QPoint(int(std::lround(r.left() * dpr)), int(std::lround(r.top() * dpr))),
+                     QPoint(int(std::lround((r.right() + 1) * dpr)) - 1,
+                            int(std::lround((r.bottom() + 1) * dpr)) - 1));
+    };
+    const auto inBox = [&](QLabel *label) { return box.copy(device(inWindow(label))); };
+    // Where `ink` leaves room in the box: its left and right margins, which are equal when centred.
+    const auto margins = [&](QLabel *label, QPair<int, int> ink) {
+        const int left = device(inWindow(label)).left() + ink.first;
+        return qMakePair(
+            int(std::lround(left / dpr)),
+            int(std::lround((box.width() - (device(inWindow(label)).left() + ink.second + 1)) / dpr)));
+    };
+
+    QLabel *name = about->StaticText1();
+    const auto [nameLeft, nameRight] = margins(name, inkColumns(inBox(name)));
+    // The letters' own sides put the ink of a large name a pixel or two off the middle.
+    const int nameSlack = 2 + name->font().pixelSize() / 20;
+    QVERIFY2(nameLeft >= 0 && std::abs(nameLeft - nameRight) <= nameSlack,
+             qPrintable(QStringLiteral("%1 pt: the name's margins %2 and %3 in %4")
+                            .arg(points)
+                            .arg(nameLeft)
+                            .arg(nameRight)
+                            .arg(about->width())));
+
+    QLabel *credits = about->StaticText2();
+    const QImage creditsInk = inBox(credits);
+    const QList<QPair<int, int>> rows = inkRows(creditsInk);
+    QStringList lines = credits->text().split('\n');
+    lines.removeAll(QString());
+    QCOMPARE(rows.size(), lines.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        const auto [left, right] = margins(credits, inkColumns(creditsInk, rows[i].first, rows[i].second));
+        // A letter's side bearing, at the first and last letter, and where a screen's scale rounds the
+        // line's start put a pixel or two on either margin.
+        QVERIFY2(std::abs(left - right) <= 3, qPrintable(QStringLiteral("%1 pt: \"%2\" has margins %3 and %4")
+                                                             .arg(points)
+                                                             .arg(lines[i])
+                                                             .arg(left)
+                                                             .arg(right)));
+    }
+    QVERIFY(credits->alignment() & Qt::AlignHCenter);
+
+    QLabel *caption = nullptr;
+    for (QLabel *label : about->findChildren<QLabel *>())
+        if (label->text() == "Version:")
+            caption = label;
+    QVERIFY(caption);
+    // Neither has a descender: the last row of ink is the baseline.
+    const auto baseline = [&](QLabel *label) {
+        const QList<QPair<int, int>> ink = inkRows(inBox(label));
+        return ink.isEmpty() ? -1
+                             : int(std::lround((device(inWindow(label)).top() + ink.last().second) / dpr));
+    };
+    QVERIFY2(baseline(caption) >= 0 && std::abs(baseline(caption) - baseline(about->StaticText4())) <= 1,
+             qPrintable(QStringLiteral("%1 pt: \"Version:\" on %2, \"%3\" on %4")
+                            .arg(points)
+                            .arg(baseline(caption))
+                            .arg(about->StaticText4()->text())
+                            .arg(baseline(about->StaticText4()))));
 }
 
 QTEST_MAIN(LayoutTest)

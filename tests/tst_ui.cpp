@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QImageReader>
 #include <QKeySequenceEdit>
 #include <QLabel>
@@ -184,6 +185,8 @@ private slots:
     void optionsDialogKeepsWhatItIsGiven_data();
     void optionsDialogKeepsWhatItIsGiven();
     void optionsDialogOffersEveryChoice();
+    void optionsDialogOffersHours_data();
+    void optionsDialogOffersHours();
     void sampleCopiesAreTheUsersPlainFiles();
 };
 
@@ -1587,6 +1590,64 @@ void UiTest::optionsDialogOffersEveryChoice()
             QVERIFY2(dialog.options() == o, qPrintable(key + ' ' + names[i]));
         }
     }
+}
+
+void UiTest::optionsDialogOffersHours_data()
+{
+    QTest::addColumn<QString>("hours"); // as the options file writes them, "" for every hour
+    QTest::addColumn<QString>("days");  // "" for every day
+    QTest::addColumn<bool>("between");  // "Flash only between" ticked when opened
+    QTest::addColumn<QString>("from");  // the hours shown
+    QTest::addColumn<QString>("to");
+    QTest::newRow("every hour") << ""
+                                << "" << false << "09:00"
+                                << "17:00";
+    QTest::newRow("every hour on some days") << ""
+                                             << "Mon,Wed,Sat" << false << "09:00"
+                                             << "17:00";
+    QTest::newRow("ends alike: every hour") << "10:00-10:00"
+                                            << "" << false << "09:00"
+                                            << "17:00";
+    QTest::newRow("working hours on some days") << "07:45-18:20"
+                                                << "Tue,Sun" << true << "07:45"
+                                                << "18:20";
+    QTest::newRow("night hours") << "22:30-06:15"
+                                 << "" << true << "22:30"
+                                 << "06:15";
+}
+
+// Set to every hour, the dialog offers the working day to tick; set to hours, it shows them. Ticked
+// and taken with OK, the dialog gives back the hours shown and the days it was given.
+void UiTest::optionsDialogOffersHours()
+{
+    QFETCH(QString, hours);
+    QFETCH(QString, days);
+    QFETCH(bool, between);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    Options given;
+    QVERIFY(hours.isEmpty() || given.activeHours.readHours(hours));
+    QVERIFY(days.isEmpty() || given.activeHours.readDays(days));
+    OptionsDialog dialog(given);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.OnlyBetween()->isChecked(), between);
+    QCOMPARE(dialog.ActiveFrom()->text(), from);
+    QCOMPARE(dialog.ActiveTo()->text(), to);
+    for (QTimeEdit *edit : {dialog.ActiveFrom(), dialog.ActiveTo()})
+        QCOMPARE(edit->isEnabled(), between);
+    for (int day = 0; day < 7; ++day)
+        QVERIFY2(dialog.ActiveDay(day)->isChecked() == bool(given.activeHours.days & (1 << day)),
+                 qPrintable(dialog.ActiveDay(day)->text()));
+
+    if (!between)
+        QTest::mouseClick(dialog.OnlyBetween(), Qt::LeftButton);
+    QVERIFY(dialog.OnlyBetween()->isChecked() && dialog.ActiveTo()->isEnabled());
+    QTest::mouseClick(dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    const ActiveHours taken = dialog.options().activeHours;
+    QCOMPARE(taken.hoursText(), from + "-" + to);
+    QCOMPARE(taken.daysText(), given.activeHours.daysText());
 }
 
 // The samples copied by --add-samples are the user's to edit, readable by others and never run,
