@@ -86,6 +86,19 @@ SwayWindow swayWindow(const QString &title)
     return find(QJsonDocument::fromJson(run("swaymsg", {"-t", "get_tree"}).toUtf8()).object());
 }
 
+// The area sway leaves to windows on the focused workspace, without what panels keep for themselves.
+QRect usableArea()
+{
+    for (const QJsonValue workspace :
+         QJsonDocument::fromJson(run("swaymsg", {"-t", "get_workspaces"}).toUtf8()).array())
+        if (workspace.toObject().value("focused").toBool()) {
+            const QJsonObject r = workspace.toObject().value("rect").toObject();
+            return QRect(r.value("x").toInt(), r.value("y").toInt(), r.value("width").toInt(),
+                         r.value("height").toInt());
+        }
+    return {};
+}
+
 // A terminal window of that title, once sway shows it.
 bool openWindow(const QString &title)
 {
@@ -322,6 +335,7 @@ private slots:
     void initTestCase();
     void idleAgainstATimeout();
     void layerSurfaceShowsAndGoes();
+    void pictureWhereItWasPutBesideABar();
     void picturesOfOneSizeEachShowThemselves();
     void transparentPartsShowWhatIsBelow();
     void aClickOnThePictureReachesTheWindowBelow();
@@ -386,6 +400,58 @@ void WaylandTest::layerSurfaceShowsAndGoes()
     QVERIFY(pixel(at - QPoint(1, 1)) != red);
     layer.hide();
     QTRY_VERIFY_WITH_TIMEOUT(pixel(at + QPoint(40, 30)) != red, 2000);
+}
+
+// sway's own bar at the top keeps a strip of the output for itself; a picture is still placed against
+// the output's edges, as the program measured it, not within what the bar leaves: a centred one has
+// its centre at the output's centre, and one put at the top lies over the bar.
+void WaylandTest::pictureWhereItWasPutBesideABar()
+{
+    const QRect whole = usableArea();
+    QVERIFY(whole.isValid());
+    sway("bar wl-bar position top");
+    const auto cleanup = qScopeGuard([&] {
+        // This sway cannot take a bar away; out of sight, it keeps nothing.
+        sway("bar wl-bar mode invisible");
+        if (!QTest::qWaitFor([&] { return usableArea() == whole; }, 20000))
+            qWarning("the bar still keeps a part of the output");
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(usableArea().top() > whole.top(), 20000);
+    const int bar = usableArea().top() - whole.top();
+
+    const QImage red = filled(QColor(255, 0, 0));
+    const struct
+    {
+        const char *where;
+        QPoint at;
+    } rows[] = {
+        {"centred", whole.center() - QPoint(red.width() / 2, red.height() / 2)},
+        {"over the bar", QPoint(30, bar / 2)},
+    };
+    for (const auto &row : rows) {
+        const QPoint at = row.at, middle = at + QPoint(red.width() / 2, red.height() / 2);
+        const QString wanted = "ff0000";
+        LayerSurface layer;
+        QVERIFY(layer.ok());
+        QVERIFY2(pixel(middle) != wanted, row.where);
+        QVERIFY(layer.show(red, at));
+        QTRY_COMPARE_WITH_TIMEOUT(pixel(middle), wanted, 2000);
+        // Its corners red, a pixel beyond them not.
+        const QPoint last = at + QPoint(red.width() - 1, red.height() - 1);
+        const QString corners[] = {pixel(at), pixel(last), pixel(at - QPoint(1, 1)),
+                                   pixel(last + QPoint(1, 1))};
+        const QString seen =
+            QStringLiteral("%1 at %2,%3 beside a bar of %4 px: corners %5 %6, beyond them %7 %8")
+                .arg(row.where)
+                .arg(at.x())
+                .arg(at.y())
+                .arg(bar)
+                .arg(corners[0], corners[1], corners[2], corners[3]);
+        QVERIFY2(corners[0] == wanted && corners[1] == wanted, qPrintable(seen));
+        QVERIFY2(corners[2] != wanted && corners[3] != wanted, qPrintable(seen));
+        layer.hide();
+        QTRY_VERIFY_WITH_TIMEOUT(pixel(middle) != wanted, 2000);
+    }
 }
 
 // One buffer after another, all of one size: each picture shows its own pixels, the first one again
