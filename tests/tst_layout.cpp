@@ -346,6 +346,61 @@ void LayoutTest::fitMovesOnlyWhatMust_data()
                           item({100, 10, 80, 20}, {80, 20}), line}
         << QList<QRect>{{10, 10, 80, 50}, {10, 70, 80, 20}, {100, 10, 80, 20}, {95, 10, 1, 80}} << design
         << QList<QRect>{{10, 10, 80, 110}, {10, 130, 80, 20}, {100, 10, 80, 20}, {95, 10, 1, 140}};
+    // Beside a control that grows taller, in columns that only touch (one's right edge next to the
+    // other's left): a thin rule along the foot stays, and the grown one keeps its margin below. When
+    // the columns share one pixel, the rule is below it and moves down, by the stretch too.
+    const FitItem tall = item({10, 10, 80, 30}, {80, 90}), tallRight = item({100, 10, 80, 30}, {80, 90});
+    QTest::newRow("columns touch, to the right")
+        << QList<FitItem>{tall, item({90, 97, 80, 3}, {80, 3})}
+        << QList<QRect>{{10, 10, 80, 90}, {90, 97, 80, 3}} << QSize(200, 110)
+        << QList<QRect>{{10, 10, 80, 150}, {90, 97, 80, 3}};
+    QTest::newRow("columns touch, to the left")
+        << QList<FitItem>{tallRight, item({20, 97, 80, 3}, {80, 3})}
+        << QList<QRect>{{100, 10, 80, 90}, {20, 97, 80, 3}} << QSize(200, 110)
+        << QList<QRect>{{100, 10, 80, 150}, {20, 97, 80, 3}};
+    QTest::newRow("columns share a pixel, to the right")
+        << QList<FitItem>{tall, item({89, 97, 80, 3}, {80, 3})}
+        << QList<QRect>{{10, 10, 80, 90}, {89, 104, 80, 3}} << QSize(200, 107)
+        << QList<QRect>{{10, 10, 80, 150}, {89, 164, 80, 3}};
+    QTest::newRow("columns share a pixel, to the left")
+        << QList<FitItem>{tallRight, item({21, 97, 80, 3}, {80, 3})}
+        << QList<QRect>{{100, 10, 80, 90}, {21, 104, 80, 3}} << QSize(200, 107)
+        << QList<QRect>{{100, 10, 80, 150}, {21, 164, 80, 3}};
+    // Drawn a pixel into the next one, a box larger than its content ends where the next starts.
+    QTest::newRow("a column into the next")
+        << QList<FitItem>{item({10, 10, 81, 20}, {60, 16}), item({90, 10, 80, 20}, {80, 20})}
+        << QList<QRect>{{10, 10, 80, 20}, {90, 10, 80, 20}} << design
+        << QList<QRect>{{10, 10, 80, 80}, {90, 10, 80, 20}};
+    QTest::newRow("a row into the next, to the right")
+        << QList<FitItem>{item({10, 10, 80, 30}, {80, 20}), item({89, 39, 80, 20}, {80, 20})}
+        << QList<QRect>{{10, 10, 80, 29}, {89, 39, 80, 20}} << design
+        << QList<QRect>{{10, 10, 80, 89}, {89, 99, 80, 20}};
+    QTest::newRow("a row into the next, to the left")
+        << QList<FitItem>{item({100, 10, 80, 30}, {80, 20}), item({21, 39, 80, 20}, {80, 20})}
+        << QList<QRect>{{100, 10, 80, 29}, {21, 39, 80, 20}} << design
+        << QList<QRect>{{100, 10, 80, 89}, {21, 99, 80, 20}};
+    // Rows overlapping by no more than a touch are no band: what is right of a grown control stays,
+    // and the upper box ends where the lower starts.
+    QTest::newRow("rows touch, lower")
+        << QList<FitItem>{item({10, 10, 80, 20}, {110, 16}), item({100, 26, 80, 20}, {80, 20})}
+        << QList<QRect>{{10, 10, 110, 16}, {100, 26, 80, 20}} << design
+        << QList<QRect>{{10, 10, 110, 76}, {100, 86, 80, 20}};
+    QTest::newRow("rows touch, higher")
+        << QList<FitItem>{item({10, 30, 80, 20}, {110, 16}), item({100, 14, 80, 20}, {80, 16})}
+        << QList<QRect>{{10, 30, 110, 20}, {100, 14, 80, 16}} << design
+        << QList<QRect>{{10, 30, 110, 80}, {100, 14, 80, 16}};
+    // A grown control in the corner keeps the design's margins, narrower than the least one, exactly:
+    // 5 px right of it and below it.
+    QTest::newRow("grows in the corner")
+        << QList<FitItem>{item({10, 10, 80, 20}, {60, 16}), item({100, 70, 95, 25}, {110, 30})}
+        << QList<QRect>{{10, 10, 80, 20}, {100, 70, 110, 30}} << QSize(215, 105)
+        << QList<QRect>{{10, 10, 80, 80}, {100, 70, 110, 30}};
+    // What a container holds grows taller: the container grows down with it, its margin below kept.
+    FitItem tallInBox = item({10, 10, 180, 50}, {100, 20});
+    tallInBox.contains = {1};
+    QTest::newRow("container grows down") << QList<FitItem>{tallInBox, item({20, 30, 80, 20}, {80, 35})}
+                                          << QList<QRect>{{10, 10, 180, 65}, {20, 30, 80, 35}} << design
+                                          << QList<QRect>{{10, 10, 180, 125}, {20, 30, 80, 35}};
 }
 
 void LayoutTest::fitMovesOnlyWhatMust()
