@@ -1302,12 +1302,14 @@ void QuietTest::trayIconPausesAndResumes()
 }
 
 // Where the desktop's status-notifier watcher is installed, the tray icon is made once it runs: the
-// program's item is given to a watcher already running when it starts, and to one that starts after.
+// program's item is given to a watcher already running when it starts, and to one that starts after
+// (the panel started after the program), which the bus was never made to start for the program.
 void QuietTest::trayIconWaitsForTheWatcher()
 {
     const QString service = QStringLiteral("org.kde.StatusNotifierWatcher");
     const QString path = QStringLiteral("/StatusNotifierWatcher");
     QDBusConnection bus = m_installed.session.bus();
+    const qsizetype marks = m_installed.started().size();
     for (const bool first : {true, false}) {
         const QString when = first ? "a watcher running first" : "a watcher starting after";
         FakeTrayWatcher watcher;
@@ -1326,6 +1328,11 @@ void QuietTest::trayIconWaitsForTheWatcher()
         test::ProgramUnderTest program;
         startOnInstalledOnly(program);
         if (!first) {
+            // Well past its start, its second question to the bus answered, before the watcher comes.
+            QVERIFY(nextFlash());
+            // Waited for, not started by the bus for the program.
+            QVERIFY2(m_installed.started().mid(marks).isEmpty(),
+                     qPrintable(when + ": the bus started " + m_installed.started().mid(marks).join(", ")));
             QVERIFY(watcher.registered.isEmpty());
             QVERIFY2(serve(), qPrintable(when + ": not on the bus"));
         }
