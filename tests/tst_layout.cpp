@@ -918,15 +918,22 @@ void LayoutTest::aboutKeepsNamesWhole()
 void LayoutTest::widenedPanelSpreadsItsRows_data()
 {
     QTest::addColumn<int>("points");
+    // With a longer title the box is the widest row, past the window less the margins it keeps: it is
+    // centred again, and what it holds must go with it.
+    QTest::addColumn<bool>("boxWidest");
     for (const int points : {11, 14})
-        QTest::addRow("%d pt", points) << points;
+        QTest::addRow("%d pt", points) << points << false;
+    for (const int points : {9, 11, 14})
+        QTest::addRow("%d pt, the box widest", points) << points << true;
 }
 
 // A panel widened for its widest row spreads the rows drawn across its width: the box, the line and
-// the sliders keep even margins, and each slider's last scale label ends at its slider's end.
+// the sliders keep even margins, the box's buttons their places in it, and each slider's last scale
+// label ends at its slider's end.
 void LayoutTest::widenedPanelSpreadsItsRows()
 {
     QFETCH(int, points);
+    QFETCH(bool, boxWidest);
     const FontSize fontSize(points);
     Windows windows;
     std::unique_ptr<QWidget> w = windows.make("control panel");
@@ -935,10 +942,22 @@ void LayoutTest::widenedPanelSpreadsItsRows()
     panel->show();
     QVERIFY(QTest::qWaitForWindowExposed(panel));
     QWidget *content = panel->centralWidget();
+    auto *box = panel->findChild<QGroupBox *>();
+    QVERIFY(box);
+    if (boxWidest) {
+        // Padded as the design pads it, until the box reaches 16 px into the right margin of 20: the
+        // window widens only a little, for a box wider than it less its margins.
+        const int before = content->width();
+        QString title = box->title();
+        while (box->fontMetrics().horizontalAdvance(title) + 24 < before - 24)
+            title += QLatin1Char(' ');
+        box->setTitle(title);
+        QTRY_VERIFY(content->width() > before);
+    }
     const auto inContent = [content](QWidget *child) {
         return QRect(child->mapTo(content, QPoint()), child->size());
     };
-    QList<QPair<QString, QWidget *>> spanning = {{"box", panel->findChild<QGroupBox *>()},
+    QList<QPair<QString, QWidget *>> spanning = {{"box", box},
                                                  {"slider 1", panel->Slider1()},
                                                  {"slider 2", panel->Slider2()},
                                                  {"slider 3", panel->Slider3()}};
@@ -956,6 +975,25 @@ void LayoutTest::widenedPanelSpreadsItsRows()
                                                              .arg(left)
                                                              .arg(right)
                                                              .arg(content->width())));
+    }
+    if (boxWidest)
+        QVERIFY2(inContent(box).right() + 1 > content->width() - 20,
+                 qPrintable(QStringLiteral("%1 pt: the box ends at %2 in %3, short of the margin")
+                                .arg(points)
+                                .arg(inContent(box).right() + 1)
+                                .arg(content->width())));
+    // Where each button was drawn in the box: the design's places, less the box's at 20, 40.
+    for (const auto &[button, drawn] : QList<QPair<QRadioButton *, QPoint>>{
+             {panel->ListOrderButton(), {14, 25}}, {panel->RandomButton(), {200, 25}}}) {
+        QVERIFY(button && button->parentWidget() == box);
+        QVERIFY2(button->pos() == drawn,
+                 qPrintable(QStringLiteral("%1 pt: \"%2\" at %3,%4 in the box, drawn at %5,%6")
+                                .arg(points)
+                                .arg(button->text())
+                                .arg(button->x())
+                                .arg(button->y())
+                                .arg(drawn.x())
+                                .arg(drawn.y())));
     }
     const auto scaleLabel = [panel](const QString &text) {
         for (QLabel *l : panel->findChildren<QLabel *>())
@@ -1104,10 +1142,12 @@ void LayoutTest::aboutGrowsWithTheFont_data()
     // row: the caption moved right and the name was squeezed to its left.
     for (const int points : {12, 14, 18, 22, 24})
         QTest::addRow("%d pt", points) << points;
+    // A smaller font leaves the box as drawn, the texts too.
+    QTest::addRow("7 pt") << 7;
 }
 
-// At a larger font the whole About box grows with it: its size, and the version's caption and figure
-// where they were drawn, all as at the design's font scaled by the font's size.
+// At a larger font the whole About box grows with it: its size, the name, and the version's caption
+// and figure where they were drawn and as tall, all as at the design's font scaled by the font's size.
 void LayoutTest::aboutGrowsWithTheFont()
 {
     QFETCH(int, points);
@@ -1118,6 +1158,8 @@ void LayoutTest::aboutGrowsWithTheFont()
         QSize size;
         QRect name, caption, figure;
         int figureInkEnd = 0;
+        // The height of each text's ink, in the box's pixels.
+        double nameInk = 0, captionInk = 0, figureInk = 0;
     };
     const auto show = [](Shown &shown) {
         Windows windows;
@@ -1128,12 +1170,22 @@ void LayoutTest::aboutGrowsWithTheFont()
         QVERIFY(QTest::qWaitForWindowExposed(about));
         shown.points = QFontInfo(about->font()).pointSizeF();
         shown.size = about->size();
+        const auto inkHeight = [](QLabel *label) {
+            const QImage image = label->grab().toImage();
+            const QList<QPair<int, int>> rows = inkRows(image);
+            return rows.isEmpty() ? 0.0
+                                  : (rows.last().second + 1 - rows.first().first) / image.devicePixelRatio();
+        };
         for (QLabel *label : about->findChildren<QLabel *>())
-            if (label->text() == "Version:")
+            if (label->text() == "Version:") {
                 shown.caption = inWindow(label);
-            else if (label->text() == "Vantrel")
+                shown.captionInk = inkHeight(label);
+            } else if (label->text() == "Vantrel") {
                 shown.name = inWindow(label);
+                shown.nameInk = inkHeight(label);
+            }
         shown.figure = inWindow(about->StaticText4());
+        shown.figureInk = inkHeight(about->StaticText4());
         // Where the figure's ink ends: at the label's right edge, as it was drawn.
         const QImage figure = about->StaticText4()->grab().toImage();
         shown.figureInkEnd = -1;
@@ -1150,8 +1202,8 @@ void LayoutTest::aboutGrowsWithTheFont()
     show(grown);
     if (QTest::currentTestFailed())
         return;
-    const double by = grown.points / designed.points;
-    QVERIFY(by > 1.2);
+    QVERIFY(std::abs(grown.points / designed.points - 1) > 0.2);
+    const double by = std::max(1.0, grown.points / designed.points);
     for (const Shown *shown : {&designed, &grown})
         QVERIFY2(shown->figureInkEnd >= shown->figure.width() - 4,
                  qPrintable(QStringLiteral("the version's figure ends %1 px into a label %2 wide at %3 pt")
@@ -1178,6 +1230,22 @@ void LayoutTest::aboutGrowsWithTheFont()
                             .arg(designed.size.height())
                             .arg(text(grown.caption), text(designed.caption), text(grown.figure),
                                  text(designed.figure), text(grown.name), text(designed.name))));
+    // The letters' hinting, rounded at each size, puts a few per cent on a tall name.
+    const auto nearInk = [by](double designed, double grown) {
+        return std::abs(designed * by - grown) <= 1 + 0.05 * designed * by;
+    };
+    QVERIFY2(
+        nearInk(designed.nameInk, grown.nameInk) && nearInk(designed.captionInk, grown.captionInk) &&
+            nearInk(designed.figureInk, grown.figureInk),
+        qPrintable(QStringLiteral("%1 times the design: the name's ink %2 px tall (drawn %3), the caption's "
+                                  "%4 (drawn %5), the figure's %6 (drawn %7)")
+                       .arg(by)
+                       .arg(grown.nameInk)
+                       .arg(designed.nameInk)
+                       .arg(grown.captionInk)
+                       .arg(designed.captionInk)
+                       .arg(grown.figureInk)
+                       .arg(designed.figureInk)));
 }
 
 void LayoutTest::aboutTextsSitAsDrawn_data()
