@@ -131,6 +131,25 @@ QRect shownPart(const PreparedFlash &f)
     return f.inputs.map.toGlobal(f.part.translated(f.window.topLeft()));
 }
 
+// Whether the flash shows anything at `global` (device pixels): its window is there and not see-through.
+bool showsAt(const PreparedFlash &f, QPoint global)
+{
+    const QRect window = f.inputs.map.toGlobal(f.window);
+    const QPoint at = global - window.topLeft() - f.part.topLeft();
+    return window.contains(global) && f.composed.rect().contains(at) && qAlpha(f.composed.pixel(at)) > 0;
+}
+
+// A full-screen program on monitor `index` of `layout`, as the desktop tells it; where it is not
+// known for -2; none for -1.
+DesktopState filmOn(const ScreenLayout &layout, int index)
+{
+    DesktopState desktop;
+    desktop.fullScreenActive = index != -1;
+    if (index >= 0)
+        desktop.fullScreenWindow = layout.monitors[index].geometry;
+    return desktop;
+}
+
 QString describe(const QRect &r)
 {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
@@ -144,7 +163,9 @@ class PlannerTest : public QObject
 private slots:
     void eachModeGoesToItsMonitor_data();
     void eachModeGoesToItsMonitor();
+    void randomMonitorsAreDrawnFromThoseThere_data();
     void randomMonitorsAreDrawnFromThoseThere();
+    void everyMonitorAtOnceSpansThemAll_data();
     void everyMonitorAtOnceSpansThemAll();
     void bothKindsReachEveryMonitorInTurn_data();
     void bothKindsReachEveryMonitorInTurn();
@@ -212,46 +233,144 @@ void PlannerTest::eachModeGoesToItsMonitor()
     }
 }
 
-// At random: every flash on one of the monitors there, and over a run on each of them.
-void PlannerTest::randomMonitorsAreDrawnFromThoseThere()
+void PlannerTest::randomMonitorsAreDrawnFromThoseThere_data()
 {
-    const ScreenLayout layout = threeMonitors();
-    Rig rig(layout);
-    rig.setMonitors(MonitorMode::Random);
-    QSet<int> seen;
-    for (int k = 0; k < 24; ++k) {
-        const std::optional<PreparedFlash> f = rig.nextFlash();
-        QVERIFY2(f, qPrintable(QStringLiteral("flash %1 found nothing ready").arg(k)));
-        const int at = monitorOf(layout, *f);
-        QVERIFY2(at >= 0, qPrintable(describe(f->inputs.map.monitor)));
-        QCOMPARE(rig.planner.targets(), QList<QRect>{layout.monitors[at].geometry});
-        QVERIFY(layout.monitors[at].geometry.contains(shownPart(*f)));
-        seen << at;
-    }
-    QCOMPARE(seen.size(), 3);
+    QTest::addColumn<ScreenLayout>("layout");
+    QTest::newRow("two") << sideBySide();
+    QTest::newRow("three") << threeMonitors();
 }
 
-// Every monitor at once: one window over them all with a copy on each; with one monitor left free of
-// a full-screen program, an ordinary flash there.
+// At random: each flash drawn again, so that over a run every monitor gets its share; never one a
+// full-screen program has come over since the flash was made, nor one that has gone.
+void PlannerTest::randomMonitorsAreDrawnFromThoseThere()
+{
+    QFETCH(ScreenLayout, layout);
+    Rig rig(layout);
+    rig.setMonitors(MonitorMode::Random);
+    const auto next = [&](int k) {
+        const std::optional<PreparedFlash> f = rig.nextFlash();
+        if (!f)
+            return -2;
+        const int at = monitorOf(rig.layout, *f);
+        if (at < 0 || rig.planner.targets() != QList<QRect>{rig.layout.monitors[at].geometry} ||
+            !rig.layout.monitors[at].geometry.contains(shownPart(*f))) {
+            qWarning("flash %d made for %s", k, qPrintable(describe(f->inputs.map.monitor)));
+            return -1;
+        }
+        return at;
+    };
+    QList<int> times(layout.monitors.size(), 0);
+    for (int k = 0; k < 50; ++k) {
+        const int at = next(k);
+        QVERIFY2(at >= 0, qPrintable(QStringLiteral("flash %1: %2").arg(k).arg(at)));
+        ++times[at];
+    }
+    // About 25 or 17 each; fewer than 5 would come once in many thousand runs of another generator.
+    for (int i = 0; i < times.size(); ++i)
+        QVERIFY2(times[i] >= 5, qPrintable(QStringLiteral("monitor %1 had %2 of 50").arg(i).arg(times[i])));
+
+    // Made for a monitor, then a full-screen program comes over it before the flash: told, the flash
+    // moves to another.
+    for (int k = 0; k < 10; ++k) {
+        QVERIFY(rig.prepare());
+        const int drawn = rig.layout.find(rig.planner.targets().value(0));
+        QVERIFY(drawn >= 0);
+        rig.desktop = filmOn(rig.layout, drawn);
+        QVERIFY2(rig.planner.aim(), qPrintable(QStringLiteral("round %1 stays on %2").arg(k).arg(drawn)));
+        const int at = next(k);
+        QVERIFY2(at >= 0 && at != drawn, qPrintable(QStringLiteral("round %1 on %2").arg(k).arg(at)));
+        rig.desktop = DesktopState();
+    }
+
+    // The last monitor goes: the flashes are drawn from those left.
+    const QRect gone = rig.layout.monitors.takeLast().geometry;
+    rig.planner.aim();
+    times = QList<int>(rig.layout.monitors.size(), 0);
+    for (int k = 0; k < 30; ++k) {
+        const int at = next(k);
+        QVERIFY2(at >= 0,
+                 qPrintable(QStringLiteral("flash %1 with %2 gone: %3").arg(k).arg(describe(gone)).arg(at)));
+        QVERIFY(!rig.planner.targets().contains(gone));
+        ++times[at];
+    }
+    for (int i = 0; i < times.size(); ++i)
+        QVERIFY2(times[i] >= 5, qPrintable(QStringLiteral("monitor %1 had %2 of 30").arg(i).arg(times[i])));
+}
+
+void PlannerTest::everyMonitorAtOnceSpansThemAll_data()
+{
+    QTest::addColumn<ScreenLayout>("layout");
+    QTest::addColumn<int>("film"); // the monitor a full-screen program comes over; -2: where is not known
+    QTest::addColumn<QList<int>>("free"); // the monitors that then get a copy
+
+    QTest::newRow("one monitor") << ScreenLayout{{monitor({0, 0, 1920, 1080}, true)}, false} << 0
+                                 << QList<int>{0};
+    QTest::newRow("two, film on the main") << sideBySide() << 0 << QList<int>{1};
+    QTest::newRow("two, film on the other") << sideBySide() << 1 << QList<int>{0};
+    QTest::newRow("three, film on the main") << threeMonitors() << 0 << QList<int>{1, 2};
+    QTest::newRow("three, film on the second") << threeMonitors() << 1 << QList<int>{0, 2};
+    QTest::newRow("three, film on the third") << threeMonitors() << 2 << QList<int>{0, 1};
+    // Every monitor counts as the film's: all named, so that the gate holds the flash back.
+    QTest::newRow("three, film where not known") << threeMonitors() << -2 << QList<int>{0, 1, 2};
+}
+
+// Every monitor at once: one window over them all with a copy on each; a monitor a full-screen
+// program is on gets none, and with one monitor left free, an ordinary flash there.
 void PlannerTest::everyMonitorAtOnceSpansThemAll()
 {
-    const ScreenLayout layout = sideBySide();
+    QFETCH(ScreenLayout, layout);
+    QFETCH(int, film);
+    QFETCH(QList<int>, free);
     Rig rig(layout);
     rig.setMonitors(MonitorMode::All);
+    const auto check = [&](const PreparedFlash &f, const QList<int> &on) {
+        QList<QRect> monitors;
+        for (const int i : on)
+            monitors << layout.monitors[i].geometry;
+        QCOMPARE(rig.planner.targets(), monitors);
+        QCOMPARE(f.spans, on.size() > 1);
+        if (f.spans) {
+            QList<QRect> copies;
+            for (const MonitorInfo &m : f.inputs.monitors)
+                copies << m.geometry.translated(f.inputs.map.origin());
+            QCOMPARE(copies, monitors);
+            QCOMPARE(f.inputs.map.toGlobal(f.window) & layout.desktop(), f.inputs.map.toGlobal(f.window));
+        } else {
+            QVERIFY(f.inputs.monitors.isEmpty());
+            QCOMPARE(monitorOf(layout, f), on.first());
+        }
+        // Centred on each monitor that gets it, nothing on the others.
+        for (int i = 0; i < layout.monitors.size(); ++i)
+            QVERIFY2(showsAt(f, layout.monitors[i].available.center()) == on.contains(i),
+                     qPrintable(QStringLiteral("monitor %1").arg(i)));
+    };
+    QList<int> all;
+    for (int i = 0; i < layout.monitors.size(); ++i)
+        all << i;
     std::optional<PreparedFlash> f = rig.nextFlash();
     QVERIFY(f);
-    QVERIFY(f->spans);
-    QCOMPARE(rig.planner.targets().size(), 2);
-    QCOMPARE(f->inputs.monitors.size(), 2);
-    QCOMPARE(f->inputs.map.toGlobal(f->window) & layout.desktop(), f->inputs.map.toGlobal(f->window));
+    check(*f, all);
+    if (QTest::currentTestFailed())
+        return;
 
-    rig.desktop.fullScreenActive = true;
-    rig.desktop.fullScreenWindow = layout.monitors[0].geometry;
-    QVERIFY(rig.planner.aim());
+    // Told of it after the next flash was made, as the program is just before that flash: it is made
+    // again for the monitors left, and comes on time.
+    QVERIFY(rig.prepare());
+    rig.desktop = filmOn(layout, film);
+    const bool moved = rig.planner.aim();
+    QCOMPARE(moved, free != all);
+    if (moved)
+        rig.planner.inputsChanged();
+    QVERIFY(QTest::qWaitFor([&] { return !rig.planner.preparing() && rig.planner.ready(); }, 30000));
+    f = rig.flash();
+    QVERIFY(f);
+    check(*f, free);
+    if (QTest::currentTestFailed())
+        return;
     f = rig.nextFlash();
     QVERIFY(f);
-    QVERIFY(!f->spans);
-    QCOMPARE(monitorOf(layout, *f), 1);
+    check(*f, free);
+    QCOMPARE(rig.planner.lateFlashes(), 0);
 }
 
 void PlannerTest::bothKindsReachEveryMonitorInTurn_data()
@@ -273,19 +392,24 @@ void PlannerTest::bothKindsReachEveryMonitorInTurn()
     rig.state.MyMode = order;
     rig.planner.setWords(FlashContent::Both, {"one phrase", "another phrase"}, PhraseStyle());
     rig.setMonitors(MonitorMode::InTurn);
-    QSet<int> pictures, phrases;
+    QList<int> pictures, phrases; // the monitor of each in turn
     int phraseFlashes = 0;
     for (int k = 0; k < 8 * layout.monitors.size(); ++k) {
-        const std::optional<PreparedFlash> f = rig.nextFlash();
+        QVERIFY2(rig.prepare(), qPrintable(QStringLiteral("flash %1 not made ready").arg(k)));
+        // Its kind decided, its monitor is that kind's turn already: asked again before the flash,
+        // nothing moves.
+        QVERIFY2(!rig.planner.aim(), qPrintable(QStringLiteral("flash %1 moved").arg(k)));
+        const std::optional<PreparedFlash> f = rig.flash();
         QVERIFY2(f, qPrintable(QStringLiteral("flash %1 found nothing ready").arg(k)));
         const int at = monitorOf(layout, *f);
         QVERIFY(at >= 0);
+        QCOMPARE(at, int((f->phrase ? phrases.size() : pictures.size()) % layout.monitors.size()));
         (f->phrase ? phrases : pictures) << at;
         phraseFlashes += f->phrase ? 1 : 0;
     }
     QVERIFY(phraseFlashes > 0);
-    QCOMPARE(pictures.size(), layout.monitors.size());
-    QCOMPARE(phrases.size(), layout.monitors.size());
+    QCOMPARE(QSet<int>(pictures.begin(), pictures.end()).size(), layout.monitors.size());
+    QCOMPARE(QSet<int>(phrases.begin(), phrases.end()).size(), layout.monitors.size());
 }
 
 void PlannerTest::pictureLargerThanItsMonitorStaysOnIt_data()

@@ -115,10 +115,15 @@ bool FlashPlanner::aimFor(bool phrase)
 {
     const ScreenMap before = map();
     const bool spannedBefore = m_spanning;
+    // Every monitor at once keeps its window over them all when a full-screen program comes over
+    // one: only the copies move.
+    const QList<QRect> targetsBefore = m_targets;
     m_targets.clear();
     m_monitor = QRect();
     m_spanning = false;
-    const auto moved = [&] { return map() != before || m_spanning != spannedBefore; };
+    const auto moved = [&] {
+        return map() != before || m_spanning != spannedBefore || m_targets != targetsBefore;
+    };
     const ScreenLayout layout = m_links.layout ? m_links.layout() : ScreenLayout();
     // Without an X server the layer shell puts the picture on the output the compositor chooses.
     if (layout.sessionPlaces)
