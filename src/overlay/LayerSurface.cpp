@@ -1,10 +1,14 @@
 #include "LayerSurface.h"
 
+#include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 #include <wayland-client.h>
 
 namespace vantrel {
@@ -16,10 +20,32 @@ struct LayerSurface::L
     wl_compositor *compositor = nullptr;
     wl_shm *shm = nullptr;
     zwlr_layer_shell_v1 *shell = nullptr;
+    zxdg_output_manager_v1 *outputManager = nullptr;
+    wp_viewporter *viewporter = nullptr;
+
+    // Each output with where it is in the compositor's logical pixels, in the order they came.
+    struct Output
+    {
+        uint32_t name = 0; // the registry's
+        wl_output *output = nullptr;
+        zxdg_output_v1 *xdg = nullptr;
+        QString label;
+        QPoint position;
+        QSize size;
+        ~Output()
+        {
+            if (xdg)
+                zxdg_output_v1_destroy(xdg);
+            if (output)
+                wl_output_destroy(output);
+        }
+    };
+    std::vector<std::unique_ptr<Output>> outputs;
 
     // The picture now on screen, if any.
     wl_surface *surface = nullptr;
     zwlr_layer_surface_v1 *layer = nullptr;
+    wp_viewport *viewport = nullptr;
     uint32_t configureSerial = 0;
     bool configured = false;
     bool closed = false;
@@ -38,6 +64,11 @@ struct LayerSurface::L
     {
         dropSurface();
         dropBuffer();
+        outputs.clear();
+        if (viewporter)
+            wp_viewporter_destroy(viewporter);
+        if (outputManager)
+            zxdg_output_manager_v1_destroy(outputManager);
         if (shell)
             zwlr_layer_shell_v1_destroy(shell);
         if (shm)
@@ -52,6 +83,9 @@ struct LayerSurface::L
 
     void dropSurface()
     {
+        if (viewport)
+            wp_viewport_destroy(viewport);
+        viewport = nullptr;
         if (layer)
             zwlr_layer_surface_v1_destroy(layer);
         if (surface)
@@ -130,9 +164,58 @@ struct LayerSurface::L
         else if (!std::strcmp(interface, zwlr_layer_shell_v1_interface.name))
             l->shell = static_cast<zwlr_layer_shell_v1 *>(wl_registry_bind(
                 registry, name, &zwlr_layer_shell_v1_interface, std::min<uint32_t>(version, 3)));
+        else if (!std::strcmp(interface, wp_viewporter_interface.name))
+            l->viewporter =
+                static_cast<wp_viewporter *>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
+        else if (!std::strcmp(interface, zxdg_output_manager_v1_interface.name)) {
+            l->outputManager = static_cast<zxdg_output_manager_v1 *>(wl_registry_bind(
+                registry, name, &zxdg_output_manager_v1_interface, std::min<uint32_t>(version, 2)));
+            for (const std::unique_ptr<Output> &o : l->outputs)
+                l->describe(*o);
+        } else if (!std::strcmp(interface, wl_output_interface.name)) {
+            auto o = std::make_unique<Output>();
+            o->name = name;
+            o->output = static_cast<wl_output *>(wl_registry_bind(registry, name, &wl_output_interface, 1));
+            l->describe(*o);
+            l->outputs.push_back(std::move(o));
+        }
     }
-    static void globalRemoved(void *, wl_registry *, uint32_t) {}
+    static void globalRemoved(void *data, wl_registry *, uint32_t name)
+    {
+        auto *l = static_cast<L *>(data);
+        for (auto it = l->outputs.begin(); it != l->outputs.end(); ++it)
+            if ((*it)->name == name) {
+                l->outputs.erase(it);
+                return;
+            }
+    }
     static constexpr wl_registry_listener kRegistry = {global, globalRemoved};
+
+    // Where an output lies the compositor says through xdg-output, in the logical pixels that the
+    // layer shell's sizes and margins are in.
+    void describe(Output &o)
+    {
+        if (!outputManager || o.xdg)
+            return;
+        o.xdg = zxdg_output_manager_v1_get_xdg_output(outputManager, o.output);
+        zxdg_output_v1_add_listener(o.xdg, &kOutput, &o);
+    }
+    static void logicalPosition(void *data, zxdg_output_v1 *, int32_t x, int32_t y)
+    {
+        static_cast<Output *>(data)->position = QPoint(x, y);
+    }
+    static void logicalSize(void *data, zxdg_output_v1 *, int32_t width, int32_t height)
+    {
+        static_cast<Output *>(data)->size = QSize(width, height);
+    }
+    static void outputDone(void *, zxdg_output_v1 *) {}
+    static void outputName(void *data, zxdg_output_v1 *, const char *name)
+    {
+        static_cast<Output *>(data)->label = QString::fromUtf8(name);
+    }
+    static void outputDescription(void *, zxdg_output_v1 *, const char *) {}
+    static constexpr zxdg_output_v1_listener kOutput = {logicalPosition, logicalSize, outputDone, outputName,
+                                                        outputDescription};
 
     static void configure(void *data, zwlr_layer_surface_v1 *, uint32_t serial, uint32_t, uint32_t)
     {
@@ -175,9 +258,28 @@ bool LayerSurface::prepared(const QImage &pixels) const
            m_l->buffer.size == pixels.size();
 }
 
-bool LayerSurface::show(const QImage &pixels, QPoint at)
+QList<LayerSurface::Output> LayerSurface::outputs()
 {
-    if (!ok() || pixels.isNull() || !m_l->fill(pixels))
+    QList<Output> all;
+    if (!ok())
+        return all;
+    L &l = *m_l;
+    // Outputs that came or went since; an output that came is told where it lies a round trip later.
+    wl_display_roundtrip(l.display);
+    const auto described = [&] {
+        return std::all_of(l.outputs.begin(), l.outputs.end(),
+                           [](const std::unique_ptr<L::Output> &o) { return !o->size.isEmpty(); });
+    };
+    if (l.outputManager && !described())
+        wl_display_roundtrip(l.display);
+    for (const std::unique_ptr<L::Output> &o : l.outputs)
+        all.append({o->label, QRect(o->position, o->size)});
+    return all;
+}
+
+bool LayerSurface::show(const QImage &pixels, int output, const QRect &place)
+{
+    if (!ok() || pixels.isNull() || place.isEmpty() || !m_l->fill(pixels))
         return false;
     L &l = *m_l;
     l.dropSurface();
@@ -186,16 +288,29 @@ bool LayerSurface::show(const QImage &pixels, QPoint at)
     wl_region *nowhere = wl_compositor_create_region(l.compositor);
     wl_surface_set_input_region(l.surface, nowhere);
     wl_region_destroy(nowhere);
-    l.layer = zwlr_layer_shell_v1_get_layer_surface(l.shell, l.surface, nullptr,
-                                                    ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "vantrel");
+    wl_output *on =
+        output >= 0 && size_t(output) < l.outputs.size() ? l.outputs[size_t(output)]->output : nullptr;
+    l.layer = zwlr_layer_shell_v1_get_layer_surface(l.shell, l.surface, on, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY,
+                                                    "vantrel");
     zwlr_layer_surface_v1_add_listener(l.layer, &L::kLayer, &l);
     zwlr_layer_surface_v1_set_anchor(l.layer,
                                      ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
-    zwlr_layer_surface_v1_set_size(l.layer, uint32_t(pixels.width()), uint32_t(pixels.height()));
+    zwlr_layer_surface_v1_set_size(l.layer, uint32_t(place.width()), uint32_t(place.height()));
     // Measured from the output's edges whatever panels keep for themselves.
     zwlr_layer_surface_v1_set_exclusive_zone(l.layer, -1);
-    zwlr_layer_surface_v1_set_margin(l.layer, at.y(), 0, 0, at.x());
+    zwlr_layer_surface_v1_set_margin(l.layer, place.y(), 0, 0, place.x());
     zwlr_layer_surface_v1_set_keyboard_interactivity(l.layer, 0);
+    // Scaled to its place: at a whole scale by the buffer's own, which keeps one picture pixel on one
+    // pixel of the output; else by the viewporter, where there is one.
+    if (place.size() != pixels.size()) {
+        const int scale = pixels.width() / place.width();
+        if (scale > 1 && place.size() * scale == pixels.size())
+            wl_surface_set_buffer_scale(l.surface, scale);
+        else if (l.viewporter) {
+            l.viewport = wp_viewporter_get_viewport(l.viewporter, l.surface);
+            wp_viewport_set_destination(l.viewport, place.width(), place.height());
+        }
+    }
     wl_surface_commit(l.surface);
     // The compositor answers the first commit with a configure, which must be acknowledged before the
     // picture is attached.
@@ -206,7 +321,7 @@ bool LayerSurface::show(const QImage &pixels, QPoint at)
         return false;
     zwlr_layer_surface_v1_ack_configure(l.layer, l.configureSerial);
     wl_surface_attach(l.surface, l.buffer.buffer, 0, 0);
-    wl_surface_damage(l.surface, 0, 0, pixels.width(), pixels.height());
+    wl_surface_damage(l.surface, 0, 0, place.width(), place.height());
     wl_surface_commit(l.surface);
     // Only once the compositor has the picture does the on-screen time begin.
     return wl_display_roundtrip(l.display) >= 0;

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QPoint>
+#include <QRect>
+#include <QString>
 #include <memory>
 
 namespace vantrel {
@@ -26,9 +29,21 @@ public:
     void prepare(const QImage &pixels);
     bool prepared(const QImage &pixels) const;
 
-    // `pixels` at `at` (the output's pixels from its top-left corner). Returns once the compositor has
-    // them; false when it could not be done.
-    bool show(const QImage &pixels, QPoint at);
+    // The compositor's outputs as it tells them now (what it told since the last call read first).
+    struct Output
+    {
+        QString name;
+        QRect logical; // its place and size in the compositor's logical pixels
+    };
+    QList<Output> outputs();
+
+    // `pixels` on output `output` (an index of outputs(); -1: the one the compositor chooses), at
+    // `place` in that output's logical pixels from its top-left corner, scaled to the size of `place`
+    // (by whole device pixels at a whole scale). Returns once the compositor has them; false when it
+    // could not be done.
+    bool show(const QImage &pixels, int output, const QRect &place);
+    // At `at` on the output the compositor chooses, one buffer pixel on one logical pixel.
+    bool show(const QImage &pixels, QPoint at) { return show(pixels, -1, QRect(at, pixels.size())); }
     // Takes the picture off the screen; returns once the compositor has been told.
     void hide();
 

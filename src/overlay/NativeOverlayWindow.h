@@ -1,29 +1,27 @@
 #pragma once
 
 #include "DrawingContext.h"
+#include "Presenter.h"
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QPointer>
 #include <QRect>
-#include <QTimer>
 #include <array>
 #include <memory>
+#include <vector>
 
 class QWidget;
 
 namespace vantrel {
 
 class CompositorWatch;
-class LayerSurface;
 class OverlaySurface;
 class ScreenWatch;
 
 // A borderless, per-pixel transparent window above every other window that never takes the focus
-// and sits exactly at any screen rectangle, negative offsets included. One native window serves every
-// Create: it is moved and repainted rather than made anew, which a compositor shows more exactly.
-// Without a compositor per-pixel alpha cannot work on X11, so what is drawn is composed over a
-// capture of the screen below it and shown opaque. Coordinates are device pixels from the top-left
+// and sits exactly at any screen rectangle, negative offsets included. How its pictures reach the
+// screen is the presenter's chosen for the session (see Presenter.h); this keeps the rectangle, the
+// drawing context and the timing common to them all. Coordinates are device pixels from the top-left
 // corner of the main screen's available area.
 class NativeOverlayWindow : public QObject
 {
@@ -51,7 +49,7 @@ public:
     // Replaces what was sent before; nothing happens where it cannot work.
     void uploadAhead(const QImage &pixels);
     // Whether pixels sent ahead are all on the server, and whether the last presentation was their copy.
-    bool sentAhead() const { return m_upload.pixmap && m_upload.sentRows >= m_upload.size.height(); }
+    bool sentAhead() const;
     bool presentedFromUpload() const { return m_presentedFromUpload; }
     DrawingContext Context() const { return m_context; }
 
@@ -98,7 +96,7 @@ public:
         XWayland,   // a translucent window the picture's size, mapped only while it shows
         LayerShell, // a Wayland layer surface, without XWayland
     };
-    Path path() const { return m_path; }
+    Path path() const;
 
 signals:
     // A Flush has put the window's pixels on the screen.
@@ -107,18 +105,13 @@ signals:
 private:
     friend class OverlaySurface;
     void present(const QImage &pixels, QRect visible);
-    void acceptClicks(OverlaySurface *s, bool accept);
-    void coverDesktop(OverlaySurface *s);
     void refreshCompositorState();
     void takeOffScreen();
-    bool clearOnServer(OverlaySurface *s, const QRect &area);
-    bool copyUploaded(OverlaySurface *s, const QImage &pixels, QPoint at);
-    void uploadBand();
-    void dropUpload();
     void newContext();
     void applyGeometry();
     void compositorChanged(bool active);
-    OverlaySurface *surface();
+    // The way of presenting for the session as it is now, made the first time it is asked for.
+    Presenter *presenterFor(Presenter::Session session);
 
     std::unique_ptr<ScreenWatch> m_ownScreens;
     ScreenWatch *m_screens;
@@ -130,28 +123,17 @@ private:
     bool m_eventsInstalled = false;
     bool m_composited = true;
     DrawingContext m_context;
-    QPointer<OverlaySurface> m_surface;    // translucent, for a desktop with a compositor
-    QPointer<OverlaySurface> m_opaque;     // for one without
-    QPointer<OverlaySurface> m_presenting; // the one the last picture went to
-    Path m_path = Path::X11;
-    std::unique_ptr<LayerSurface> m_layer;
+    // Every way of presenting made so far (on X11 one with a compositor and one without, as it comes
+    // and goes), the one for the session now, and the one the last picture went to.
+    std::vector<std::unique_ptr<Presenter>> m_presenters;
+    Presenter *m_presenter = nullptr;
+    Presenter *m_presenting = nullptr;
     std::unique_ptr<CompositorWatch> m_watch;
     QElapsedTimer m_presentedAt;
     std::array<qint64, 5> m_hideNs{};
     int m_hides = 0;
     qint64 m_captureNs = 0;
     QPointF m_lastMouse;
-    // Pixels sent ahead: a pixmap of the translucent window's depth and the image they come from, sent
-    // a band at a time so that the event loop never waits long for the server.
-    struct Upload
-    {
-        quint32 pixmap = 0, gc = 0;
-        QImage source;
-        int sentRows = 0;
-        qint64 key = 0;
-        QSize size;
-    } m_upload;
-    QTimer m_uploadStep;
     bool m_presentedFromUpload = false;
 };
 

@@ -8,8 +8,13 @@
 #   wayland.sh VANTREL native     without XWayland: the picture seen through the layer shell, no
 #                                 managed window, clicks pass, full screen and swaylock as above,
 #                                 two pictures of one size each seen as itself
+#   wayland.sh VANTREL native placement
+#                                 without XWayland, alone: a centred picture's centre at the output's
+#                                 centre at scales 1, 1.5 and 2, and on two outputs of different sizes
+#                                 sized and placed for the one it shows on
 # A third argument runs a part only: `main` (all but what follows) or `more` (through XWayland:
-# asked for Wayland, and the idle time), so that the parts can run in sessions side by side.
+# asked for Wayland, and the idle time), so that the parts can run in sessions side by side;
+# `placement` changes the session's outputs, so it runs only when asked, in a session of its own.
 # Flashes are counted from the program's own log; what the screen shows is read with grim at the
 # picture's centre.
 set -euo pipefail
@@ -20,7 +25,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "FAIL ($mode): $*" >&2; exit 1; }
 # Each way it is run tests something; a tool that is missing fails it rather than passing untested.
 case "$mode/$part" in
-  xwayland/all | xwayland/main | xwayland/more | native/all | native/main) ;;
+  xwayland/all | xwayland/main | xwayland/more | native/all | native/main | native/placement) ;;
   *) fail "nothing to run for mode '$mode', part '$part'" ;;
 esac
 for tool in swaymsg foot grim wtype swaylock python3 od /usr/bin/convert; do
@@ -44,14 +49,15 @@ windows() {
   swaymsg -t get_tree | python3 "$here/sway-windows.py"
 }
 
-# A home of the program's own, owned by the session's user: its settings, list, one red picture.
+# A home of the program's own, owned by the session's user: its settings, list, one red picture
+# (200x200 unless a size is given).
 make_home() {
-  local home="$work/$1" options=${2:-}
+  local home="$work/$1" options=${2:-} size=${3:-200x200}
   mkdir -p "$home/.config" "$home/Documents/QivPictures"
   printf '#Window1Position 70,10\n#OnscreenTime 50\n#PeriodBetweenFlashes 5000\n#Darkness 255\n#MyMode ListOrder\n#MyAutoMin False\n#FillScreen False\n' >"$home/.config/vantrel.txt"
   printf 'red.png\t1\n' >"$home/.config/vantrellist.txt"
   printf '%b' "$options" >"$home/.config/vantreloptions.txt"
-  /usr/bin/convert -size 200x200 xc:red "$home/Documents/QivPictures/red.png"
+  /usr/bin/convert -size "$size" xc:red "$home/Documents/QivPictures/red.png"
   [ "$(id -u)" -ne 0 ] || chown -R "$VANTREL_SWAY_USER" "$home"
   echo "$home"
 }
@@ -119,19 +125,21 @@ no_managed_overlay() {
 read -r width height < <(swaymsg -t get_outputs | python3 -c 'import json,sys; r=json.load(sys.stdin)[0]["rect"]; print(r["width"], r["height"])')
 centre="$((width / 2)),$((height / 2))"
 
-# Two native windows side by side, and the program.
-# One after the other: sway tiles them in the order they map, and started together on a busy machine
-# the right one could map first and take the left half.
-swaymsg exec "foot -T vt-left cat" >/dev/null
-wait_for 60 bash -c "swaymsg -t get_tree | python3 '$here/sway-windows.py' | grep -q '^vt-left '" ||
-  fail "the left native window did not come"
-swaymsg exec "foot -T vt-right cat" >/dev/null
-wait_for 60 bash -c "[ \$(swaymsg -t get_tree | python3 '$here/sway-windows.py' | grep -c '^vt-') -eq 2 ]" ||
-  fail "the native windows did not come"
-left_x=$(swaymsg -t get_tree | python3 "$here/sway-windows.py" | awk '$1 == "vt-left" {print $2}')
-[ "$left_x" -lt $((width / 2)) ] || fail "the left window is not on the left: x $left_x"
+if [ "$part" != placement ]; then
+  # Two native windows side by side, and the program.
+  # One after the other: sway tiles them in the order they map, and started together on a busy machine
+  # the right one could map first and take the left half.
+  swaymsg exec "foot -T vt-left cat" >/dev/null
+  wait_for 60 bash -c "swaymsg -t get_tree | python3 '$here/sway-windows.py' | grep -q '^vt-left '" ||
+    fail "the left native window did not come"
+  swaymsg exec "foot -T vt-right cat" >/dev/null
+  wait_for 60 bash -c "[ \$(swaymsg -t get_tree | python3 '$here/sway-windows.py' | grep -c '^vt-') -eq 2 ]" ||
+    fail "the native windows did not come"
+  left_x=$(swaymsg -t get_tree | python3 "$here/sway-windows.py" | awk '$1 == "vt-left" {print $2}')
+  [ "$left_x" -lt $((width / 2)) ] || fail "the left window is not on the left: x $left_x"
+fi
 
-if [ "$part" != more ]; then
+if [ "$part" != more ] && [ "$part" != placement ]; then
   home=$(make_home main "#IdleMinutes 0\n")
   if [ "$mode" = xwayland ]; then
     start "$home"
@@ -205,7 +213,7 @@ if [ "$part" != more ]; then
   stop
 fi
 
-if [ "$mode" = native ] && [ "$part" != more ]; then
+if [ "$mode/$part" = native/main ] || [ "$mode/$part" = native/all ]; then
   # Two pictures of one size in turn: each is seen as itself, never the first one again.
   home=$(make_home two "#IdleMinutes 0\n")
   /usr/bin/convert -size 200x200 xc:lime "$home/Documents/QivPictures/green.png"
@@ -245,5 +253,82 @@ if [ "$mode" = xwayland ] && [ "$part" != main ]; then
   wait_for 60 more_than flashes "$home" "" "$shown" || fail "no flash after a key was typed"
   echo "idle: held back after a minute without input, flashing again after a key"
   stop
+fi
+
+if [ "$mode/$part" = native/placement ]; then
+  # output NAME: "x y width height scale pixel-width pixel-height" of that output as sway has it (its
+  # place and size in the layout's logical pixels, its scale, its mode's pixels).
+  output() {
+    swaymsg -t get_outputs | python3 -c 'import json,sys
+for o in json.load(sys.stdin):
+    if o["name"] == sys.argv[1]:
+        r, m = o["rect"], o["current_mode"]
+        print(r["x"], r["y"], r["width"], r["height"], o["scale"], m["width"], m["height"])' "$1"
+  }
+  export -f output
+  # within A B: whether twice a centre A and twice a centre B are at most a pixel apart (at 1.5 a
+  # logical pixel is a pixel and a half of the output; the edges between are blended, not red).
+  within() { [ $(($1 - $2)) -le 2 ] && [ $(($2 - $1)) -le 2 ]; }
+
+  # One output at each scale: the centre of a centred 400x300 picture at the output's centre, in the
+  # output's own pixels; at whole scales one picture pixel on one pixel of the output.
+  for scale in 1 1.5 2; do
+    swaymsg output HEADLESS-1 scale "$scale" >/dev/null
+    wait_for 30 bash -c "swaymsg -t get_outputs | python3 -c 'import json,sys; sys.exit(json.load(sys.stdin)[0][\"scale\"] != $scale)'" ||
+      fail "scale $scale not taken"
+    read -r _ _ _ _ _ pw ph < <(output HEADLESS-1)
+    home=$(make_home "scale-$scale" "#IdleMinutes 0\n" 400x300)
+    start "$home" QT_QPA_PLATFORM=wayland
+    box=$(python3 "$here/red-box.py" 120 -o HEADLESS-1) || fail "scale $scale: no picture seen: $(cat "$home/out.log")"
+    read -r x y w h <<<"$box"
+    stop
+    echo "scale $scale: a 400x300 picture seen at $x,$y ${w}x$h of a ${pw}x$ph output: centre $((2 * x + w))/2,$((2 * y + h))/2, the output's $pw/2,$ph/2"
+    within $((2 * x + w)) "$pw" && within $((2 * y + h)) "$ph" || fail "scale $scale: the picture's centre is not the output's"
+    case $scale in
+      1 | 2) [ "$w" -eq 400 ] && [ "$h" -eq 300 ] || fail "scale $scale: the picture is ${w}x$h, not 400x300" ;;
+    esac
+  done
+  swaymsg output HEADLESS-1 scale 1 >/dev/null
+
+  # Two outputs of different sizes, the focus on the other one than the program's main screen may be:
+  # the picture, at natural size and filling the screen, sized and placed for the output it is on.
+  swaymsg create_output >/dev/null
+  wait_for 30 bash -c "swaymsg -t get_outputs | grep -q '\"HEADLESS-2\"'" || fail "no second output"
+  read -r _ _ w1 h1 _ < <(output HEADLESS-1)
+  # Both placed, or sway moves the first one to the right of the second (and the capture of the whole
+  # layout starts where its leftmost output does).
+  swaymsg output HEADLESS-1 position 0 0 >/dev/null
+  swaymsg output HEADLESS-2 resolution 1920x1080 position "$w1" 0 scale 1 >/dev/null
+  wait_for 30 bash -c "[ \"\$(output HEADLESS-1 | cut -d' ' -f1-4) \$(output HEADLESS-2 | cut -d' ' -f1-4)\" = '0 0 $w1 $h1 $w1 0 1920 1080' ]" ||
+    fail "the outputs did not take their places: $(output HEADLESS-1), $(output HEADLESS-2)"
+  for focused in HEADLESS-1 HEADLESS-2; do
+    for fill in False True; do
+      swaymsg focus output "$focused" >/dev/null
+      home=$(make_home "two-$focused-$fill" "#IdleMinutes 0\n" 400x300)
+      sed -i "s/^#FillScreen .*/#FillScreen $fill/" "$home/.config/vantrel.txt"
+      start "$home" QT_QPA_PLATFORM=wayland
+      # Both outputs at scale 1, captured at once in the layout's pixels.
+      box=$(python3 "$here/red-box.py" 120) || fail "focus on $focused, fill $fill: no picture seen: $(cat "$home/out.log")"
+      read -r x y w h <<<"$box"
+      stop
+      on=
+      for name in HEADLESS-1 HEADLESS-2; do
+        read -r ox oy ow oh _ < <(output "$name")
+        if [ "$x" -ge "$ox" ] && [ "$y" -ge "$oy" ] && [ $((x + w)) -le $((ox + ow)) ] && [ $((y + h)) -le $((oy + oh)) ]; then
+          on=$name
+          break
+        fi
+      done
+      echo "two outputs, focus on $focused, fill $fill: seen at $x,$y ${w}x$h, on ${on:-no one output}"
+      [ -n "$on" ] || fail "focus on $focused, fill $fill: the picture is not within one output"
+      within $((2 * (x - ox) + w)) "$ow" && within $((2 * (y - oy) + h)) "$oh" ||
+        fail "focus on $focused, fill $fill: not centred on $on (${ow}x$oh at $ox,$oy)"
+      if [ "$fill" = True ]; then
+        [ "$w" -eq "$ow" ] || [ "$h" -eq "$oh" ] || fail "focus on $focused: ${w}x$h does not fill $on (${ow}x$oh)"
+      else
+        [ "$w" -eq 400 ] && [ "$h" -eq 300 ] || fail "focus on $focused: ${w}x$h at natural size"
+      fi
+    done
+  done
 fi
 echo "wayland ($mode, $part): all passed"
