@@ -163,7 +163,8 @@ public:
         wl_global_create(m_display, &ext_idle_notifier_v1_interface, 1, this, bindIdle);
         wl_global_create(m_display, &zwlr_foreign_toplevel_manager_v1_interface, 3, this, bindToplevels);
         m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        wl_event_loop_add_fd(wl_display_get_event_loop(m_display), m_wake, WL_EVENT_READABLE, runJobs, this);
+        m_wakeSource = wl_event_loop_add_fd(wl_display_get_event_loop(m_display), m_wake, WL_EVENT_READABLE,
+                                            runJobs, this);
         m_listening = true;
         m_thread = std::thread([this] {
             while (!m_stop) {
@@ -178,6 +179,9 @@ public:
             run([this] { m_stop = true; });
             m_thread.join();
         }
+        // The display frees its own sources but not those added to its loop.
+        if (m_wakeSource)
+            wl_event_source_remove(m_wakeSource);
         wl_display_destroy_clients(m_display);
         wl_display_destroy(m_display);
         if (m_wake >= 0)
@@ -311,6 +315,7 @@ private:
     QTemporaryDir m_dir;
     wl_display *m_display = nullptr;
     int m_wake = -1;
+    wl_event_source *m_wakeSource = nullptr;
     bool m_listening = false, m_stop = false;
     std::thread m_thread;
     std::mutex m_mutex;
