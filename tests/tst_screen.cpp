@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <memory>
 
@@ -129,6 +130,7 @@ private slots:
     void onTheMainMonitorOfTwo();
     void followsThePointerToItsMonitor();
     void takesTheMonitorsInTurn();
+    void picturesAndPhrasesEachTakeTheMonitorsInTurn();
     void goesWhereTheActiveWindowIs();
     void everyMonitorAtOnce();
     void fullScreenSparesOnlyItsMonitor_data();
@@ -381,6 +383,99 @@ void ScreenTest::takesTheMonitorsInTurn()
     QCOMPARE(flashes[0].colour, kGreen);
     const auto row = runOf(flashes[0].row, kGreen);
     QVERIFY2(row.start == 810 && row.end == 1109, qPrintable(describe(flashes[0].row)));
+}
+
+// Pictures and phrases both, on each monitor in turn: each kind takes the monitors in turn of its own,
+// so neither keeps to one monitor. Alternating kinds over a single turn of monitors would send every
+// picture to one monitor and every phrase to the other. Both monitors' centres are sampled at once;
+// the colour there tells the kind, and must be the kind the log gives for that flash.
+void ScreenTest::picturesAndPhrasesEachTakeTheMonitorsInTurn()
+{
+    if (!wideScreen(m_probe))
+        NOT_ON_THIS_DESKTOP("needs with-desktop.sh --two-monitors --size 3840x1080");
+    Program program;
+    test::writeFile(program.home.filePath(".config/vantrelwords.txt"), "\u2588\t1\n");
+    program.start(settings(255, false), "red.png\t1\n", {{"red.png", halves(300, 200, kRed, kRed, true)}},
+                  "#FlashContent Both\n#Monitors InTurn\n#PhraseColour #ffff00\n#PhraseOutline #0000ff\n");
+    focusAway();
+
+    // Pictures and phrases as the program put them up, each "<ms since the epoch> <what>".
+    const auto shown = [&] {
+        QStringList flashes;
+        for (const QString &line : program.flashEvents())
+            if (!line.contains('\t') || line.contains(QLatin1String("\tphrase ")))
+                flashes << line;
+        return flashes;
+    };
+    const auto loggedAt = [](const QString &line) {
+        return line.section(QRegularExpression("[ \t]"), 0, 0).toLongLong();
+    };
+    constexpr int kFlashes = 8;                  // each kind four times, so each kind on each monitor twice
+    const std::array<int, 2> centres{960, 2880}; // the left monitor's, the main one's; y 540
+    struct Seen
+    {
+        int monitor;
+        QColor colour;
+        qint64 atMs; // since the epoch
+    };
+    QVector<Seen> seen;
+    std::array<bool, 2> on{false, false};
+    QStringList log;
+    QElapsedTimer t, sinceLogRead;
+    t.start();
+    sinceLogRead.start();
+    while (t.elapsed() < 120000 && program.process.state() == QProcess::Running) {
+        for (int m = 0; m < 2; ++m) {
+            const QColor c = m_probe.pixel(centres[m], 540);
+            const bool differs = !test::closeTo(c, kBackground, 2);
+            if (differs && !on[m])
+                seen.append({m, c, QDateTime::currentMSecsSinceEpoch()});
+            on[m] = differs;
+        }
+        if (!on[0] && !on[1] && sinceLogRead.elapsed() >= 100) {
+            sinceLogRead.restart();
+            log = shown();
+            // Done once every flash logged was seen go, or one logged was never seen for a while.
+            if (log.size() >= kFlashes &&
+                (seen.size() >= kFlashes ||
+                 QDateTime::currentMSecsSinceEpoch() - loggedAt(log[kFlashes - 1]) > 3000))
+                break;
+        }
+        QTest::qSleep(1);
+    }
+    log = shown();
+
+    QStringList report;
+    std::array<std::array<int, 2>, 2> kinds{}; // [monitor][phrase]
+    for (const Seen &s : seen) {
+        // The logged flash it was: the one logged nearest to it, flashes being a period apart.
+        QString entry;
+        qint64 nearest = kPeriodMs / 2;
+        for (const QString &line : log) {
+            const qint64 apart = qAbs(loggedAt(line) - s.atMs);
+            if (apart < nearest) {
+                nearest = apart;
+                entry = line;
+            }
+        }
+        const bool phrase = entry.contains(QLatin1String("\tphrase "));
+        report << QStringLiteral("%1 %2,%3,%4 as logged: %5")
+                      .arg(s.monitor == 0 ? "left" : "main")
+                      .arg(s.colour.red())
+                      .arg(s.colour.green())
+                      .arg(s.colour.blue())
+                      .arg(entry.isEmpty() ? "nothing"
+                           : phrase        ? "phrase"
+                                           : "picture");
+        const QString what = report.join(" | ");
+        QVERIFY2(!entry.isEmpty(), qPrintable(what));
+        QVERIFY2(test::closeTo(s.colour, phrase ? kYellow : kRed, 4), qPrintable(what));
+        ++kinds[std::size_t(s.monitor)][phrase ? 1 : 0];
+    }
+    const QString what = report.join(" | ") + " / logged " + QString::number(log.size());
+    QVERIFY2(log.size() >= kFlashes, qPrintable(what));
+    for (const auto &monitor : kinds)
+        QVERIFY2(monitor[0] >= 1 && monitor[1] >= 1, qPrintable(what));
 }
 
 // The monitor of the active window: the left one while a window there has the focus, the right one
