@@ -121,6 +121,21 @@ struct Windows : test::ProgramParts
             return std::make_unique<WordsWindow>();
         return {};
     }
+
+    // The window on the screen, kept when it is closed; null when it never got there.
+    std::unique_ptr<QWidget> shown(const QString &name)
+    {
+        std::unique_ptr<QWidget> w = make(name);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        if (!QTest::qWaitForWindowExposed(w.get()))
+            return nullptr;
+        return w;
+    }
+    template <class Window> std::unique_ptr<Window> shown(const QString &name)
+    {
+        return std::unique_ptr<Window>(static_cast<Window *>(shown(name).release()));
+    }
 };
 
 FitItem item(const QRect &design, const QSize &needed)
@@ -465,10 +480,8 @@ void LayoutTest::everyWindowHoldsItsText()
     const FontSize fontSize(points);
 
     Windows windows;
-    std::unique_ptr<QWidget> w = windows.make(window);
-    w->setAttribute(Qt::WA_DeleteOnClose, false);
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    const std::unique_ptr<QWidget> w = windows.shown(window);
+    QVERIFY(w);
 
     QVERIFY2(w->width() <= 1366 && w->height() <= 768,
              qPrintable(QStringLiteral("%1x%2").arg(w->width()).arg(w->height())));
@@ -524,10 +537,8 @@ void LayoutTest::lineEditsHoldTheirLine()
     const FontSize fontSize(points);
 
     Windows windows;
-    std::unique_ptr<QWidget> w = windows.make(window);
-    w->setAttribute(Qt::WA_DeleteOnClose, false);
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    const std::unique_ptr<QWidget> w = windows.shown(window);
+    QVERIFY(w);
     int fields = 0;
     for (QLineEdit *edit : w->findChildren<QLineEdit *>()) {
         // A combo box's, a spin box's or a key field's line is sized by its box.
@@ -569,10 +580,8 @@ void LayoutTest::boxesHoldWhatTheyContain()
     const FontSize fontSize(points);
 
     Windows windows;
-    std::unique_ptr<QWidget> w = windows.make(window);
-    w->setAttribute(Qt::WA_DeleteOnClose, false);
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    const std::unique_ptr<QWidget> w = windows.shown(window);
+    QVERIFY(w);
     int held = 0;
     for (QGroupBox *box : w->findChildren<QGroupBox *>()) {
         if (!box->isVisibleTo(w.get()))
@@ -619,10 +628,8 @@ void LayoutTest::designGeometryAtTheDesignFont()
                                                 {"self test", {231, 99}},
                                                 {"update", {300, 120}}};
     for (const auto &[name, size] : sizes) {
-        std::unique_ptr<QWidget> w = windows.make(name);
-        w->setAttribute(Qt::WA_DeleteOnClose, false);
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        const std::unique_ptr<QWidget> w = windows.shown(name);
+        QVERIFY(w);
         QVERIFY2(w->size() == size,
                  qPrintable(QStringLiteral("%1: %2x%3").arg(name).arg(w->width()).arg(w->height())));
     }
@@ -862,10 +869,8 @@ void LayoutTest::pictureListCaptionsLineUp()
     for (const int points : {9, 11, 14}) {
         fontSize.set(points);
         Windows windows;
-        std::unique_ptr<QWidget> w = windows.make("picture list");
-        w->setAttribute(Qt::WA_DeleteOnClose, false);
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        const std::unique_ptr<QWidget> w = windows.shown("picture list");
+        QVERIFY(w);
         QMap<QString, int> lefts;
         for (QLabel *label : w->findChildren<QLabel *>())
             if (label->text().startsWith("Number of"))
@@ -894,11 +899,8 @@ void LayoutTest::aboutKeepsNamesWhole()
     QFETCH(int, points);
     const FontSize fontSize(points);
     Windows windows;
-    std::unique_ptr<QWidget> w = windows.make("about");
-    auto *about = static_cast<AboutBox *>(w.get());
-    about->setAttribute(Qt::WA_DeleteOnClose, false);
-    about->show();
-    QVERIFY(QTest::qWaitForWindowExposed(about));
+    const std::unique_ptr<AboutBox> about = windows.shown<AboutBox>("about");
+    QVERIFY(about);
     QLabel *credits = about->StaticText2();
     const QStringList lines = credits->text().split('\n');
     QVERIFY(lines.contains(BuildInfo::Developer()));
@@ -936,11 +938,9 @@ void LayoutTest::widenedPanelSpreadsItsRows()
     QFETCH(bool, boxWidest);
     const FontSize fontSize(points);
     Windows windows;
-    std::unique_ptr<QWidget> w = windows.make("control panel");
-    auto *panel = static_cast<Window1 *>(w.get());
-    panel->setAttribute(Qt::WA_DeleteOnClose, false);
-    panel->show();
-    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    const std::unique_ptr<Window1> w = windows.shown<Window1>("control panel");
+    QVERIFY(w);
+    Window1 *panel = w.get();
     QWidget *content = panel->centralWidget();
     auto *box = panel->findChild<QGroupBox *>();
     QVERIFY(box);
@@ -1031,11 +1031,8 @@ void LayoutTest::aboutButtonsKeepTheirRoom()
     QFETCH(int, points);
     const FontSize fontSize(points);
     Windows windows;
-    std::unique_ptr<QWidget> w = windows.make("about");
-    auto *about = static_cast<AboutBox *>(w.get());
-    about->setAttribute(Qt::WA_DeleteOnClose, false);
-    about->show();
-    QVERIFY(QTest::qWaitForWindowExposed(about));
+    const std::unique_ptr<AboutBox> about = windows.shown<AboutBox>("about");
+    QVERIFY(about);
     for (QPushButton *button : {about->PushButton1(), about->PushButton2()}) {
         // Where the style draws the text, and the window's margins either side of the button.
         QStyleOptionButton option;
@@ -1163,11 +1160,8 @@ void LayoutTest::aboutGrowsWithTheFont()
     };
     const auto show = [](Shown &shown) {
         Windows windows;
-        std::unique_ptr<QWidget> w = windows.make("about");
-        auto *about = static_cast<AboutBox *>(w.get());
-        about->setAttribute(Qt::WA_DeleteOnClose, false);
-        about->show();
-        QVERIFY(QTest::qWaitForWindowExposed(about));
+        const std::unique_ptr<AboutBox> about = windows.shown<AboutBox>("about");
+        QVERIFY(about);
         shown.points = QFontInfo(about->font()).pointSizeF();
         shown.size = about->size();
         const auto inkHeight = [](QLabel *label) {
@@ -1262,11 +1256,8 @@ void LayoutTest::aboutTextsSitAsDrawn()
     QFETCH(int, points);
     const FontSize fontSize(points);
     Windows windows;
-    std::unique_ptr<QWidget> w = windows.make("about");
-    auto *about = static_cast<AboutBox *>(w.get());
-    about->setAttribute(Qt::WA_DeleteOnClose, false);
-    about->show();
-    QVERIFY(QTest::qWaitForWindowExposed(about));
+    const std::unique_ptr<AboutBox> about = windows.shown<AboutBox>("about");
+    QVERIFY(about);
     // A grab of the box, in the screen's pixels; the margins below in the box's.
     const QImage box = about->grab().toImage();
     const double dpr = box.devicePixelRatio();

@@ -4,6 +4,7 @@
 #include "picture/PictureDecoder.h"
 #include "support/OverlayRig.h"
 #include "support/PngChunks.h"
+#include "support/PngWriter.h"
 #include "support/TestFiles.h"
 
 #include <QFile>
@@ -14,8 +15,6 @@
 #include <QTest>
 #include <QtEndian>
 #include <sys/stat.h>
-#include <utility>
-#include <zlib.h>
 
 using namespace vantrel;
 using Rig = test::OverlayRig;
@@ -44,45 +43,18 @@ QByteArray hugePng(quint32 width, quint32 height)
 // A 16-bit RGB PNG of one colour, written a row at a time: its pixels would take hundreds of megabytes.
 bool writeDeepPng(const QString &path, quint32 width, quint32 height, quint16 r, quint16 g, quint16 b)
 {
+    test::PngLayout layout;
+    layout.width = int(width);
+    layout.height = int(height);
+    layout.colour = test::Rgb;
+    layout.depth = 16;
+    layout.pixel = [r, g, b](int, int, quint16 *samples) {
+        samples[0] = r;
+        samples[1] = g;
+        samples[2] = b;
+    };
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const auto chunk = [&file](const char *type, const QByteArray &data) {
-        file.write(test::pngChunk(type, data));
-    };
-    file.write(test::pngSignature());
-    QByteArray ihdr(13, 0);
-    qToBigEndian<quint32>(width, ihdr.data());
-    qToBigEndian<quint32>(height, ihdr.data() + 4);
-    ihdr[8] = 16; // bits a channel
-    ihdr[9] = 2;  // RGB
-    chunk("IHDR", ihdr);
-    QByteArray row(1 + int(width) * 6, 0); // filter 0, then the pixels
-    for (quint32 x = 0; x < width; ++x)
-        for (const auto &[at, v] : {std::pair{0, r}, std::pair{2, g}, std::pair{4, b}})
-            qToBigEndian<quint16>(v, row.data() + 1 + x * 6 + at);
-    z_stream z{};
-    deflateInit(&z, Z_BEST_SPEED);
-    QByteArray out(1 << 16, 0);
-    const auto pump = [&](int flush) {
-        do {
-            z.next_out = reinterpret_cast<Bytef *>(out.data());
-            z.avail_out = uInt(out.size());
-            deflate(&z, flush);
-            const int made = out.size() - int(z.avail_out);
-            if (made > 0)
-                chunk("IDAT", out.left(made));
-        } while (z.avail_out == 0);
-    };
-    for (quint32 y = 0; y < height; ++y) {
-        z.next_in = reinterpret_cast<Bytef *>(row.data());
-        z.avail_in = uInt(row.size());
-        pump(Z_NO_FLUSH);
-    }
-    pump(Z_FINISH);
-    deflateEnd(&z);
-    chunk("IEND", {});
-    return file.error() == QFile::NoError;
+    return file.open(QIODevice::WriteOnly) && test::writePng(file, layout) && file.flush();
 }
 
 // A GIF of a few bytes whose header declares a huge picture and whose data holds nothing.

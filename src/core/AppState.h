@@ -12,8 +12,9 @@ namespace vantrel {
 // handed to whoever needs it; nothing reaches it through a global.
 struct AppState
 {
-    // The main screen's available area in device pixels, measured once at start-up; a later change of
-    // the screen is seen at the next launch.
+    // The available area, in device pixels, of the monitor the flashes go to: the main one's at
+    // start-up; read again when the screens change, and as each flash begins for the monitor it was
+    // planned for.
     int ScreenWidth = 0;
     int ScreenHeight = 0;
 

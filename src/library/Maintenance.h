@@ -23,9 +23,6 @@ class FlashList;
 class Prompter;
 class WordwellView;
 
-// The image maintenance window: the picture list with its counters, reordering, checking, categories,
-// preview, renaming and deleting. Start-up also uses it, never on screen, to bring the list in step
-// with the pictures folder.
 // A preview decoded on a worker, with where it goes.
 struct PreviewResult
 {
@@ -33,6 +30,9 @@ struct PreviewResult
     PreviewPlacement place;
 };
 
+// The image maintenance window: the picture list with its counters, reordering, checking, categories,
+// preview, renaming and deleting. Start-up also uses it, never on screen, to bring the list in step
+// with the pictures folder.
 class Maintenance : public QWidget
 {
     Q_OBJECT

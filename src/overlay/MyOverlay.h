@@ -18,9 +18,10 @@ namespace vantrel {
 class FlashList;
 class Prompter;
 
-// The overlay the pictures are flashed on. Its paint handler does the visible part of a flash: it takes
-// what its planner decided and made ready ahead (the picture or phrase, its monitor and place, composed
-// with the darkness), places the window on its rectangle and draws it.
+// The overlay the flashes are shown on. Its paint handler does the visible part of a flash: it takes
+// what its planner decided and made ready ahead (the picture or phrase for its monitor, composed with
+// the darkness, and the seed of its place), makes the window anew at the picture's rectangle and hands
+// it the composed pixels.
 class MyOverlay : public EasyOverlayWindow
 {
     Q_OBJECT
@@ -45,7 +46,9 @@ public:
     bool LoadChosenPicture(int row);
 
     // With VANTREL_FLASH_LOG set, appends "<ms since the epoch><event>" to that file: " <name>" for
-    // each picture put on screen, "\ttaken down early" when a lock took one down before its time.
+    // each picture put on screen, "\tphrase <text>" for each phrase, "\tlate" for a flash that found
+    // nothing ready, "\tskipped <reason>" for one held back, "\ttaken down early" when a lock took one
+    // down before its time.
     static void logFlash(const QByteArray &event);
 
     // The flashes' planner: what, where and when ready.
