@@ -1,15 +1,18 @@
 // What a Wayland compositor tells, read on connections of our own, in a real session: sway, headless,
 // from e2e/with-sway.sh. Idleness against a timeout and its end with a key, a focused full-screen
-// window from the toplevel list, and a picture of the layer shell seen where it was put and gone
-// when taken down. Where this sway does not speak a protocol as it is written, a compositor of the
-// test's own does.
+// window from the toplevel list, a picture of the layer shell seen where it was put and gone when
+// taken down, and that way of flashing taken only where the compositor offers all it needs. Where
+// this sway does not speak a protocol as it is written, a compositor of the test's own does.
 #include "desktop/DesktopWatch.h"
 #include "desktop/ScreenSaverBus.h"
 #include "ext-idle-notify-v1-server-protocol.h"
 #include "overlay/LayerSurface.h"
+#include "overlay/NativeOverlayWindow.h"
+#include "overlay/Presenter.h"
 #include "platform/WaylandDesktop.h"
 #include "platform/WaylandGlobals.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-server-protocol.h"
+#include "wlr-layer-shell-unstable-v1-server-protocol.h"
 
 #include <QDBusConnectionInterface>
 #include <QJsonArray>
@@ -25,6 +28,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -143,10 +147,17 @@ QImage filled(QColor colour)
 // window's full-screen state to a toplevel list bound at version 1, which has no such state. This one
 // offers a seat, ext-idle-notify-v1, and the toplevel list with one window, focused and full screen,
 // and tells each client only what the version it bound has. Idleness is told when the test says.
+// Surfaces, shared memory and the layer shell it offers only when asked, each only to be bound.
 class StrictCompositor
 {
 public:
-    StrictCompositor()
+    enum Extra
+    {
+        Surfaces = 1,
+        SharedMemory = 2,
+        LayerShell = 4,
+    };
+    explicit StrictCompositor(int extras = 0)
     {
         m_display = wl_display_create();
         const QByteArray path = socketPath().toLocal8Bit();
@@ -162,6 +173,12 @@ public:
         wl_global_create(m_display, &wl_seat_interface, 1, this, bindSeat);
         wl_global_create(m_display, &ext_idle_notifier_v1_interface, 1, this, bindIdle);
         wl_global_create(m_display, &zwlr_foreign_toplevel_manager_v1_interface, 3, this, bindToplevels);
+        if (extras & Surfaces)
+            wl_global_create(m_display, &wl_compositor_interface, 4, this, bindSurfaces);
+        if ((extras & SharedMemory) && wl_display_init_shm(m_display) != 0)
+            return;
+        if (extras & LayerShell)
+            wl_global_create(m_display, &zwlr_layer_shell_v1_interface, 3, this, bindLayerShell);
         m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         m_wakeSource = wl_event_loop_add_fd(wl_display_get_event_loop(m_display), m_wake, WL_EVENT_READABLE,
                                             runJobs, this);
@@ -271,6 +288,23 @@ private:
         wl_resource_set_implementation(resource, &notifier, data, nullptr);
     }
 
+    static void bindSurfaces(wl_client *client, void *, uint32_t version, uint32_t id)
+    {
+        static const struct wl_compositor_interface surfaces = {[](wl_client *, wl_resource *, uint32_t) {},
+                                                                [](wl_client *, wl_resource *, uint32_t) {}};
+        wl_resource *resource = wl_resource_create(client, &wl_compositor_interface, int(version), id);
+        wl_resource_set_implementation(resource, &surfaces, nullptr, nullptr);
+    }
+
+    static void bindLayerShell(wl_client *client, void *, uint32_t version, uint32_t id)
+    {
+        static const struct zwlr_layer_shell_v1_interface shell = {
+            [](wl_client *, wl_resource *, uint32_t, wl_resource *, wl_resource *, uint32_t, const char *) {},
+            destroy};
+        wl_resource *resource = wl_resource_create(client, &zwlr_layer_shell_v1_interface, int(version), id);
+        wl_resource_set_implementation(resource, &shell, nullptr, nullptr);
+    }
+
     // The one window: focused and full screen, the latter only where the version has that state.
     static void bindToplevels(wl_client *client, void *, uint32_t version, uint32_t id)
     {
@@ -348,6 +382,8 @@ private slots:
     void statusNamesTheSources();
     void idleEndsOnExtIdleNotify();
     void fullScreenFromAToplevelListThatKeepsToItsVersion();
+    void layerShellOnlyWhereAllItNeedsIsOffered_data();
+    void layerShellOnlyWhereAllItNeedsIsOffered();
     // Last: the monitor it adds stays, as this sway cannot take one away.
     void focusedFullScreenWindow();
 };
@@ -607,6 +643,54 @@ void WaylandTest::fullScreenFromAToplevelListThatKeepsToItsVersion()
     WaylandDesktop desktop;
     QVERIFY(desktop.hasToplevels());
     QVERIFY(desktop.fullScreenActive());
+}
+
+enum class Where
+{
+    Sway,
+    Strict,
+    Nobody,
+};
+Q_DECLARE_METATYPE(Where)
+
+// The layer shell's way of flashing is taken only where the compositor offers all that it needs;
+// elsewhere (GNOME's compositor offers no layer shell) the way of Qt's own windows, rather than a
+// first flash through a shell that is not there.
+void WaylandTest::layerShellOnlyWhereAllItNeedsIsOffered_data()
+{
+    QTest::addColumn<Where>("where");
+    QTest::addColumn<int>("offered");
+    QTest::addColumn<bool>("layerShell");
+    using C = StrictCompositor;
+    QTest::newRow("sway") << Where::Sway << 0 << true;
+    QTest::newRow("all three") << Where::Strict << (C::Surfaces | C::SharedMemory | C::LayerShell) << true;
+    QTest::newRow("no layer shell") << Where::Strict << (C::Surfaces | C::SharedMemory) << false;
+    QTest::newRow("no surfaces") << Where::Strict << (C::SharedMemory | C::LayerShell) << false;
+    QTest::newRow("no shared memory") << Where::Strict << (C::Surfaces | C::LayerShell) << false;
+    QTest::newRow("no compositor listening") << Where::Nobody << 0 << false;
+}
+
+void WaylandTest::layerShellOnlyWhereAllItNeedsIsOffered()
+{
+    QFETCH(Where, where);
+    QFETCH(int, offered);
+    QFETCH(bool, layerShell);
+    std::optional<StrictCompositor> strict;
+    const QTemporaryDir empty;
+    std::optional<DisplayAt> at;
+    if (where == Where::Strict) {
+        strict.emplace(offered);
+        QVERIFY(strict->listening());
+        at.emplace(strict->socketPath());
+    } else if (where == Where::Nobody) {
+        at.emplace(empty.filePath("wayland-nobody"));
+    }
+    NativeOverlayWindow owner;
+    const std::unique_ptr<Presenter> presenter = Presenter::make(Presenter::Session::Wayland, owner);
+    QVERIFY(presenter);
+    QCOMPARE(presenter->session() == Presenter::Session::Wayland, layerShell);
+    if (!layerShell)
+        QVERIFY(presenter->session() == Presenter::Session::X11Composited);
 }
 
 // Full screen counts only while that window has the focus. sway keeps a full-screen window full
