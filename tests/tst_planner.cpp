@@ -46,6 +46,19 @@ ScreenLayout threeMonitors()
             false};
 }
 
+// Two outputs of a Wayland session without XWayland as the program reads them: the main one at scale 2,
+// 640x360 logical pixels, and one at scale 1 from logical x 1280, each in its own pixels at its logical
+// corner times 2; where the pointer is, Wayland does not tell.
+ScreenLayout waylandOutputs()
+{
+    Monitor main = monitor({0, 0, 1280, 720}, true, 2), other = monitor({2560, 0, 1920, 1080}, false);
+    main.output = "HEADLESS-1";
+    other.output = "HEADLESS-2";
+    ScreenLayout layout{{main, other}, false};
+    layout.pointerUnknown = true;
+    return layout;
+}
+
 QImage filled(int w, int h, QColor colour)
 {
     QImage image(w, h, QImage::Format_RGB32);
@@ -205,6 +218,11 @@ void PlannerTest::eachModeGoesToItsMonitor_data()
                                     << QList<int>{0, 1, 2, 0, 1, 2};
     QTest::newRow("pointer on the third")
         << threeMonitors() << MonitorMode::Pointer << QPoint(3500, 1500) << QRect() << QList<int>{2, 2};
+    // Where the pointer is not told, the point Qt has is not where it is: the main monitor.
+    QTest::newRow("Wayland, pointer not told")
+        << waylandOutputs() << MonitorMode::Pointer << QPoint(3000, 500) << QRect() << QList<int>{0, 0};
+    QTest::newRow("Wayland, in turn")
+        << waylandOutputs() << MonitorMode::InTurn << QPoint() << QRect() << QList<int>{0, 1, 0, 1};
 }
 
 // Each flash made for the monitor its mode names, sized by it and centred in its free area.
@@ -238,6 +256,7 @@ void PlannerTest::randomMonitorsAreDrawnFromThoseThere_data()
     QTest::addColumn<ScreenLayout>("layout");
     QTest::newRow("two") << sideBySide();
     QTest::newRow("three") << threeMonitors();
+    QTest::newRow("Wayland outputs") << waylandOutputs();
 }
 
 // At random: each flash drawn again, so that over a run every monitor gets its share; never one a
@@ -307,6 +326,7 @@ void PlannerTest::everyMonitorAtOnceSpansThemAll_data()
                                  << QList<int>{0};
     QTest::newRow("two, film on the main") << sideBySide() << 0 << QList<int>{1};
     QTest::newRow("two, film on the other") << sideBySide() << 1 << QList<int>{0};
+    QTest::newRow("Wayland outputs") << waylandOutputs() << 1 << QList<int>{0};
     QTest::newRow("three, film on the main") << threeMonitors() << 0 << QList<int>{1, 2};
     QTest::newRow("three, film on the second") << threeMonitors() << 1 << QList<int>{0, 2};
     QTest::newRow("three, film on the third") << threeMonitors() << 2 << QList<int>{0, 1};

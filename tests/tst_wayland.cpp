@@ -386,6 +386,10 @@ private slots:
     void layerShellOnlyWhereAllItNeedsIsOffered();
     // Last: the monitor it adds stays, as this sway cannot take one away.
     void focusedFullScreenWindow();
+    // After it, with two outputs.
+    void outputsInTheirOwnPixels_data();
+    void outputsInTheirOwnPixels();
+    void picturesOnEveryOutputAtOnce();
 };
 
 void WaylandTest::initTestCase()
@@ -755,6 +759,112 @@ void WaylandTest::focusedFullScreenWindow()
     sway("[title=\"wl-full\"] fullscreen disable");
     QTRY_VERIFY_WITH_TIMEOUT(!swayWindow("wl-full").fullScreen, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!active(), 10000);
+}
+
+// An output as sway has it: its place and size in the layout's logical pixels, its scale, and the
+// pixels of its mode turned as it is; not found, an empty place.
+struct SwayOutput
+{
+    QRect rect;
+    double scale = 0;
+    QSize pixels;
+};
+SwayOutput swayOutput(const QString &name)
+{
+    for (const QJsonValue value :
+         QJsonDocument::fromJson(run("swaymsg", {"-t", "get_outputs"}).toUtf8()).array()) {
+        const QJsonObject o = value.toObject();
+        if (o.value("name").toString() != name)
+            continue;
+        const QJsonObject r = o.value("rect").toObject(), mode = o.value("current_mode").toObject();
+        const QSize pixels(mode.value("width").toInt(), mode.value("height").toInt());
+        const QString transform = o.value("transform").toString();
+        return {QRect(r.value("x").toInt(), r.value("y").toInt(), r.value("width").toInt(),
+                      r.value("height").toInt()),
+                o.value("scale").toDouble(),
+                transform.contains("90") || transform.contains("270") ? pixels.transposed() : pixels};
+    }
+    return {};
+}
+
+void WaylandTest::outputsInTheirOwnPixels_data()
+{
+    QTest::addColumn<QString>("scale");
+    QTest::addColumn<QString>("transform");
+    QTest::addColumn<QSize>("pixels"); // of a 1280x720 mode
+    QTest::newRow("scale 1") << "1"
+                             << "normal" << QSize(1280, 720);
+    QTest::newRow("scale 1.5") << "1.5"
+                               << "normal" << QSize(1280, 720);
+    QTest::newRow("scale 2") << "2"
+                             << "normal" << QSize(1280, 720);
+    QTest::newRow("turned a quarter, at 1.5") << "1.5"
+                                              << "90" << QSize(720, 1280);
+}
+
+// Each output where the compositor has it in logical pixels, and in the pixels it shows, whatever its
+// scale and however it is turned: as sway itself tells them.
+void WaylandTest::outputsInTheirOwnPixels()
+{
+    QFETCH(QString, scale);
+    QFETCH(QString, transform);
+    QFETCH(QSize, pixels);
+    const QString name = outputs().value(0);
+    const auto cleanup = qScopeGuard([&] {
+        sway(QStringLiteral("output %1 scale 1 transform normal").arg(name));
+        if (!QTest::qWaitFor([&] { return swayOutput(name).scale == 1; }, 20000))
+            qWarning("%s stays at scale %g", qPrintable(name), swayOutput(name).scale);
+    });
+    QCOMPARE(swayOutput(name).pixels, QSize(1280, 720)); // with-sway.sh's size
+    sway(QStringLiteral("output %1 scale %2 transform %3").arg(name, scale, transform));
+    QTRY_VERIFY_WITH_TIMEOUT(swayOutput(name).scale == scale.toDouble() && swayOutput(name).pixels == pixels,
+                             20000);
+    const SwayOutput told = swayOutput(name);
+    WaylandOutputs outputs;
+    QVERIFY(outputs.ok());
+    QList<WaylandOutput> now;
+    // The compositor tells a change a moment after sway's own answer.
+    const auto caughtUp = [&] {
+        now = outputs.now();
+        return std::any_of(now.begin(), now.end(),
+                           [&](const WaylandOutput &o) { return o.name == name && o.logical == told.rect; });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(caughtUp(), 10000);
+    for (const WaylandOutput &o : now)
+        if (o.name == name) {
+            QCOMPARE(o.logical, told.rect);
+            QCOMPARE(o.pixels, pixels);
+            QVERIFY2(o.hz > 1, qPrintable(QString::number(o.hz)));
+        }
+}
+
+// Every output at once, a picture of its own on each, at the same place from each output's corner.
+void WaylandTest::picturesOnEveryOutputAtOnce()
+{
+    if (outputs().size() < 2) {
+        const int before = int(outputs().size());
+        sway("create_output");
+        QTRY_VERIFY_WITH_TIMEOUT(outputs().size() > before, 10000);
+    }
+    LayerSurface layer;
+    QVERIFY(layer.ok());
+    const QList<LayerSurface::Output> told = layer.outputs();
+    QVERIFY(told.size() >= 2);
+    const QImage red = filled(QColor(255, 0, 0)), blue = filled(QColor(0, 0, 255));
+    const QRect place(QPoint(30, 40), red.size());
+    // Where grim finds the middle of each, in the layout's pixels (every output at scale 1).
+    QPoint middle[2];
+    for (int i = 0; i < 2; ++i) {
+        const SwayOutput o = swayOutput(told[i].name);
+        QCOMPARE(o.scale, 1.0);
+        QCOMPARE(told[i].logical, o.rect);
+        middle[i] = o.rect.topLeft() + place.center();
+    }
+    QVERIFY(pixel(middle[0]) != "ff0000" && pixel(middle[1]) != "0000ff");
+    QVERIFY(layer.show({{red, 0, place}, {blue, 1, place}}));
+    QTRY_VERIFY_WITH_TIMEOUT(pixel(middle[0]) == "ff0000" && pixel(middle[1]) == "0000ff", 2000);
+    layer.hide();
+    QTRY_VERIFY_WITH_TIMEOUT(pixel(middle[0]) != "ff0000" && pixel(middle[1]) != "0000ff", 2000);
 }
 
 QTEST_MAIN(WaylandTest)

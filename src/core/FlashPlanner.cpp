@@ -125,7 +125,7 @@ bool FlashPlanner::aimFor(bool phrase)
         return map() != before || m_spanning != spannedBefore || m_targets != targetsBefore;
     };
     const ScreenLayout layout = m_links.layout ? m_links.layout() : ScreenLayout();
-    // Without an X server the layer shell puts the picture on the output the compositor chooses.
+    // Where the compositor does not tell its outputs, it puts the picture on the one it chooses.
     if (layout.sessionPlaces)
         return moved();
     const QList<MonitorInfo> monitors = layout.infos();
@@ -150,7 +150,12 @@ bool FlashPlanner::aimFor(bool phrase)
             m_spanning = m_targets.size() > 1;
         return moved();
     case MonitorMode::Pointer:
-        chosen = choose(m_links.pointer ? m_links.pointer() : QPoint(), QRect(), 0);
+        // Where the pointer is not known: as for a pointer on no monitor, the main one.
+        if (layout.pointerUnknown)
+            chosen = chooseFreeMonitors(monitors, spared, MonitorMode::Main, QPoint(), QRect(), 0,
+                                        m_links.randomizer);
+        else
+            chosen = choose(m_links.pointer ? m_links.pointer() : QPoint(), QRect(), 0);
         break;
     case MonitorMode::Active:
         chosen = choose(QPoint(), desktop.activeWindow, 0);

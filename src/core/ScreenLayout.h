@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QRect>
+#include <QString>
 
 namespace vantrel {
 
@@ -16,11 +17,12 @@ struct Monitor
     double scale = 1; // device pixels per logical pixel
     double hz = 0;    // its refresh rate; 0: not told
     bool main = false;
+    QString output{}; // the compositor's name for it, on Wayland without XWayland
 
     bool operator==(const Monitor &o) const
     {
         return geometry == o.geometry && available == o.available && scale == o.scale && hz == o.hz &&
-               main == o.main;
+               main == o.main && output == o.output;
     }
     bool operator!=(const Monitor &o) const { return !(*this == o); }
 };
@@ -29,9 +31,11 @@ struct Monitor
 struct ScreenLayout
 {
     QList<Monitor> monitors; // the main one first
-    // Wayland without X11: the session puts each flash on the output it chooses, so no monitor is ours
-    // to choose.
+    // Without X11 where the compositor does not tell its outputs (or Qt's Wayland is not the platform):
+    // the session puts each flash on the output it chooses, so no monitor is ours to choose.
     bool sessionPlaces = false;
+    // Wayland tells no program where the pointer is, outside its own windows.
+    bool pointerUnknown = false;
 
     // Every monitor together.
     QRect desktop() const;
@@ -48,7 +52,8 @@ struct ScreenLayout
 
     bool operator==(const ScreenLayout &o) const
     {
-        return monitors == o.monitors && sessionPlaces == o.sessionPlaces;
+        return monitors == o.monitors && sessionPlaces == o.sessionPlaces &&
+               pointerUnknown == o.pointerUnknown;
     }
     bool operator!=(const ScreenLayout &o) const { return !(*this == o); }
 };

@@ -31,23 +31,34 @@ Presenter::Shown LayerShellPresenter::present(const QImage &pixels, const QRect 
 {
     Shown shown;
     shown.fromUpload = m_layer.prepared(pixels);
-    // On the output of the monitor the flash was made for (its top-left corner is the same in Qt's
-    // logical pixels and the compositor's), placed and sized in that output's logical pixels as the
-    // monitor's device pixels are to them.
-    const QRect onMonitor(onScreen.topLeft() - map.screenOrigin, pixels.size());
-    QSize monitor;
-    for (const Monitor &m : m_owner.screens().layout().monitors)
-        if (m.geometry.topLeft() == map.screenOrigin)
-            monitor = m.geometry.size();
     const QList<LayerSurface::Output> outputs = m_layer.outputs();
-    for (int i = 0; i < outputs.size(); ++i)
-        if (!monitor.isEmpty() && outputs[i].logical.topLeft() == map.screenOrigin) {
-            shown.onScreen =
-                m_layer.show(pixels, i, placeOnOutput(onMonitor, monitor, outputs[i].logical.size()));
-            return shown;
-        }
-    // An output unknown to the program's screens: where the compositor chooses, one to one.
-    shown.onScreen = m_layer.show(pixels, onMonitor.topLeft());
+    const auto outputOf = [&](const Monitor &m) {
+        for (int i = 0; i < outputs.size(); ++i)
+            if (!m.output.isEmpty() && outputs[i].name == m.output && !outputs[i].logical.isEmpty())
+                return i;
+        return -1;
+    };
+    // Each monitor's part of the picture on its own output (every monitor at once: a part on each),
+    // placed and sized in that output's logical pixels as the monitor's pixels are to them.
+    const QRect drawn(onScreen.topLeft(), pixels.size());
+    QList<LayerSurface::Piece> pieces;
+    for (const Monitor &m : m_owner.screens().layout().monitors) {
+        const QRect part = drawn & m.geometry;
+        const int output = outputOf(m);
+        if (part.isEmpty() || output < 0)
+            continue;
+        // On one monitor alone, the pixels as they were sent ahead.
+        const QImage piece = part == drawn ? pixels : pixels.copy(part.translated(-drawn.topLeft()));
+        pieces.append({piece, output,
+                       placeOnOutput(part.translated(-m.geometry.topLeft()), m.geometry.size(),
+                                     outputs[output].logical.size())});
+    }
+    if (!pieces.isEmpty()) {
+        shown.onScreen = m_layer.show(pieces);
+        return shown;
+    }
+    // Outputs the compositor did not tell: where it chooses, one to one.
+    shown.onScreen = m_layer.show(pixels, drawn.topLeft() - map.screenOrigin);
     return shown;
 }
 

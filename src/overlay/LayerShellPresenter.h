@@ -22,7 +22,7 @@ public:
     // Clicks always go to whatever lies below.
     void setClicksThrough(bool) override {}
 
-    // `onMonitor` (device pixels of a monitor `monitor` large, from its top-left corner) in the logical
+    // `onMonitor` (pixels of a monitor `monitor` large, from its top-left corner) in the logical
     // pixels of its output, `output` large.
     static QRect placeOnOutput(const QRect &onMonitor, const QSize &monitor, const QSize &output);
 

@@ -1,9 +1,11 @@
 #include "ScreenWatch.h"
 
+#include "LayerSurface.h"
 #include "platform/X11.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <xcb/randr.h>
@@ -164,12 +166,60 @@ double qtRate(const QRect &geometry)
     return 1e9 / double(ScreenMap::frameNs(qt, {geometry}));
 }
 
+// Wayland without XWayland, where the layer shell puts each picture on the output it is told.
+bool nativeWayland()
+{
+    return qGuiApp && !X11::connection() &&
+           QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+int roundedUp(int a, int b)
+{
+    return (a + b - 1) / b;
+}
+
+// The compositor's outputs, each in the pixels it shows: Qt 6.4 rounds a scale of 1.5 up to a ratio
+// of 2, and its logical sizes times that are not the output's pixels. The compositor's layout is in
+// logical pixels, which outputs of different scales fill with different numbers of pixels: each
+// output's corner is its logical one times the largest scale rounded up, so that none overlaps another
+// (and at scale 1 each is where the compositor has it). The main one is the output Qt calls primary,
+// else the first the compositor announced. None when it tells none.
+QList<Monitor> waylandMonitors(WaylandOutputs &outputs)
+{
+    const QList<WaylandOutput> told = outputs.now();
+    int spread = 1;
+    for (const WaylandOutput &o : told)
+        spread = std::max({spread, roundedUp(o.pixels.width(), o.logical.width()),
+                           roundedUp(o.pixels.height(), o.logical.height())});
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    int main = 0;
+    for (int i = 0; i < told.size(); ++i)
+        if (primary && told[i].name == primary->name())
+            main = i;
+    QList<Monitor> all;
+    for (int i = 0; i < told.size(); ++i) {
+        const WaylandOutput &o = told[i];
+        const QRect g(o.logical.topLeft() * spread, o.pixels);
+        // Measured from the output's edges, as the layer shell places pictures whatever panels keep.
+        const Monitor m{g, g, double(o.pixels.width()) / o.logical.width(), o.hz, i == main, o.name};
+        if (i == main)
+            all.prepend(m);
+        else
+            all.append(m);
+    }
+    return all;
+}
+
 } // namespace
+
+ScreenWatch::~ScreenWatch() = default;
 
 ScreenWatch::ScreenWatch(QObject *parent) : QObject(parent)
 {
     if (!qGuiApp)
         return;
+    if (nativeWayland())
+        m_outputs = std::make_unique<WaylandOutputs>();
     connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen *screen) {
         watch(screen);
         qtChanged();
@@ -215,7 +265,7 @@ const ScreenLayout &ScreenWatch::layout() const
     const Logical logical = logicalNow();
     if (!m_valid || !(m_logical == logical)) {
         m_logical = logical;
-        m_layout = read();
+        m_layout = read(m_outputs.get());
         m_valid = true;
     }
     return m_layout;
@@ -247,7 +297,21 @@ ScreenMap ScreenWatch::current() const
 
 ScreenLayout ScreenWatch::read()
 {
+    std::unique_ptr<WaylandOutputs> outputs;
+    if (nativeWayland())
+        outputs = std::make_unique<WaylandOutputs>();
+    return read(outputs.get());
+}
+
+ScreenLayout ScreenWatch::read(WaylandOutputs *outputs)
+{
     ScreenLayout layout;
+    if (outputs) {
+        layout.pointerUnknown = true;
+        layout.monitors = waylandMonitors(*outputs);
+        if (!layout.monitors.isEmpty())
+            return layout;
+    }
     layout.sessionPlaces = !X11::connection();
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)

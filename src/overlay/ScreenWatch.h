@@ -5,18 +5,23 @@
 #include <QList>
 #include <QObject>
 #include <QRect>
+#include <memory>
 
 class QScreen;
 
 namespace vantrel {
 
-// Reads the desktop's monitors (RandR's device pixels through the X server, else Qt's screens) and
-// keeps the layout as last read, with the monitor the flashes go to. The one place that asks.
+class WaylandOutputs;
+
+// Reads the desktop's monitors (RandR's device pixels through the X server; on Wayland without
+// XWayland the compositor's outputs in their own pixels; else Qt's screens) and keeps the layout as
+// last read, with the monitor the flashes go to. The one place that asks.
 class ScreenWatch : public QObject
 {
     Q_OBJECT
 public:
     explicit ScreenWatch(QObject *parent = nullptr);
+    ~ScreenWatch() override;
 
     // The layout as last read; read again first when Qt's view of the screens has changed.
     const ScreenLayout &layout() const;
@@ -52,9 +57,12 @@ private:
         }
     };
     static Logical logicalNow();
+    // With `outputs`, where the platform is Qt's Wayland and there is no X server.
+    static ScreenLayout read(WaylandOutputs *outputs);
     void watch(QScreen *screen);
     void qtChanged();
 
+    std::unique_ptr<WaylandOutputs> m_outputs; // kept, as the layout is read before every flash
     mutable Logical m_logical;
     mutable ScreenLayout m_layout;
     mutable bool m_valid = false;

@@ -9,9 +9,11 @@
 #                                 managed window, clicks pass, full screen and swaylock as above,
 #                                 two pictures of one size each seen as itself
 #   wayland.sh VANTREL native placement
-#                                 without XWayland, alone: a centred picture's centre at the output's
-#                                 centre at scales 1, 1.5 and 2, and on two outputs of different sizes
-#                                 sized and placed for the one it shows on
+#                                 without XWayland, alone: a centred 400x300 picture at 400x300 of the
+#                                 output's pixels, its centre at the output's, at scales 1, 1.5 and 2;
+#                                 on two outputs of different sizes sized and placed for the one it
+#                                 shows on; each output in turn (at scales of their own) and every
+#                                 output at once
 # A third argument runs a part only: `main` (all but what follows) or `more` (through XWayland:
 # asked for Wayland, and the idle time), so that the parts can run in sessions side by side;
 # `placement` changes the session's outputs, so it runs only when asked, in a session of its own.
@@ -284,8 +286,11 @@ for o in json.load(sys.stdin):
     stop
     echo "scale $scale: a 400x300 picture seen at $x,$y ${w}x$h of a ${pw}x$ph output: centre $((2 * x + w))/2,$((2 * y + h))/2, the output's $pw/2,$ph/2"
     within $((2 * x + w)) "$pw" && within $((2 * y + h)) "$ph" || fail "scale $scale: the picture's centre is not the output's"
+    # One picture pixel on one pixel of the output; at 1.5 the surface can only start and end on whole
+    # logical pixels, a pixel and a half each, and the pixels at its edges are blended.
     case $scale in
       1 | 2) [ "$w" -eq 400 ] && [ "$h" -eq 300 ] || fail "scale $scale: the picture is ${w}x$h, not 400x300" ;;
+      *) within "$w" 400 && within "$h" 300 || fail "scale $scale: the picture is ${w}x$h, not 400x300" ;;
     esac
   done
   swaymsg output HEADLESS-1 scale 1 >/dev/null
@@ -330,5 +335,57 @@ for o in json.load(sys.stdin):
       fi
     done
   done
+
+  # Every output at once: in one capture a picture on each, centred on it.
+  home=$(make_home all "#IdleMinutes 0\n#Monitors All\n" 400x300)
+  start "$home" QT_QPA_PLATFORM=wayland
+  read -r ox1 oy1 ow1 oh1 _ < <(output HEADLESS-1)
+  read -r ox2 oy2 ow2 oh2 _ < <(output HEADLESS-2)
+  boxes=$(python3 "$here/red-box.py" 120 --region "$ox1,$oy1,$ow1,$oh1" --region "$ox2,$oy2,$ow2,$oh2") ||
+    fail "every output at once: not seen on both: $(cat "$home/out.log")"
+  stop
+  { read -r x1 y1 bw1 bh1; read -r x2 y2 bw2 bh2; } <<<"$boxes"
+  echo "every output at once: seen at $x1,$y1 ${bw1}x$bh1 on HEADLESS-1 (${ow1}x$oh1 at $ox1,$oy1) and $x2,$y2 ${bw2}x$bh2 on HEADLESS-2 (${ow2}x$oh2 at $ox2,$oy2)"
+  [ "$bw1" -eq 400 ] && [ "$bh1" -eq 300 ] && [ "$bw2" -eq 400 ] && [ "$bh2" -eq 300 ] ||
+    fail "every output at once: not 400x300 on each"
+  within $((2 * (x1 - ox1) + bw1)) "$ow1" && within $((2 * (y1 - oy1) + bh1)) "$oh1" &&
+    within $((2 * (x2 - ox2) + bw2)) "$ow2" && within $((2 * (y2 - oy2) + bh2)) "$oh2" ||
+    fail "every output at once: not centred on each"
+
+  # Each output in turn, at scales of their own (a logical gap between them, as the first is half as
+  # wide in logical pixels): flashes alternate between the two, each centred on its own output at one
+  # picture pixel on one of its pixels. Each output is captured alone, in its own pixels, so a flash on
+  # the other is missed; which flash each capture saw is told by the time of the flash logged nearest.
+  swaymsg output HEADLESS-1 scale 2 >/dev/null
+  wait_for 30 bash -c "output HEADLESS-1 | awk '{ exit !(\$3 == $((w1 / 2)) && \$5 == 2) }'" ||
+    fail "scale 2 not taken: $(output HEADLESS-1)"
+  home=$(make_home turn "#IdleMinutes 0\n#Monitors InTurn\n" 400x300)
+  start "$home" QT_QPA_PLATFORM=wayland
+  # flash_at MS: the number of the logged flash nearest to that time, from 1.
+  flash_at() {
+    awk -v at="$2" '$2 == "red.png" { n++; d = $1 - at; if (d < 0) d = -d; if (!best || d < nearest) { best = n; nearest = d } } END { print best + 0 }' "$1/flash.log"
+  }
+  parity=() seen=()
+  for round in 1 2; do
+    for name in HEADLESS-1 HEADLESS-2; do
+      box=$(python3 "$here/red-box.py" 120 --time -o "$name") || fail "in turn: no picture seen on $name: $(cat "$home/out.log")"
+      read -r x y w h when <<<"$box"
+      read -r _ _ _ _ _ pw ph < <(output "$name")
+      n=$(flash_at "$home" "$when")
+      echo "in turn: flash $n seen on $name at $x,$y ${w}x$h of its ${pw}x$ph pixels"
+      [ "$w" -eq 400 ] && [ "$h" -eq 300 ] || fail "in turn: ${w}x$h on $name, not 400x300"
+      within $((2 * x + w)) "$pw" && within $((2 * y + h)) "$ph" || fail "in turn: not centred on $name"
+      seen+=("$name:$n")
+      # Odd flashes on one output, even ones on the other.
+      k=${name#HEADLESS-}
+      [ -n "${parity[$k]:-}" ] || parity[$k]=$((n % 2))
+      [ $((n % 2)) -eq "${parity[$k]}" ] || fail "in turn: flash $n on $name, after ${seen[*]}"
+      # The next capture waits for a flash after this one.
+      wait_for 60 more_than flashes "$home" "" "$n" || fail "in turn: no flash after flash $n"
+    done
+  done
+  [ "${parity[1]}" -ne "${parity[2]}" ] || fail "in turn: flashes of one parity on both outputs: ${seen[*]}"
+  stop
+  swaymsg output HEADLESS-1 scale 1 >/dev/null
 fi
 echo "wayland ($mode, $part): all passed"
