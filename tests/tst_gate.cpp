@@ -16,6 +16,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
+#include <QDBusServiceWatcher>
 #include <QDir>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -28,6 +29,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 using namespace vantrel;
 
@@ -55,6 +57,8 @@ private slots:
     void fullScreenProgram();
     void idleFromTheBus_data();
     void idleFromTheBus();
+    void idleServiceThatQuitsTakesItsFigure_data();
+    void idleServiceThatQuitsTakesItsFigure();
     void busSourcesFollowTheirService_data();
     void busSourcesFollowTheirService();
     void screenSaverHeardUnderItsName_data();
@@ -65,6 +69,8 @@ private slots:
     void inhibitorThatFailsToAnswerIsNotHeard_data();
     void inhibitorThatFailsToAnswerIsNotHeard();
     void questionsStartNoService();
+    void sessionBusFromTheRuntimeFolder_data();
+    void sessionBusFromTheRuntimeFolder();
     void loginSessionOnlyItsLockIsALock();
     void loginIdleTime_data();
     void loginIdleTime();
@@ -492,6 +498,47 @@ void GateTest::idleFromTheBus()
     QDBusConnection::disconnectFromBus("idle-client");
 }
 
+// GNOME's and KDE's idle services both on the bus, and one quits: its last figure goes with it, and the
+// other's stays, though nobody has asked either again meanwhile.
+void GateTest::idleServiceThatQuitsTakesItsFigure_data()
+{
+    QTest::addColumn<bool>("gnomeFirst"); // GNOME's quits first, else KDE's
+    QTest::newRow("GNOME's quits first") << true;
+    QTest::newRow("KDE's quits first") << false;
+}
+
+void GateTest::idleServiceThatQuitsTakesItsFigure()
+{
+    QFETCH(bool, gnomeFirst);
+    const QString mutter = "org.gnome.Mutter.IdleMonitor", kde = "org.freedesktop.ScreenSaver";
+    test::PrivateBus services(QString("idle-quits-%1").arg(gnomeFirst));
+    QVERIFY2(services.start(), "no dbus-daemon");
+    const QString clientName = QString("idle-quits-client-%1").arg(gnomeFirst);
+    const auto done = qScopeGuard([&] { QDBusConnection::disconnectFromBus(clientName); });
+    const QDBusConnection client = QDBusConnection::connectToBus(services.address(), clientName);
+    BusIdle idle(client);
+    // Each asked once as it comes; KDE's first, so that both have answered once GNOME's is read.
+    services.serve(kde, "/org/freedesktop/ScreenSaver", kde)
+        .method("GetSessionIdleTime", [](const QDBusMessage &) { return QVariant::fromValue(uint(5000)); });
+    QTRY_COMPARE_WITH_TIMEOUT(idle.idleMs(), qint64(5000), 5000);
+    services.serve(mutter, "/org/gnome/Mutter/IdleMonitor/Core", mutter)
+        .method("GetIdletime", [](const QDBusMessage &) { return QVariant::fromValue(quint64(65000)); });
+    QTRY_COMPARE_WITH_TIMEOUT(idle.idleMs(), qint64(65000), 5000);
+
+    const QString quits = gnomeFirst ? mutter : kde;
+    const QString stays = gnomeFirst ? kde : mutter;
+    services.leave(quits);
+    // The bus tells of the name's end before it answers a later question on the same connection: once
+    // that answer is here, the end has been told to the watch too.
+    QVERIFY(!QDBusConnection(client).interface()->isServiceRegistered(quits).value());
+    QCoreApplication::sendPostedEvents();
+    QTRY_COMPARE_WITH_TIMEOUT(idle.idleMs(), qint64(gnomeFirst ? 5000 : 65000), 5000);
+    QVERIFY(idle.source().startsWith(stays + "."));
+    services.leave(stays);
+    QTRY_COMPARE_WITH_TIMEOUT(idle.idleMs(), qint64(-1), 5000);
+    QCOMPARE(idle.source(), QString());
+}
+
 // Each source on the bus, played on a private bus: heard once its service is there, asked again for
 // what it does not announce, and saying nothing more once its service has left the bus (crashed,
 // killed), whatever it said last.
@@ -842,6 +889,71 @@ void GateTest::questionsStartNoService()
     QCOMPARE(started().join(", "), starter);
 }
 
+// Started without a session bus's address, the watch takes the bus the login keeps in the runtime
+// folder, when it is a bus of this user's; else none at all, rather than one the bus library would
+// launch. The folder's name holds characters a bus address must escape.
+void GateTest::sessionBusFromTheRuntimeFolder_data()
+{
+    QTest::addColumn<QString>("bus"); // what lies at $XDG_RUNTIME_DIR/bus
+    QTest::addColumn<bool>("heard");
+    QTest::newRow("the user's own bus") << "own" << true;
+    QTest::newRow("another user's bus") << "other" << false;
+    QTest::newRow("a file") << "file" << false;
+    QTest::newRow("nothing") << "none" << false;
+    QTest::newRow("no runtime folder, a bus in the working folder") << "unset" << false;
+}
+
+void GateTest::sessionBusFromTheRuntimeFolder()
+{
+    QFETCH(QString, bus);
+    QFETCH(bool, heard);
+    const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS"), runtimeWas = qgetenv("XDG_RUNTIME_DIR");
+    const QString workingWas = QDir::currentPath();
+    const QString clientName = "runtime-bus-client-" + bus;
+    const auto restore = qScopeGuard([&] {
+        QDBusConnection::disconnectFromBus(clientName);
+        QDir::setCurrent(workingWas);
+        qputenv("XDG_RUNTIME_DIR", runtimeWas);
+        if (address.isEmpty())
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        else
+            qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    });
+    QTemporaryDir top;
+    const QString runtime = top.filePath("run time,=%;");
+    QVERIFY(QDir().mkdir(runtime));
+    const QString socket = QDir(runtime).filePath("bus");
+    test::PrivateBus login("runtime-bus-" + bus);
+    if (bus == "file") {
+        test::writeFile(socket, "");
+    } else if (bus != "none") {
+        QVERIFY2(login.start(QString(), socket), "no dbus-daemon");
+        const QString saver = "org.gnome.ScreenSaver";
+        login.serve(saver, "/org/gnome/ScreenSaver", saver).method("GetActive", [](const QDBusMessage &) {
+            return true;
+        });
+    }
+    if (bus == "other" && ::chown(QFile::encodeName(socket).constData(), 65534, 65534) != 0)
+        QSKIP("another user's socket needs root to make");
+    if (bus == "unset") {
+        qunsetenv("XDG_RUNTIME_DIR");
+        QVERIFY(QDir::setCurrent(runtime));
+    } else {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    }
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+
+    DesktopWatch::noBusAutolaunch();
+    const QString chosen = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    if (!heard) {
+        QCOMPARE(chosen, QString("disabled:"));
+        return;
+    }
+    ScreenSaverBus savers(QDBusConnection::connectToBus(chosen, clientName));
+    QTRY_VERIFY2_WITH_TIMEOUT(savers.active(), qPrintable("no screen saver heard at " + chosen), 5000);
+    QCOMPARE(savers.present(), QStringList{"org.gnome.ScreenSaver"});
+}
+
 // logind's session announces many properties (IdleHint as the desktop goes idle, Active at a switch
 // of seats or terminals): only LockedHint locks or unlocks. BlockInhibited, never announced, is asked.
 void GateTest::loginSessionOnlyItsLockIsALock()
@@ -907,17 +1019,18 @@ void GateTest::loginSessionOnlyItsLockIsALock()
 
 // logind tells since when the session is idle on two clocks, the wall clock's (IdleSinceHint) and
 // the one counting from the machine's start (IdleSinceHintMonotonic), as the real one does: the idle
-// time is read on the second, which no change of the wall clock moves.
+// time is read on the second, which no change of the wall clock moves. It is asked again at each
+// question, as the hint changes with nothing announced that the watch listens to: each change is read.
 void GateTest::loginIdleTime_data()
 {
-    QTest::addColumn<bool>("idle");
-    QTest::newRow("idle for a minute") << true;
-    QTest::newRow("not idle") << false;
+    QTest::addColumn<QList<int>>("idleFor"); // seconds idle at each step in turn; -1: not idle
+    QTest::newRow("idle for a minute, back, idle again") << QList<int>{60, -1, 5};
+    QTest::newRow("not idle, idle, back") << QList<int>{-1, 60, -1};
 }
 
 void GateTest::loginIdleTime()
 {
-    QFETCH(bool, idle);
+    QFETCH(QList<int>, idleFor);
     test::PrivateBus system("login-idle");
     QVERIFY2(system.start(), "no dbus-daemon");
     const QString sessionPath = "/org/freedesktop/login1/session/_32";
@@ -926,37 +1039,45 @@ void GateTest::loginIdleTime()
         .method("GetSessionByPID", [sessionPath](const QDBusMessage &) {
             return QVariant::fromValue(QDBusObjectPath(sessionPath));
         });
-    // A minute ago, or half the machine's time up if that is shorter.
-    const quint64 agoUs = std::min<quint64>(60'000'000, clockUs(CLOCK_MONOTONIC) / 2);
-    const quint64 sinceUs = clockUs(CLOCK_MONOTONIC) - agoUs;
     test::FakeObject &session = system.serve("org.freedesktop.login1", sessionPath, sessionInterface);
-    for (const auto &[name, value] : QList<QPair<QString, QVariant>>{
-             {"LockedHint", false},
-             {"IdleHint", idle},
-             {"IdleSinceHint", QVariant::fromValue(clockUs(CLOCK_REALTIME) - agoUs)},
-             {"IdleSinceHintMonotonic", QVariant::fromValue(sinceUs)},
-             {"Active", true}})
-        session.property(sessionInterface, name, value);
+    session.property(sessionInterface, "LockedHint", false);
+    session.property(sessionInterface, "Active", true);
+    const auto hint = [&](int seconds) {
+        // That long ago, or half the machine's time up if that is shorter.
+        const quint64 agoUs =
+            std::min<quint64>(quint64(std::max(seconds, 0)) * 1'000'000, clockUs(CLOCK_MONOTONIC) / 2);
+        const quint64 sinceUs = clockUs(CLOCK_MONOTONIC) - agoUs;
+        session.changeProperties(sessionInterface,
+                                 {{"IdleHint", seconds >= 0},
+                                  {"IdleSinceHint", QVariant::fromValue(clockUs(CLOCK_REALTIME) - agoUs)},
+                                  {"IdleSinceHintMonotonic", QVariant::fromValue(sinceUs)}});
+        return sinceUs;
+    };
 
     const QString clientName = "login-idle-client";
     const auto done = qScopeGuard([&] { QDBusConnection::disconnectFromBus(clientName); });
     LoginSession login(QDBusConnection::connectToBus(system.address(), clientName));
-    qint64 read = -1;
-    quint64 before = 0, after = 0;
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            login.refresh();
-            before = clockUs(CLOCK_MONOTONIC);
-            read = login.idleMs();
-            after = clockUs(CLOCK_MONOTONIC);
-            return read >= 0;
-        },
-        5000));
-    // Idle from `sinceUs` to a moment between the clock's two readings around the answer.
-    const qint64 least = idle ? qint64((before - sinceUs) / 1000) : 0;
-    const qint64 most = idle ? qint64((after - sinceUs) / 1000) : 0;
-    QVERIFY2(read >= least && read <= most,
-             qPrintable(QString("idle read as %1 ms, not %2 to %3 ms").arg(read).arg(least).arg(most)));
+    for (const int seconds : idleFor) {
+        const quint64 sinceUs = hint(seconds);
+        qint64 read = -1, least = 0, most = 0;
+        // Idle from `sinceUs` to a moment between the clock's two readings around the answer.
+        const bool seen = QTest::qWaitFor(
+            [&] {
+                login.refresh();
+                const quint64 before = clockUs(CLOCK_MONOTONIC);
+                read = login.idleMs();
+                const quint64 after = clockUs(CLOCK_MONOTONIC);
+                least = seconds >= 0 ? qint64((before - sinceUs) / 1000) : 0;
+                most = seconds >= 0 ? qint64((after - sinceUs) / 1000) : 0;
+                return read >= least && read <= most;
+            },
+            5000);
+        QVERIFY2(seen, qPrintable(QString("%1: read as %2 ms, not %3 to %4 ms")
+                                      .arg(seconds >= 0 ? QString("idle %1 s").arg(seconds) : "not idle")
+                                      .arg(read)
+                                      .arg(least)
+                                      .arg(most)));
+    }
 }
 
 // The idle time, which no desktop announces, follows what each service answers from question to

@@ -1,6 +1,7 @@
 // Every source of a lock reaches the watcher's lockStarted, which takes a picture on the screen down
-// at once: logind's lock, a screen saver on the session bus and the X server's screen saver. Its own
-// program, as the bus library keeps the first session and system buses it connects to.
+// at once: logind's lock, a screen saver on the session bus and the X server's screen saver; and what
+// --status names as the sources, on each kind of session. Its own program, as the bus library keeps the
+// first session and system buses it connects to.
 #include "core/FlashGate.h"
 #include "desktop/DesktopWatch.h"
 #include "support/FakeBus.h"
@@ -23,9 +24,11 @@ private slots:
     void initTestCase();
     void everyLockIsTold_data();
     void everyLockIsTold();
+    void sourcesNameWhatSeesALock();
 
 private:
-    bool m_x = false;
+    bool m_x = false;        // on an X server of its own
+    bool m_xwayland = false; // in a Wayland session, with its XWayland
     test::PrivateBus m_session{"locks-session"}, m_system{"locks-system"};
     test::FakeObject *m_login = nullptr;
     test::FakeObject *m_saver = nullptr;
@@ -48,11 +51,16 @@ void LocksTest::initTestCase()
     // The X row only on the screen its entry gives (e2e/with-desktop.sh), never on the one of whoever
     // runs the tests.
     m_x = qEnvironmentVariableIsSet("VANTREL_WANTS_X");
+    m_xwayland = qEnvironmentVariableIsSet("VANTREL_WANTS_XWAYLAND");
     if (m_x && qEnvironmentVariableIsEmpty("DISPLAY"))
         QFAIL("no X screen, though VANTREL_WANTS_X says e2e/with-desktop.sh gives one");
-    if (!m_x)
+    if (m_xwayland &&
+        (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")))
+        QFAIL("no XWayland, though VANTREL_WANTS_XWAYLAND says e2e/with-sway.sh gives one");
+    if (!m_x && !m_xwayland)
         qunsetenv("DISPLAY");
-    qunsetenv("WAYLAND_DISPLAY");
+    if (!m_xwayland)
+        qunsetenv("WAYLAND_DISPLAY");
     QVERIFY2(m_session.start() && m_system.start(), "no dbus-daemon");
     const QString sessionPath = "/org/freedesktop/login1/session/_32";
     m_system.serve("org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager")
@@ -93,7 +101,7 @@ void LocksTest::everyLockIsTold()
         reads = [](const DesktopState &d) { return d.screenSaverActive; };
     } else {
         if (!m_x)
-            QSKIP("on an X screen only, in the entry locks_x11");
+            QSKIP("on an X server of its own only, in the entry locks_x11");
         set = [](bool on) { QVERIFY(xset(on ? "activate" : "reset")); };
         reads = [](const DesktopState &d) { return d.screenSaverActive; };
     }
@@ -112,6 +120,25 @@ void LocksTest::everyLockIsTold()
         QVERIFY2(QTest::qWaitFor([&] { return !reads(watch.current()); }, 5000), "the lock read on");
         QCOMPARE(int(locks.size()), told);
     }
+}
+
+// What --status tells of each question, on the session it runs in: no display (the entry locks), an X
+// server (locks_x11), or a Wayland session through its XWayland (locks_xwayland), where the X server
+// sees none of the Wayland windows, a locker's included.
+void LocksTest::sourcesNameWhatSeesALock()
+{
+    const DesktopWatch watch;
+    // The buses' services are named once heard.
+    QTRY_VERIFY_WITH_TIMEOUT(watch.sources().lock.contains("logind"), 5000);
+    const DesktopWatch::Sources s = watch.sources();
+    const QString all = QStringList{s.lock, s.screenSaver, s.idle, s.fullScreen, s.keptAwake}.join('\n');
+    qInfo("%s", qPrintable(all));
+    QCOMPARE(s.lock.contains("X11"), m_x);
+    QCOMPARE(s.lock.contains("Wayland"), m_xwayland);
+    QCOMPARE(s.fullScreen.contains("X11 _NET_ACTIVE_WINDOW"), m_x || m_xwayland);
+    QCOMPARE(s.fullScreen.contains("XWayland"), m_xwayland);
+    // The note on what only suspends the X11 screen saver is for an X server of its own.
+    QCOMPARE(s.keptAwake.contains("X11 screen saver"), m_x);
 }
 
 QTEST_GUILESS_MAIN(LocksTest)

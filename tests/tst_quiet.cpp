@@ -583,6 +583,19 @@ void QuietTest::desktopWatchSeesWhatTheScreenShows()
     QTRY_VERIFY_WITH_TIMEOUT(
         run("xprop", {"-name", "watchxterm", "_NET_WM_STATE"}).contains("MAXIMIZED_HORZ"), 10000);
     QVERIFY(!watch.current().fullScreenActive);
+    // Maximised still with the focus on a window inside it, as some toolkits keep it: the window
+    // manager's frame around it covers the monitor, and is no game's own window.
+    {
+        const QString client = run("xdotool", {"search", "--name", "^watchxterm$"}).section('\n', 0, 0);
+        const QRegularExpressionMatch child =
+            QRegularExpression("^\\s+(0x[0-9a-f]+) ", QRegularExpression::MultilineOption)
+                .match(run("xwininfo", {"-children", "-id", client}));
+        QVERIFY2(child.hasMatch(), "no window inside the xterm's");
+        const unsigned long inside = child.captured(1).toULong(nullptr, 16);
+        run("xdotool", {"windowfocus", QString::number(inside)});
+        QTRY_COMPARE_WITH_TIMEOUT(m_probe.focus(), inside, 5000);
+        QVERIFY(!watch.current().fullScreenActive);
+    }
     xterm.kill();
     xterm.waitForFinished();
 

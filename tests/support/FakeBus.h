@@ -139,10 +139,14 @@ public:
     }
 
     // Starts the daemon and connects; false when it cannot. With `serviceDir`, the services it may
-    // start are those whose files are there, and no others.
-    bool start(const QString &serviceDir = QString())
+    // start are those whose files are there, and no others. With `socket`, it listens there, as a
+    // login's bus does in the user's runtime folder.
+    bool start(const QString &serviceDir = QString(), const QString &socket = QString())
     {
         QStringList args{QStringLiteral("--nofork"), QStringLiteral("--print-address=1")};
+        if (!socket.isEmpty())
+            args << QStringLiteral("--address=unix:path=") +
+                        QString::fromLatin1(QFile::encodeName(socket).toPercentEncoding("/"));
         if (serviceDir.isEmpty()) {
             args << QStringLiteral("--session");
         } else {
