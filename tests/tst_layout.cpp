@@ -361,6 +361,31 @@ void LayoutTest::fitMovesOnlyWhatMust_data()
                           item({100, 10, 80, 20}, {80, 20}), line}
         << QList<QRect>{{10, 10, 80, 50}, {10, 70, 80, 20}, {100, 10, 80, 20}, {95, 10, 1, 80}} << design
         << QList<QRect>{{10, 10, 80, 110}, {10, 130, 80, 20}, {100, 10, 80, 20}, {95, 10, 1, 140}};
+    // A heading across grows a little taller and moves the columns below it down, and the dividing
+    // line between them while they are placed; the row of buttons below the line's end is kept clear
+    // of the columns only, as the line keeps to its margins in the end, whatever it was moved by.
+    FitItem divider = item({95, 35, 1, 35}, {1, 35});
+    divider.fullHeight = true;
+    QTest::newRow("a dividing line under a heading")
+        << QList<FitItem>{item({10, 35, 80, 20}, {80, 20}), item({10, 10, 180, 20}, {180, 23}),
+                          item({100, 35, 80, 20}, {80, 20}), divider, item({10, 75, 180, 20}, {180, 20})}
+        << QList<QRect>{{10, 37, 80, 20},
+                        {10, 10, 180, 23},
+                        {100, 37, 80, 20},
+                        {95, 35, 1, 35},
+                        {10, 75, 180, 20}}
+        << design
+        << QList<QRect>{
+               {10, 37, 80, 80}, {10, 10, 180, 23}, {100, 37, 80, 20}, {95, 35, 1, 95}, {10, 135, 180, 20}};
+    // The same line down to the window's foot: its move while the columns were placed does not make
+    // the window taller.
+    FitItem toFoot = item({95, 35, 1, 55}, {1, 55});
+    toFoot.fullHeight = true;
+    QTest::newRow("a dividing line to the foot under a heading")
+        << QList<FitItem>{item({10, 35, 80, 20}, {80, 20}), item({10, 10, 180, 20}, {180, 23}),
+                          item({100, 35, 80, 20}, {80, 20}), toFoot}
+        << QList<QRect>{{10, 37, 80, 20}, {10, 10, 180, 23}, {100, 37, 80, 20}, {95, 35, 1, 55}} << design
+        << QList<QRect>{{10, 37, 80, 80}, {10, 10, 180, 23}, {100, 37, 80, 20}, {95, 35, 1, 115}};
     // Beside a control that grows taller, in columns that only touch (one's right edge next to the
     // other's left): a thin rule along the foot stays, and the grown one keeps its margin below. When
     // the columns share one pixel, the rule is below it and moves down, by the stretch too.

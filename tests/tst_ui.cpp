@@ -13,10 +13,12 @@
 #include "support/RecordingPrompter.h"
 #include "support/TestFiles.h"
 #include "ui/AboutBox.h"
+#include "ui/AppIcon.h"
 #include "ui/Help.h"
 #include "ui/HelpText.h"
 #include "ui/MenuBars.h"
 #include "ui/OptionsDialog.h"
+#include "ui/TrayIcon.h"
 #include "ui/WordsWindow.h"
 #include "update/SelfTest.h"
 
@@ -30,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -39,6 +42,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyle>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
@@ -648,16 +652,31 @@ void UiTest::timedPausesEndByThemselves()
     QVERIFY(test::readFile(file).contains("#Paused False\n"));
 }
 
+// The tray's first item, its tip and its icon as the pause is shown.
+void compareTray(const App &app, bool paused, const QString &tip)
+{
+    QTRY_VERIFY(app.tray() && app.tray()->icon());
+    const QSystemTrayIcon *icon = app.tray()->icon();
+    QVERIFY(icon->contextMenu() && !icon->contextMenu()->actions().isEmpty());
+    QCOMPARE(icon->contextMenu()->actions().first()->text(),
+             paused ? QString("&Resume Flashing") : QString("P&ause Flashing"));
+    QCOMPARE(icon->toolTip(), tip);
+    QCOMPARE(icon->icon().pixmap(32).toImage(), appIcon(paused).pixmap(32).toImage());
+    QVERIFY(icon->icon().pixmap(32).toImage() != appIcon(!paused).pixmap(32).toImage());
+}
+
 // Pause Flashing holds until the user resumes: opening and closing the windows that pause flashing
 // does not end it. Its state shows in the title and in the menu item's words.
 void UiTest::pauseOutlastsThePausingWindows()
 {
     Running r;
+    compareTray(r.app, false, "Vantrel");
     r.choose(r.bar1(), "FilePauseFlashing");
     QVERIFY(r.app.pauses().userPaused());
     QCOMPARE(r.flashMode(), ModeTimer::Mode::Off);
     QCOMPARE(r.panel()->windowTitle(), QString("Vantrel (paused)"));
     QCOMPARE(r.bar1()->item("FilePauseFlashing")->text(), QString("&Resume Flashing"));
+    compareTray(r.app, true, "Vantrel: flashing paused");
 
     r.choose(r.bar1(), "MessagesShow");
     r.app.windows().maintenanceIfOpen()->close();
@@ -673,6 +692,7 @@ void UiTest::pauseOutlastsThePausingWindows()
     QCOMPARE(r.flashMode(), ModeTimer::Mode::Off);
     QCOMPARE(r.panel()->windowTitle(), QString("Vantrel"));
     QCOMPARE(r.bar1()->item("FilePauseFlashing")->text(), QString("P&ause Flashing"));
+    compareTray(r.app, false, "Vantrel");
     r.app.windows().maintenanceIfOpen()->close();
     QCOMPARE(r.flashMode(), ModeTimer::Mode::Multiple);
 }

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <tuple>
 
 using namespace vantrel;
 
@@ -302,6 +303,29 @@ void WordsTest::phraseColoursAndSize()
     // Ink reaches within the outline's width of every edge.
     const QList<bool> ink = inkColumns(image);
     QVERIFY(ink.indexOf(true) <= 2 && ink.lastIndexOf(true) >= image.width() - 3);
+    // The outline whole on every side: its own colour out to a pixel of nothing at each edge, where
+    // a picture cut short would end in the outline.
+    const auto inkAlong = [&image](int x0, int y0, int dx, int dy) {
+        int most = 0, opaque = 0;
+        for (int x = x0, y = y0; x < image.width() && y < image.height(); x += dx, y += dy) {
+            const QRgb p = image.pixel(x, y);
+            most = std::max(most, qAlpha(p));
+            if (qAlpha(p) == 255 && qRed(p) + qGreen(p) + qBlue(p) < 96)
+                ++opaque;
+        }
+        return QPair<int, int>(most, opaque);
+    };
+    const int w = image.width(), h = image.height();
+    for (const auto &[side, edge, inner] :
+         {std::tuple{"left", inkAlong(0, 0, 0, 1), inkAlong(2, 0, 0, 1)},
+          std::tuple{"right", inkAlong(w - 1, 0, 0, 1), inkAlong(w - 3, 0, 0, 1)},
+          std::tuple{"top", inkAlong(0, 0, 1, 0), inkAlong(0, 2, 1, 0)},
+          std::tuple{"bottom", inkAlong(0, h - 1, 1, 0), inkAlong(0, h - 3, 1, 0)}})
+        QVERIFY2(edge.first == 0 && inner.second > 0,
+                 qPrintable(QStringLiteral("%1: the edge's most ink %2, %3 of the outline 2 px in")
+                                .arg(side)
+                                .arg(edge.first)
+                                .arg(inner.second)));
 
     // Other colours, and twice the size at scale 2.
     style.fill = QColor(255, 0, 0);

@@ -66,6 +66,7 @@ public:
     void applyOptions(const Options &options);
     const QList<Phrase> &phrases() const { return m_words.phrases(); }
     MyOverlay *overlay() const { return m_theOverlay.get(); }
+    const TrayIcon *tray() const { return m_tray.get(); }
     void closeControlPanel() override;
     void quitApplication(int status = 0) override;
 

@@ -29,6 +29,8 @@ public:
     // the watcher runs.
     void start();
     void show(const PauseView &view);
+    // Null until made; read by the tests, which have no tray to look at.
+    const QSystemTrayIcon *icon() const { return m_icon.get(); }
 
 signals:
     void pauseToggled();
