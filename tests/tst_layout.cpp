@@ -263,6 +263,8 @@ private slots:
     void fitMovesOnlyWhatMust();
     void everyWindowHoldsItsText_data();
     void everyWindowHoldsItsText();
+    void onlyAListMakesAWindowTaller_data();
+    void onlyAListMakesAWindowTaller();
     void lineEditsHoldTheirLine_data();
     void lineEditsHoldTheirLine();
     void boxesHoldWhatTheyContain_data();
@@ -543,6 +545,48 @@ void LayoutTest::everyWindowHoldsItsText()
         for (QToolButton *more : bar->findChildren<QToolButton *>())
             QVERIFY2(!more->isVisible(), "a menu is in the menu bar's overflow");
     }
+}
+
+void LayoutTest::onlyAListMakesAWindowTaller_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<bool>("stretches");
+    for (const QString &window : kWindows)
+        if (window != "options")
+            QTest::addRow("%s", qPrintable(window)) << window << (window == "picture list");
+}
+
+// A window with a list that takes the height is made taller by its user, and the list grows with it;
+// the others keep their natural height, with no empty space below, and no window grows wider.
+void LayoutTest::onlyAListMakesAWindowTaller()
+{
+    QFETCH(QString, window);
+    QFETCH(bool, stretches);
+    Windows windows;
+    const std::unique_ptr<QWidget> w = windows.shown(window);
+    QVERIFY(w);
+    int fits = 0;
+    for (QLayout *layout : w->findChildren<QLayout *>())
+        if (auto *fit = dynamic_cast<FitLayout *>(layout)) {
+            ++fits;
+            const QSize natural = fit->minimumSize();
+            QCOMPARE(fit->maximumSize().width(), natural.width());
+            QCOMPARE(fit->maximumSize().height(), stretches ? QLAYOUTSIZE_MAX : natural.height());
+        }
+    QCOMPARE(fits, 1);
+
+    QTableView *list = stretches ? static_cast<Maintenance *>(w.get())->Wordwell() : nullptr;
+    const QSize before = w->size();
+    const int listBefore = list ? list->height() : 0;
+    w->resize(before + QSize(100, 150));
+    if (stretches) {
+        QTRY_COMPARE(w->height(), before.height() + 150);
+        QTRY_COMPARE(list->height(), listBefore + 150);
+    } else {
+        QCoreApplication::processEvents();
+        QCOMPARE(w->height(), before.height());
+    }
+    QCOMPARE(w->width(), before.width());
 }
 
 void LayoutTest::lineEditsHoldTheirLine_data()

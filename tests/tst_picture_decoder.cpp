@@ -1,5 +1,6 @@
 // The picture decoder on its own: which declared sizes and progressive JPEGs it believes, real photos,
-// a camera's turn, and decoding only the part of a picture that is seen.
+// a camera's turn, decoding only the part of a picture that is seen, and waiting for a picture being
+// copied in.
 
 #include "picture/PictureDecoder.h"
 #include "support/OverlayRig.h"
@@ -12,8 +13,12 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace vantrel;
 using Rig = test::OverlayRig;
@@ -31,6 +36,8 @@ private slots:
     void cameraPhotoIsUpright();
     void onlyTheSeenPartIsDecoded_data();
     void onlyTheSeenPartIsDecoded();
+    void settledOnceTheCopyIsWhole_data();
+    void settledOnceTheCopyIsWhole();
 };
 
 void PictureDecoderTest::plausibleSizes_data()
@@ -250,6 +257,72 @@ void PictureDecoderTest::onlyTheSeenPartIsDecoded()
             QVERIFY2(std::abs(seen.x() + x - middle.x()) < 5 || std::abs(seen.y() + y - middle.y()) < 5 ||
                          near(bigPart.pixels.pixel(x * k + k / 2, y * k + k / 2), expected.pixel(x, y)),
                      qPrintable(QString("at %1,%2").arg(x * k + k / 2).arg(y * k + k / 2)));
+}
+
+void PictureDecoderTest::settledOnceTheCopyIsWhole_data()
+{
+    QTest::addColumn<int>("steps");
+    QTest::newRow("written at once") << 1;
+    QTest::newRow("copied in over half a second") << 25;
+}
+
+// A picture still being copied in is read once it stopped growing, never half written: the stamp given
+// is the finished file's, and that file decodes whole. One already whole is taken as it is.
+void PictureDecoderTest::settledOnceTheCopyIsWhole()
+{
+    QFETCH(int, steps);
+    using Clock = std::chrono::steady_clock;
+    // The function looks again a quarter of a second after a change: a writer held back that long (a
+    // busy machine) looked finished to it, and the attempt tells nothing.
+    constexpr auto kLookAgain = std::chrono::milliseconds(250);
+    QTemporaryDir dir;
+    QImage noise(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgb((x * 7 + y * 13) % 256, (x * y) % 256, (x ^ y) % 256));
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    QVERIFY(noise.save(&png, "PNG"));
+    const QByteArray bytes = png.data();
+
+    for (int attempt = 0;; ++attempt) {
+        const QString path = dir.filePath(QStringLiteral("copy%1.png").arg(attempt));
+        std::atomic<bool> started{false};
+        Clock::duration longestPause{};
+        std::thread writer([&] {
+            QFile out(path);
+            if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+                return;
+            Clock::time_point last = Clock::now();
+            for (int i = 0; i < steps; ++i) {
+                const qsizetype from = bytes.size() * i / steps, to = bytes.size() * (i + 1) / steps;
+                out.write(bytes.constData() + from, to - from);
+                const Clock::time_point now = Clock::now();
+                longestPause = std::max(longestPause, now - last);
+                last = now;
+                started = true;
+                if (i + 1 < steps)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        const auto joined = qScopeGuard([&] {
+            if (writer.joinable())
+                writer.join();
+        });
+        QVERIFY(QTest::qWaitFor([&] { return started.load(); }, 60'000));
+        const PictureDecoder::FileStamp settled = PictureDecoder::settledStampOf(path);
+        writer.join();
+        const PictureDecoder::FileStamp whole = PictureDecoder::stampOf(path);
+        QCOMPARE(whole.bytes, qint64(bytes.size()));
+        if (settled != whole && longestPause >= kLookAgain && attempt < 10)
+            continue;
+        QCOMPARE(settled.bytes, whole.bytes);
+        QVERIFY(settled == whole);
+        const PictureDecoder::Decoded d = PictureDecoder::load(path, [](QSize s) { return s; });
+        QCOMPARE(d.size, noise.size());
+        QCOMPARE(d.pixels.pixel(299, 199), noise.pixel(299, 199));
+        break;
+    }
 }
 
 QTEST_MAIN(PictureDecoderTest)
