@@ -3,11 +3,18 @@
 
 #include "core/PictureChoice.h"
 #include "core/ScreenMap.h"
+#include "overlay/ScreenWatch.h"
 
+#include <QFile>
+#include <QGuiApplication>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QSet>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
+#include <vector>
 
 using namespace vantrel;
 
@@ -21,6 +28,7 @@ private slots:
     void screenMap();
     void screenMapAtOddScales();
     void rowChoice();
+    void qtScreensMainFirst();
 };
 
 void PlacementTest::placement_data()
@@ -212,5 +220,63 @@ void PlacementTest::rowChoice()
     QCOMPARE(position, 0);
 }
 
-QTEST_MAIN(PlacementTest)
+// Without X11 the layout is Qt's screens, the main one first and marked main, the flashes on it: main()
+// gives the offscreen platform three, the main one in the middle of the desktop. (Qt 6 lists its
+// primary screen first whatever the platform does; a watch that loses that order shows here.)
+void PlacementTest::qtScreensMainFirst()
+{
+    QCOMPARE(QGuiApplication::screens().size(), 3);
+    QCOMPARE(QGuiApplication::primaryScreen()->name(), QStringLiteral("a-main"));
+    const QList<QRect> expected{QRect(1280, 0, 1920, 1080), QRect(0, 0, 1280, 1024),
+                                QRect(3200, 0, 1080, 1920)};
+
+    ScreenWatch watch;
+    const ScreenLayout layouts[] = {ScreenWatch::read(), watch.layout()};
+    for (const ScreenLayout &layout : layouts) {
+        QList<QRect> geometries;
+        QList<bool> main;
+        for (const Monitor &m : layout.monitors) {
+            geometries << m.geometry;
+            main << m.main;
+        }
+        QCOMPARE(geometries, expected);
+        QCOMPARE(main, (QList<bool>{true, false, false}));
+        QVERIFY(layout.sessionPlaces);
+    }
+    QCOMPARE(ScreenWatch::monitorsNow(), expected);
+    // Flashes go to the main monitor until told another.
+    const ScreenMap map = watch.current();
+    QCOMPARE(map.screenOrigin, QPoint(1280, 0));
+    QCOMPARE(map.availableSize(), QSize(1920, 1080));
+
+    QSignalSpy changed(&watch, &ScreenWatch::changed);
+    QVERIFY(!watch.refresh());
+    QCOMPARE(changed.size(), 0);
+}
+
+int main(int argc, char **argv)
+{
+    // The offscreen platform adds its screens in the order of their names, the first its primary.
+    QTemporaryDir dir;
+    QFile config(dir.filePath("screens.json"));
+    if (!dir.isValid() || !config.open(QIODevice::WriteOnly) || config.write(R"({"screens": [
+            {"name": "b-left", "x": 0, "y": 0, "width": 1280, "height": 1024},
+            {"name": "a-main", "x": 1280, "y": 0, "width": 1920, "height": 1080},
+            {"name": "c-right", "x": 3200, "y": 0, "width": 1080, "height": 1920}]})") < 0)
+        return 1;
+    config.close();
+    QByteArray platform = "-platform";
+    QByteArray screens = "offscreen:configfile=" + config.fileName().toLocal8Bit();
+    std::vector<char *> args(argv, argv + argc);
+    args.push_back(platform.data());
+    args.push_back(screens.data());
+    args.push_back(nullptr);
+    argc = int(args.size()) - 1;
+    argv = args.data();
+    // As QTEST_MAIN makes it, with those arguments.
+    QTEST_MAIN_SETUP()
+    PlacementTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_overlay_placement.moc"

@@ -16,6 +16,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -139,6 +141,7 @@ private slots:
     void phraseAtTheCentreInItsColours();
     void monitorsComeAndGo();
     void inTurnTakesMonitorsThatComeAndGo();
+    void watchTellsEachNewLayout();
     void bigPictureStaysOnItsMonitorInTurn();
     void placementAtOddScales();
     void refreshRateOfTheModeShown();
@@ -797,6 +800,132 @@ void ScreenTest::inTurnTakesMonitorsThatComeAndGo()
     QVERIFY2(flashes.size() == 1, qPrintable(program.flashEvents().join(" | ")));
     const auto row = runOf(flashes[0].row, kRed);
     QVERIFY2(row.start == 1050 && row.end == 1349, qPrintable(describe(flashes[0].row)));
+}
+
+// The screen watch says `changed` whenever the layout it reads differs from the one before, and only
+// then: monitors added, resized and taken away, found by a refresh before Qt has heard of them or by
+// Qt first; a refresh with nothing new says nothing.
+void ScreenTest::watchTellsEachNewLayout()
+{
+    if (m_probe.width() != 2400 || m_probe.height() != 800)
+        NOT_ON_THIS_DESKTOP("needs with-desktop.sh --size 2400x800");
+    const auto xrandr = [](const QStringList &args) {
+        QProcess p;
+        p.start("xrandr", args);
+        return p.waitForFinished(10000) && p.exitCode() == 0;
+    };
+    const auto cleanup = qScopeGuard([&] {
+        xrandr({"--delmonitor", "left"});
+        xrandr({"--delmonitor", "right"});
+    });
+    const auto geometries = [](const ScreenLayout &layout) {
+        QList<QRect> all;
+        for (const Monitor &m : layout.monitors)
+            all << m.geometry;
+        return all;
+    };
+    const auto qtGeometries = [] {
+        QList<QRect> all;
+        for (const QScreen *s : QGuiApplication::screens())
+            all << s->geometry();
+        std::sort(all.begin(), all.end(), [](const QRect &a, const QRect &b) { return a.x() < b.x(); });
+        return all;
+    };
+
+    ScreenWatch watch;
+    QSignalSpy told(&watch, &ScreenWatch::changed);
+    QCOMPARE(geometries(watch.layout()), QList<QRect>{QRect(0, 0, 2400, 800)});
+    // After each of Qt's own signals the watch has heard, and as it heard it: whether it said
+    // `changed` exactly when what it reads then differs from what it read at the signal before.
+    ScreenLayout last = watch.layout();
+    QStringList wrong;
+    const auto heard = [&] {
+        const ScreenLayout now = watch.layout();
+        if ((now != last) != !told.isEmpty())
+            wrong << QStringLiteral("%1 changed after a signal of Qt's, %2 (of %3 monitors, then %4)")
+                         .arg(told.isEmpty() ? "not" : "told")
+                         .arg(now != last ? "a new layout" : "the same layout")
+                         .arg(last.monitors.size())
+                         .arg(now.monitors.size());
+        last = now;
+        told.clear();
+    };
+    // Connected after the watch's own, so called once it has heard.
+    const auto hearScreen = [&](QScreen *screen) {
+        connect(screen, &QScreen::geometryChanged, this, heard);
+        connect(screen, &QScreen::availableGeometryChanged, this, heard);
+    };
+    const auto connections = qScopeGuard([&] {
+        disconnect(qGuiApp, nullptr, this, nullptr);
+        for (QScreen *screen : QGuiApplication::screens())
+            disconnect(screen, nullptr, this, nullptr);
+    });
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, [&](QScreen *screen) {
+        hearScreen(screen);
+        heard();
+    });
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, heard);
+    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, heard);
+    for (QScreen *screen : QGuiApplication::screens())
+        hearScreen(screen);
+
+    // The X server takes no new shape for a monitor of the same name: it is taken away and made again.
+    // Qt 6.4 does not hear of that (its screens keep the old shapes): only a refresh finds it.
+    enum How
+    {
+        RefreshFirst,
+        QtFirst,
+        RefreshOnly
+    };
+    const QStringList two[] = {{"--setmonitor", "left", "1200/317x800/211+0+0", "screen"},
+                               {"--setmonitor", "*right", "1200/317x800/211+1200+0", "none"}};
+    const QStringList none[] = {{"--delmonitor", "left"}, {"--delmonitor", "right"}};
+    const QStringList resized[] = {{"--delmonitor", "left"},
+                                   {"--delmonitor", "right"},
+                                   {"--setmonitor", "left", "1000/264x800/211+0+0", "screen"},
+                                   {"--setmonitor", "*right", "1400/370x800/211+1000+0", "none"}};
+    const QList<QRect> twoMonitors{QRect(1200, 0, 1200, 800), QRect(0, 0, 1200, 800)};
+    const QList<QRect> oneMonitor{QRect(0, 0, 2400, 800)};
+    const struct
+    {
+        const char *what;
+        QList<QStringList> xrandr;
+        QList<QRect> monitors; // the main one first
+        How how;
+    } steps[] = {
+        {"two added, refreshed", QList<QStringList>(std::begin(two), std::end(two)), twoMonitors,
+         RefreshFirst},
+        {"resized",
+         QList<QStringList>(std::begin(resized), std::end(resized)),
+         {QRect(1000, 0, 1400, 800), QRect(0, 0, 1000, 800)},
+         RefreshOnly},
+        {"taken away, Qt first", QList<QStringList>(std::begin(none), std::end(none)), oneMonitor, QtFirst},
+        {"two added, Qt first", QList<QStringList>(std::begin(two), std::end(two)), twoMonitors, QtFirst},
+        {"taken away, refreshed", QList<QStringList>(std::begin(none), std::end(none)), oneMonitor,
+         RefreshFirst},
+    };
+    for (const auto &step : steps) {
+        const QString what = QString::fromLatin1(step.what);
+        for (const QStringList &args : step.xrandr)
+            QVERIFY2(xrandr(args), qPrintable(what + ": " + args.join(' ')));
+        // No event has been handled since: Qt has not heard yet.
+        if (step.how != QtFirst) {
+            QVERIFY2(watch.refresh(), qPrintable(what));
+            QCOMPARE(told.size(), 1);
+            QCOMPARE(geometries(watch.layout()), step.monitors);
+            last = watch.layout();
+            told.clear();
+        }
+        QList<QRect> sorted = step.monitors;
+        std::sort(sorted.begin(), sorted.end(), [](const QRect &a, const QRect &b) { return a.x() < b.x(); });
+        if (step.how != RefreshOnly)
+            QTRY_COMPARE_WITH_TIMEOUT(qtGeometries(), sorted, 20000);
+        QVERIFY2(wrong.isEmpty(), qPrintable(what + ": " + wrong.join("; ")));
+        QCOMPARE(geometries(last), step.monitors);
+        QVERIFY2(told.isEmpty(), qPrintable(what));
+        QVERIFY2(!watch.refresh(), qPrintable(what));
+        QVERIFY2(told.isEmpty(), qPrintable(what));
+    }
 }
 
 // Two monitors of shapes of their own, a portrait main one beside a landscape one, and a photo larger
