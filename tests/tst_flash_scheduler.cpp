@@ -59,6 +59,7 @@ struct SchedulerRig
         QDir().mkpath(paths.picturesFolder());
         flashList.setNames(names);
     }
+    QString picture(const QString &name) const { return QDir(paths.picturesFolder()).filePath(name); }
     // The next flash made ready, as the program has it once a flash has ended.
     bool prepare()
     {
@@ -83,8 +84,7 @@ void FlashSchedulerTest::shortFlashStaysForOneFrame()
 {
     test::RecordingPrompter prompter;
     SchedulerRig rig(prompter, {"g.png"});
-    QVERIFY(
-        twoColours(40, 30, Qt::green, Qt::green).save(QDir(rig.paths.picturesFolder()).filePath("g.png")));
+    QVERIFY(twoColours(40, 30, Qt::green, Qt::green).save(rig.picture("g.png")));
     Window1 &panel = rig.panel;
     MyOverlay &overlay = rig.overlay;
     FlashScheduler &scheduler = rig.scheduler;
@@ -109,8 +109,7 @@ void FlashSchedulerTest::lateFlashNeverCrowdsTheNext()
 {
     test::RecordingPrompter prompter;
     SchedulerRig rig(prompter, {"g.png"});
-    QVERIFY(
-        twoColours(40, 30, Qt::green, Qt::green).save(QDir(rig.paths.picturesFolder()).filePath("g.png")));
+    QVERIFY(twoColours(40, 30, Qt::green, Qt::green).save(rig.picture("g.png")));
     ModeTimer *period = rig.panel.PictureFlashTimer();
     for (const auto &[alreadyNs, shown] :
          {std::pair{qint64(0), true}, std::pair{qint64(4'500'000'000), false}}) {
@@ -163,8 +162,7 @@ void FlashSchedulerTest::answerAskedAheadIsTakenBackByALock()
 {
     test::RecordingPrompter prompter;
     SchedulerRig rig(prompter, {"g.png"});
-    QVERIFY(
-        twoColours(40, 30, Qt::green, Qt::green).save(QDir(rig.paths.picturesFolder()).filePath("g.png")));
+    QVERIFY(twoColours(40, 30, Qt::green, Qt::green).save(rig.picture("g.png")));
     FlashVerdict desktop = FlashVerdict::Flash;
     int asked = 0;
     rig.scheduler.setGate([&] {
