@@ -135,10 +135,16 @@ void FlashSchedulerTest::noFlashInsideAFlash()
         {
             deepest = std::max(deepest, ++depth);
             RecordingPrompter::notice(text, icon);
-            QEventLoop hold; // the person takes a while to answer, and meanwhile the period ends
-            QTimer::singleShot(20, periodEnds);
-            QTimer::singleShot(150, &hold, &QEventLoop::quit);
-            hold.exec();
+            // The person answers only once the period has ended meanwhile. A message inside it (the
+            // fault) is answered at once, so that the fault ends as a count, not a recursion.
+            if (depth == 1) {
+                QEventLoop hold;
+                QTimer::singleShot(20, &hold, [&hold, this] {
+                    periodEnds();
+                    hold.quit();
+                });
+                hold.exec();
+            }
             --depth;
         }
     };
