@@ -11,6 +11,25 @@
 
 using namespace vantrel;
 
+namespace {
+
+// A plain event loop (QTest's waiting sleeps between rounds and would make every timer late), run
+// until `done`, or ten seconds on a stalled machine.
+template <typename Done> void runUntil(Done done)
+{
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start(5);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
 class CountdownsTest : public QObject
 {
     Q_OBJECT
@@ -72,19 +91,12 @@ void CountdownsTest::preciseCountdownsNeverEndEarly()
                 t << at;
         return t;
     };
-    // A plain event loop (QTest's waiting sleeps between rounds and would make every timer late),
-    // run until every countdown has ended, or ten seconds on a stalled machine.
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (!times("single").isEmpty() && !times("backdated").isEmpty() && !times("once").isEmpty() &&
-            !times("shortened").isEmpty() && times("repeating").size() >= 4 && times("warned").size() >= 3 &&
-            !times("hurried").isEmpty() && !times("pressed").isEmpty())
-            loop.quit();
+    // Until every countdown has ended.
+    runUntil([&] {
+        return !times("single").isEmpty() && !times("backdated").isEmpty() && !times("once").isEmpty() &&
+               !times("shortened").isEmpty() && times("repeating").size() >= 4 &&
+               times("warned").size() >= 3 && !times("hurried").isEmpty() && !times("pressed").isEmpty();
     });
-    check.start(5);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
     QCOMPARE(times("single").size(), 1);
     QVERIFY(times("single")[0] >= 30'000'000);
     QCOMPARE(times("backdated").size(), 1);
@@ -162,15 +174,7 @@ void CountdownsTest::repeatingCountdownKeepsToItsGrid()
             while (clock.nsecsElapsed() < kPeriodNs + kLateNs) {
             }
         });
-        QEventLoop loop;
-        QTimer check;
-        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-            if (ends.size() >= 2)
-                loop.quit();
-        });
-        check.start(5);
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-        loop.exec();
+        runUntil([&] { return ends.size() >= 2; });
         QVERIFY(ends.size() >= 2);
         QVERIFY2(ends[0] >= kPeriodNs + kLateNs, qPrintable(QString::number(ends[0])));
         if (ends[0] >= 2 * kPeriodNs - 10'000'000) {

@@ -59,6 +59,7 @@ struct SchedulerRig
         QDir().mkpath(paths.picturesFolder());
         flashList.setNames(names);
     }
+    QString picture(const QString &name) const { return QDir(paths.picturesFolder()).filePath(name); }
     // The next flash made ready, as the program has it once a flash has ended.
     bool prepare()
     {
@@ -83,8 +84,7 @@ void FlashSchedulerTest::shortFlashStaysForOneFrame()
 {
     test::RecordingPrompter prompter;
     SchedulerRig rig(prompter, {"g.png"});
-    QVERIFY(
-        twoColours(40, 30, Qt::green, Qt::green).save(QDir(rig.paths.picturesFolder()).filePath("g.png")));
+    QVERIFY(twoColours(40, 30, Qt::green, Qt::green).save(rig.picture("g.png")));
     Window1 &panel = rig.panel;
     MyOverlay &overlay = rig.overlay;
     FlashScheduler &scheduler = rig.scheduler;
@@ -109,8 +109,7 @@ void FlashSchedulerTest::lateFlashNeverCrowdsTheNext()
 {
     test::RecordingPrompter prompter;
     SchedulerRig rig(prompter, {"g.png"});
-    QVERIFY(
-        twoColours(40, 30, Qt::green, Qt::green).save(QDir(rig.paths.picturesFolder()).filePath("g.png")));
+    QVERIFY(twoColours(40, 30, Qt::green, Qt::green).save(rig.picture("g.png")));
     ModeTimer *period = rig.panel.PictureFlashTimer();
     for (const auto &[alreadyNs, shown] :
          {std::pair{qint64(0), true}, std::pair{qint64(4'500'000'000), false}}) {
@@ -136,10 +135,16 @@ void FlashSchedulerTest::noFlashInsideAFlash()
         {
             deepest = std::max(deepest, ++depth);
             RecordingPrompter::notice(text, icon);
-            QEventLoop hold; // the person takes a while to answer, and meanwhile the period ends
-            QTimer::singleShot(20, periodEnds);
-            QTimer::singleShot(150, &hold, &QEventLoop::quit);
-            hold.exec();
+            // The person answers only once the period has ended meanwhile. A message inside it (the
+            // fault) is answered at once, so that the fault ends as a count, not a recursion.
+            if (depth == 1) {
+                QEventLoop hold;
+                QTimer::singleShot(20, &hold, [&hold, this] {
+                    periodEnds();
+                    hold.quit();
+                });
+                hold.exec();
+            }
             --depth;
         }
     };
@@ -163,8 +168,7 @@ void FlashSchedulerTest::answerAskedAheadIsTakenBackByALock()
 {
     test::RecordingPrompter prompter;
     SchedulerRig rig(prompter, {"g.png"});
-    QVERIFY(
-        twoColours(40, 30, Qt::green, Qt::green).save(QDir(rig.paths.picturesFolder()).filePath("g.png")));
+    QVERIFY(twoColours(40, 30, Qt::green, Qt::green).save(rig.picture("g.png")));
     FlashVerdict desktop = FlashVerdict::Flash;
     int asked = 0;
     rig.scheduler.setGate([&] {

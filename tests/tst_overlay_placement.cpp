@@ -4,6 +4,7 @@
 #include "core/PictureChoice.h"
 #include "core/ScreenMap.h"
 #include "overlay/ScreenWatch.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -258,15 +259,15 @@ int main(int argc, char **argv)
 {
     // The offscreen platform adds its screens in the order of their names, the first its primary.
     QTemporaryDir dir;
-    QFile config(dir.filePath("screens.json"));
-    if (!dir.isValid() || !config.open(QIODevice::WriteOnly) || config.write(R"({"screens": [
+    if (!dir.isValid())
+        return 1;
+    const QString config = dir.filePath("screens.json");
+    test::writeFile(config, R"({"screens": [
             {"name": "b-left", "x": 0, "y": 0, "width": 1280, "height": 1024},
             {"name": "a-main", "x": 1280, "y": 0, "width": 1920, "height": 1080},
-            {"name": "c-right", "x": 3200, "y": 0, "width": 1080, "height": 1920}]})") < 0)
-        return 1;
-    config.close();
+            {"name": "c-right", "x": 3200, "y": 0, "width": 1080, "height": 1920}]})");
     QByteArray platform = "-platform";
-    QByteArray screens = "offscreen:configfile=" + config.fileName().toLocal8Bit();
+    QByteArray screens = "offscreen:configfile=" + QFile::encodeName(config);
     std::vector<char *> args(argv, argv + argc);
     args.push_back(platform.data());
     args.push_back(screens.data());

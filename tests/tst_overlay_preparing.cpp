@@ -189,7 +189,8 @@ void PreparingTest::sameOrderWithAndWithoutPreparing()
             Rig rig;
             rig.state.MyMode = random ? "Random" : "ListOrder";
             for (const QString &name : names)
-                twoColours(8, 8, Qt::red, Qt::red).save(rig.picture(name));
+                if (!twoColours(8, 8, Qt::red, Qt::red).save(rig.picture(name)))
+                    return QStringList{"cannot save " + name};
             rig.flashList.setNames(names);
             QStringList shown;
             for (int i = 0; i < 12; ++i) {
@@ -207,6 +208,8 @@ void PreparingTest::sameOrderWithAndWithoutPreparing()
         };
         const QStringList without = run(false);
         const QStringList with = run(true);
+        // A run that failed gives one line saying why, and two failing alike would compare equal.
+        QVERIFY2(without.size() == 12, qPrintable(without.join(',')));
         QVERIFY2(with.size() == without.size(), qPrintable(with.join(',')));
         QCOMPARE(with, without);
         if (!random)

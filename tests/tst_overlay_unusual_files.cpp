@@ -13,7 +13,6 @@
 #include <QImageWriter>
 #include <QScreen>
 #include <QTest>
-#include <QtEndian>
 #include <sys/stat.h>
 
 using namespace vantrel;
@@ -25,19 +24,14 @@ namespace {
 // A real PNG of any size whose pixels are all zero: the header says what it is, the data is tiny.
 QByteArray hugePng(quint32 width, quint32 height)
 {
-    QByteArray ihdr(13, 0);
-    qToBigEndian<quint32>(width, ihdr.data());
-    qToBigEndian<quint32>(height, ihdr.data() + 4);
-    ihdr[8] = 1; // bit depth
-    ihdr[9] = 0; // greyscale
     const QByteArray row(1 + int((width + 7) / 8), 0);
     QByteArray raw;
     raw.reserve(row.size() * 64);
     for (int i = 0; i < 64; ++i)
         raw += row; // only the first rows: a truncated picture, as a damaged file would be
     const QByteArray idat = qCompress(raw).mid(4);
-    return test::pngSignature() + test::pngChunk("IHDR", ihdr) + test::pngChunk("IDAT", idat) +
-           test::pngChunk("IEND", {});
+    return test::pngSignature() + test::pngChunk("IHDR", test::pngHeader(width, height, 1, test::Grey)) +
+           test::pngChunk("IDAT", idat) + test::pngChunk("IEND", {});
 }
 
 // A 16-bit RGB PNG of one colour, written a row at a time: its pixels would take hundreds of megabytes.

@@ -91,7 +91,8 @@ struct Rig
         state.ScreenHeight = layout.mapOf(-1).availableSize().height();
         QStringList names;
         for (const auto &[name, image] : pictures) {
-            image.save(home.filePath(name));
+            if (!image.save(home.filePath(name)))
+                qFatal("cannot save %s", qPrintable(name));
             names << name;
         }
         list.setNames(names);

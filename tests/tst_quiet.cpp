@@ -213,6 +213,28 @@ struct Situation
     std::function<void()> leave;
 };
 
+// A locker the test starts, ended with its helpers (xscreensaver draws from a child of its own).
+struct Locker
+{
+    QProcess process;
+    bool start(const QStringList &line)
+    {
+        process.start(line.first(), line.mid(1));
+        return process.waitForStarted();
+    }
+    void stop()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        run("pkill", {"-TERM", "-P", QString::number(process.processId())});
+        process.terminate();
+        if (!process.waitForFinished(5000)) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+};
+
 // The last few things the program logged, for a failure's message.
 QString logTail(const test::ProgramUnderTest &program)
 {
@@ -379,6 +401,8 @@ private:
     // Each situation in turn, the next entered as soon as flashing has come back from the one before.
     void holdsBackEach(test::ProgramUnderTest &program, const QList<Situation> &situations);
     QString panelTitle();
+    // xtrlock, which draws nothing and only takes the keyboard and mouse.
+    Situation xtrlock(Locker &locker, const QString &name);
 
     // A program on the installed-only buses, its first flash seen.
     void startOnInstalledOnly(test::ProgramUnderTest &program);
@@ -733,26 +757,25 @@ void QuietTest::desktopWatchPutsTheXServersIdleFirst()
     QCOMPARE(watch.sources().idle, QString("X11 MIT-SCREEN-SAVER"));
 }
 
+Situation QuietTest::xtrlock(Locker &locker, const QString &name)
+{
+    return {name, "locked",
+            [this, &locker] {
+                return locker.start(m_user.as({"xtrlock"})) &&
+                       QTest::qWaitFor([this] { return m_probe.keyboardGrabbed(); }, 10000);
+            },
+            [&locker] { locker.stop(); }};
+}
+
 // Every X locker Debian has: those that draw over the screen, one a pixel short of its edges, one
 // that leaves the screen as it was and only takes the keyboard and mouse.
 void QuietTest::xLockersHideEveryFlash()
 {
     test::ProgramUnderTest program;
     startProgram(program);
-    QProcess locker;
-    const auto start = [&](const QStringList &line) {
-        locker.start(line.first(), line.mid(1));
-        return locker.waitForStarted();
-    };
-    const auto stop = [&] {
-        // Its helpers go with it (xscreensaver draws from a child of its own).
-        run("pkill", {"-TERM", "-P", QString::number(locker.processId())});
-        locker.terminate();
-        if (!locker.waitForFinished(5000)) {
-            locker.kill();
-            locker.waitForFinished();
-        }
-    };
+    Locker locker;
+    const auto start = [&](const QStringList &line) { return locker.start(line); };
+    const auto stop = [&] { locker.stop(); };
     const auto covered = [&] { return waitForColour(kGrey, 10000, false); };
     // A copy: some containers refuse to run the packaged one for the capability it carries.
     const QString slock = QDir::temp().filePath(QStringLiteral("vantrel-slock-%1").arg(::getpid()));
@@ -785,12 +808,7 @@ void QuietTest::xLockersHideEveryFlash()
                     covered();
          },
          stop},
-        {"xtrlock", "locked",
-         [&] {
-             return start(m_user.as({"xtrlock"})) &&
-                    QTest::qWaitFor([&] { return m_probe.keyboardGrabbed(); }, 10000);
-         },
-         stop},
+        xtrlock(locker, "xtrlock"),
     };
     holdsBackEach(program, lockers);
     QFile::remove(slock);
@@ -1083,22 +1101,8 @@ void QuietTest::ownMenuIsNoLock()
 
     run("xdotool", {"key", "Escape"});
     QTRY_VERIFY_WITH_TIMEOUT(!m_probe.keyboardGrabbed(), 10000);
-    QProcess locker;
-    const Situation xtrlock{"xtrlock after the menu closed", "locked",
-                            [&] {
-                                const QStringList line = m_user.as({"xtrlock"});
-                                locker.start(line.first(), line.mid(1));
-                                return locker.waitForStarted() &&
-                                       QTest::qWaitFor([&] { return m_probe.keyboardGrabbed(); }, 10000);
-                            },
-                            [&] {
-                                locker.terminate();
-                                if (!locker.waitForFinished(5000)) {
-                                    locker.kill();
-                                    locker.waitForFinished();
-                                }
-                            }};
-    holdsBack(program, xtrlock);
+    Locker locker;
+    holdsBack(program, xtrlock(locker, "xtrlock after the menu closed"));
 }
 
 // A lock during a flash takes the picture down; the pause keys, global and the panel's.

@@ -116,6 +116,26 @@ QColor blend(QColor top, QColor below, int alpha)
                   mix(top.blue(), below.blue()));
 }
 
+// Runs xrandr, its output into `out` when given; what went wrong is in the test's log.
+bool xrandr(const QStringList &args, QByteArray *out = nullptr)
+{
+    QProcess p;
+    p.start("xrandr", args);
+    const bool ok = p.waitForFinished(10000) && p.exitCode() == 0;
+    if (out)
+        *out = p.readAllStandardOutput();
+    if (!ok)
+        qWarning().noquote() << "xrandr" << args.join(' ') << p.readAllStandardError();
+    return ok;
+}
+
+bool movePointer(int x, int y)
+{
+    QProcess p;
+    p.start("xdotool", {"mousemove", QString::number(x), QString::number(y)});
+    return p.waitForFinished(10000) && p.exitCode() == 0;
+}
+
 } // namespace
 
 class ScreenTest : public QObject
@@ -336,11 +356,6 @@ void ScreenTest::followsThePointerToItsMonitor()
 {
     if (!wideScreen(m_probe))
         NOT_ON_THIS_DESKTOP("needs with-desktop.sh --two-monitors --size 3840x1080");
-    const auto movePointer = [](int x, int y) {
-        QProcess p;
-        p.start("xdotool", {"mousemove", QString::number(x), QString::number(y)});
-        return p.waitForFinished(10000) && p.exitCode() == 0;
-    };
     QVERIFY(movePointer(400, 900));
     Program program;
     program.start(settings(255, false), "red.png\t1\n", {{"red.png", halves(300, 200, kRed, kRed, true)}},
@@ -580,11 +595,6 @@ void ScreenTest::fullScreenSparesOnlyItsMonitor()
     QFETCH(int, pointerX);
     QFETCH(int, flashX);
     const QColor film(0, 255, 0);
-    const auto movePointer = [](int x, int y) {
-        QProcess p;
-        p.start("xdotool", {"mousemove", QString::number(x), QString::number(y)});
-        return p.waitForFinished(10000) && p.exitCode() == 0;
-    };
     Program program;
     program.start(settings(255, false), "red.png\t1\n", {{"red.png", halves(300, 200, kRed, kRed, true)}},
                   "#Monitors " + mode + "\n");
@@ -727,11 +737,6 @@ void ScreenTest::monitorsComeAndGo()
     Program program;
     program.start(settings(255, false), "red.png\t1\n", {{"red.png", halves(300, 200, kRed, kRed, true)}});
     focusAway();
-    const auto xrandr = [](const QStringList &args) {
-        QProcess p;
-        p.start("xrandr", args);
-        return p.waitForFinished(10000) && p.exitCode() == 0;
-    };
     // Right after a flash, then a moment before the next one by the time the program gave the flash,
     // with the next picture made ready for the old layout.
     const auto justBeforeNext = [&](int x, int y) {
@@ -774,11 +779,6 @@ void ScreenTest::inTurnTakesMonitorsThatComeAndGo()
     program.start(settings(255, false), "red.png\t1\n", {{"red.png", halves(300, 200, kRed, kRed, true)}},
                   "#Monitors InTurn\n");
     focusAway();
-    const auto xrandr = [](const QStringList &args) {
-        QProcess p;
-        p.start("xrandr", args);
-        return p.waitForFinished(10000) && p.exitCode() == 0;
-    };
     const auto seenAt = [&](int x, int y, int left) {
         const auto flashes = m_probe.watch(x, y, kBackground, 1, 45000);
         if (flashes.size() != 1)
@@ -809,11 +809,6 @@ void ScreenTest::watchTellsEachNewLayout()
 {
     if (m_probe.width() != 2400 || m_probe.height() != 800)
         NOT_ON_THIS_DESKTOP("needs with-desktop.sh --size 2400x800");
-    const auto xrandr = [](const QStringList &args) {
-        QProcess p;
-        p.start("xrandr", args);
-        return p.waitForFinished(10000) && p.exitCode() == 0;
-    };
     const auto cleanup = qScopeGuard([&] {
         xrandr({"--delmonitor", "left"});
         xrandr({"--delmonitor", "right"});
@@ -935,11 +930,6 @@ void ScreenTest::bigPictureStaysOnItsMonitorInTurn()
 {
     if (m_probe.width() != 3000 || m_probe.height() != 1920)
         NOT_ON_THIS_DESKTOP("needs with-desktop.sh --size 3000x1920");
-    const auto xrandr = [](const QStringList &args) {
-        QProcess p;
-        p.start("xrandr", args);
-        return p.waitForFinished(10000) && p.exitCode() == 0;
-    };
     const auto whole = qScopeGuard([&] {
         xrandr({"--delmonitor", "left"});
         xrandr({"--delmonitor", "right"});
@@ -973,16 +963,6 @@ void ScreenTest::refreshRateOfTheModeShown()
 {
     if (m_probe.width() != 1440 || m_probe.height() != 878 || !qobject_cast<QGuiApplication *>(qApp))
         NOT_ON_THIS_DESKTOP("needs with-desktop.sh --size 1440x878");
-    const auto xrandr = [](const QStringList &args, QByteArray *out = nullptr) {
-        QProcess p;
-        p.start("xrandr", args);
-        const bool ok = p.waitForFinished(10000) && p.exitCode() == 0;
-        if (out)
-            *out = p.readAllStandardOutput();
-        if (!ok)
-            qWarning().noquote() << "xrandr" << args.join(' ') << p.readAllStandardError();
-        return ok;
-    };
     // Under the current mode's line, its horizontal line, then "v: ... clock  59.89Hz".
     const auto printedHz = [&]() {
         QByteArray verbose;

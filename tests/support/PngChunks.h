@@ -24,4 +24,15 @@ inline QByteArray pngChunk(const char *type, const QByteArray &data)
     return length + body + crc;
 }
 
+// The IHDR chunk's data: size, bit depth and colour type; no interlace.
+inline QByteArray pngHeader(quint32 width, quint32 height, int depth, int colour)
+{
+    QByteArray ihdr(13, 0);
+    qToBigEndian<quint32>(width, ihdr.data());
+    qToBigEndian<quint32>(height, ihdr.data() + 4);
+    ihdr[8] = char(depth);
+    ihdr[9] = char(colour);
+    return ihdr;
+}
+
 } // namespace vantrel::test

@@ -45,12 +45,7 @@ inline bool writePng(QIODevice &out, const PngLayout &layout)
         const QByteArray bytes = pngChunk(type, data);
         written = out.write(bytes) == bytes.size() && written;
     };
-    QByteArray ihdr(13, 0);
-    qToBigEndian<quint32>(quint32(layout.width), ihdr.data());
-    qToBigEndian<quint32>(quint32(layout.height), ihdr.data() + 4);
-    ihdr[8] = char(layout.depth);
-    ihdr[9] = char(layout.colour);
-    chunk("IHDR", ihdr);
+    chunk("IHDR", pngHeader(quint32(layout.width), quint32(layout.height), layout.depth, layout.colour));
     if (!layout.palette.isEmpty())
         chunk("PLTE", layout.palette);
     if (!layout.transparency.isEmpty())
