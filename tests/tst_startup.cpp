@@ -158,6 +158,8 @@ void StartupTest::wordsNeedNoPictures()
     app.windows().wordsIfOpen()->newPhrase()->setText("Kept in memory only");
     app.windows().wordsIfOpen()->addPhrase();
     QCOMPARE(app.phrases().size(), 1);
+    // Not even tried: no word of a save that failed.
+    QVERIFY2(prompter.texts().size() == 1, qPrintable(prompter.texts().join('\n')));
     QVERIFY(QFileInfo(words).isDir());
     QCOMPARE(app.overlay()->currentInputs().phrases, QStringList{"Kept in memory only"});
 }

@@ -181,6 +181,7 @@ private slots:
     void enablingFollowsTheFrontWindow();
     void quitFromTheHelpWindow();
     void pauseOutlastsThePausingWindows();
+    void trayIconMadeOnce();
     void timedPausesEndByThemselves();
     void optionsDialogSavesAndApplies();
     void whereAndWhenOptions();
@@ -667,6 +668,20 @@ void compareTray(const App &app, bool paused, const QString &tip)
 
 // Pause Flashing holds until the user resumes: opening and closing the windows that pause flashing
 // does not end it. Its state shows in the title and in the menu item's words.
+// However often the tray is started (a watcher heard twice: registered, then the answer to the second
+// question), one icon and one menu are made: a second would show twice in the panel.
+void UiTest::trayIconMadeOnce()
+{
+    TrayIcon tray([] { return PauseView{}; });
+    tray.start();
+    QTRY_VERIFY(tray.icon());
+    const QSystemTrayIcon *first = tray.icon();
+    const QMenu *menu = first->contextMenu();
+    tray.start();
+    QCOMPARE(tray.icon(), first);
+    QCOMPARE(tray.icon()->contextMenu(), menu);
+}
+
 void UiTest::pauseOutlastsThePausingWindows()
 {
     Running r;
