@@ -23,7 +23,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QSlider>
 #include <QThreadPool>
 #include <cstdio>
@@ -162,7 +161,7 @@ void App::Event_Open()
     applyFlashOptions(true);
     InitOverlay(*m_theOverlay, m_state, panel->Slider3()->value());
     m_theOverlay->PrepareNext();
-    watchScreens();
+    connect(m_screens.get(), &ScreenWatch::changed, this, &App::screensChanged);
 
     // Never a picture over a locked screen, a screen saver or (as the options say) a full-screen
     // program, a program keeping the screen awake or an empty room.
@@ -196,34 +195,13 @@ void App::Event_Open()
     applyPauses();
 }
 
-void App::watchScreens()
-{
-    connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen *screen) {
-        watchScreen(screen);
-        screensChanged();
-    });
-    connect(qApp, &QGuiApplication::screenRemoved, this, &App::screensChanged);
-    connect(qApp, &QGuiApplication::primaryScreenChanged, this, &App::screensChanged);
-    for (QScreen *screen : QGuiApplication::screens())
-        watchScreen(screen);
-}
-
-void App::watchScreen(QScreen *screen)
-{
-    connect(screen, &QScreen::geometryChanged, this, &App::screensChanged);
-    connect(screen, &QScreen::availableGeometryChanged, this, &App::screensChanged);
-}
-
 void App::screensChanged()
 {
     // Read again at every flash too; the picture made ready ahead is made again for the new layout.
-    if (!m_screens)
-        return;
     const QSize available = m_screens->current().availableSize();
     m_state.ScreenWidth = available.width();
     m_state.ScreenHeight = available.height();
-    if (m_theOverlay)
-        m_theOverlay->inputsChanged();
+    m_theOverlay->inputsChanged();
 }
 
 void App::showControlPanel()

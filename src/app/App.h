@@ -16,8 +16,6 @@
 #include <QRandomGenerator>
 #include <memory>
 
-class QScreen;
-
 namespace vantrel {
 
 class DesktopWatch;
@@ -81,11 +79,9 @@ private:
     // counts only as the options say.
     DesktopState recentDesktop();
     DesktopState readDesktop();
-    // Monitors added, removed or changed: the next flash is made ready for them.
     void applyFlashOptions(bool monitors);
     void wordsEdited(const QList<Phrase> &phrases);
-    void watchScreens();
-    void watchScreen(QScreen *screen);
+    // Monitors added, removed or changed: the next flash is made ready for them.
     void screensChanged();
     void grabPauseKey();
 

@@ -18,16 +18,27 @@ FlashPlanner::FlashPlanner(Links links, QObject *parent) : QObject(parent), m_li
     connect(&m_links.flashList, &QAbstractItemModel::modelReset, this, &FlashPlanner::inputsChanged);
 }
 
+ScreenLayout FlashPlanner::layout() const
+{
+    return m_links.layout ? m_links.layout() : ScreenLayout();
+}
+
+ScreenMap FlashPlanner::mapIn(const ScreenLayout &layout) const
+{
+    // One target: that monitor, or the main one once it is gone. Several: every monitor at once.
+    const int at = m_targets.size() == 1 ? layout.find(m_targets.first()) : -1;
+    return layout.mapOf(at, m_targets.size() > 1);
+}
+
 ScreenMap FlashPlanner::map() const
 {
-    const ScreenLayout layout = m_links.layout ? m_links.layout() : ScreenLayout();
-    return layout.mapOf(m_monitor.isEmpty() ? -1 : layout.find(m_monitor), m_spanning);
+    return mapIn(layout());
 }
 
 FlashInputs FlashPlanner::currentInputs() const
 {
     const AppState &s = m_links.state;
-    const ScreenLayout layout = m_links.layout ? m_links.layout() : ScreenLayout();
+    const ScreenLayout layout = this->layout();
     FlashInputs in;
     in.names = m_links.flashList.names();
     in.listPosition = s.ListPosition;
@@ -35,7 +46,7 @@ FlashInputs FlashPlanner::currentInputs() const
     in.fill = s.FillScreen;
     in.darkness = m_links.darkness ? m_links.darkness() : 0;
     in.maskLevel = s.MaskLevel;
-    in.map = layout.mapOf(m_monitor.isEmpty() ? -1 : layout.find(m_monitor), m_spanning);
+    in.map = mapIn(layout);
     // The chosen monitor's size, known as soon as it is chosen; where the session places the flash,
     // the screen as the program has it.
     if (!layout.sessionPlaces && !layout.monitors.isEmpty()) {
@@ -52,7 +63,7 @@ FlashInputs FlashPlanner::currentInputs() const
     // Every monitor at once, in one window over them all, transparent between the copies (without a
     // compositor the screen below is read and shows there, as for any see-through flash).
     // A monitor a full-screen program keeps free has no copy.
-    if (m_spanning)
+    if (m_targets.size() > 1)
         for (MonitorInfo m : layout.infos()) {
             if (!m_targets.contains(m.geometry))
                 continue;
@@ -113,18 +124,13 @@ bool FlashPlanner::aim()
 
 bool FlashPlanner::aimFor(bool phrase)
 {
-    const ScreenMap before = map();
-    const bool spannedBefore = m_spanning;
-    // Every monitor at once keeps its window over them all when a full-screen program comes over
-    // one: only the copies move.
+    // The map follows from the targets and the layout, read once here: the flash moved when the
+    // targets did. Every monitor at once keeps its window over them all when a full-screen program
+    // comes over one: only the copies move.
     const QList<QRect> targetsBefore = m_targets;
     m_targets.clear();
-    m_monitor = QRect();
-    m_spanning = false;
-    const auto moved = [&] {
-        return map() != before || m_spanning != spannedBefore || m_targets != targetsBefore;
-    };
-    const ScreenLayout layout = m_links.layout ? m_links.layout() : ScreenLayout();
+    const auto moved = [&] { return m_targets != targetsBefore; };
+    const ScreenLayout layout = this->layout();
     // Where the compositor does not tell its outputs, it puts the picture on the one it chooses.
     if (layout.sessionPlaces)
         return moved();
@@ -141,13 +147,9 @@ bool FlashPlanner::aimFor(bool phrase)
         chosen = choose(QPoint(), QRect(), 0);
         break;
     case MonitorMode::All:
+        // One monitor left: the flash is an ordinary one there.
         for (const int i : choose(QPoint(), QRect(), 0))
             m_targets << monitors[i].geometry;
-        // One monitor left: the flash is an ordinary one there.
-        if (m_targets.size() == 1 && monitors.size() > 1)
-            m_monitor = m_targets.first();
-        else
-            m_spanning = m_targets.size() > 1;
         return moved();
     case MonitorMode::Pointer:
         // Where the pointer is not known: as for a pointer on no monitor, the main one.
@@ -175,14 +177,11 @@ bool FlashPlanner::aimFor(bool phrase)
         }
         if (!m_randomMonitor.isEmpty())
             m_targets << m_randomMonitor;
-        m_monitor = m_randomMonitor;
         return moved();
     }
     }
-    if (!chosen.isEmpty()) {
+    if (!chosen.isEmpty())
         m_targets << monitors[chosen.first()].geometry;
-        m_monitor = monitors[chosen.first()].geometry;
-    }
     return moved();
 }
 

@@ -53,10 +53,9 @@ public:
     bool aim();
     // The monitors the next flash goes to, global device pixels; empty when the session places it.
     QList<QRect> targets() const { return m_targets; }
-    // The overlay's coordinates for the next flash: on its monitor, cut to it.
+    // The overlay's coordinates for the next flash: on its monitor, cut to it; with several targets,
+    // every monitor at once, in one window over them all.
     ScreenMap map() const;
-    // Every monitor at once, in one window over them all.
-    bool spans() const { return m_spanning; }
 
     // Decides the next flash, if it is not decided for things as they stand, and has it made ready.
     void plan();
@@ -109,7 +108,8 @@ private:
     void madeReady();
     // The monitors for a flash of the kind `phrase` as things stand; whether they changed.
     bool aimFor(bool phrase);
-    FlashInputs inputsFor(bool phrase) const;
+    ScreenLayout layout() const;
+    ScreenMap mapIn(const ScreenLayout &layout) const;
 
     Links m_links;
     FlashPreparer m_preparer;
@@ -121,9 +121,7 @@ private:
     quint32 m_placeSeed = 1; // the next flash's place, when placed at random
     MonitorMode m_monitorMode = MonitorMode::Main;
     std::function<DesktopState()> m_desktop;
-    QList<QRect> m_targets;
-    QRect m_monitor;         // the next flash's, global device pixels; empty: the main one
-    bool m_spanning = false; // every monitor at once
+    QList<QRect> m_targets; // the next flash's monitors, global device pixels
     // Each kind takes the monitors in turn on its own, so that with pictures and phrases taking turns
     // each monitor gets both.
     int m_turn[2] = {0, 0};

@@ -102,16 +102,37 @@ constexpr OptionRow choiceRow(const char *key, const OptionChoice (&choices)[N])
             int(N)};
 }
 
+// An option of "True" or "False", anything but "False" reading as true: the bool at `Path`.
+template <auto... Path> constexpr OptionRow trueFalseRow(const char *key, bool alwaysWritten)
+{
+    return {QLatin1String(key),
+            alwaysWritten,
+            [](Options &o, const QString &v) {
+                Field<Path...>::of(o) = readTrue(v);
+                return true;
+            },
+            nullptr,
+            [](const Options &o) { return trueFalse(Field<Path...>::of(o)); },
+            Field<Path...>::same,
+            Field<Path...>::reset};
+}
+
+// A colour as "#rrggbb": the QColor at `Path`.
+template <auto... Path> constexpr OptionRow colourRow(const char *key)
+{
+    return {QLatin1String(key),
+            false,
+            [](Options &o, const QString &v) { return readColour(v, Field<Path...>::of(o)); },
+            [](const QString &) { return colourNotice(Field<Path...>::of(Options())); },
+            [](const Options &o) { return Field<Path...>::of(o).name(); },
+            Field<Path...>::same,
+            Field<Path...>::reset};
+}
+
 // In the order the lines are written: the four the program always wrote, then the others as they
 // came.
 constexpr OptionRow kRows[]{
-    {QLatin1String("PauseOnFullScreen"), true,
-     [](Options &o, const QString &v) {
-         o.pauseOnFullScreen = readTrue(v);
-         return true;
-     },
-     nullptr, [](const Options &o) { return trueFalse(o.pauseOnFullScreen); },
-     Field<&Options::pauseOnFullScreen>::same, Field<&Options::pauseOnFullScreen>::reset},
+    trueFalseRow<&Options::pauseOnFullScreen>("PauseOnFullScreen", true),
     {QLatin1String("IdleMinutes"), true,
      [](Options &o, const QString &v) {
          o.idleMinutes = std::clamp(Settings::asNumber(v), 0, kMostIdleMinutes);
@@ -204,26 +225,9 @@ constexpr OptionRow kRows[]{
      [](const Options &o) { return QString::number(o.phraseStyle.pointSize); },
      Field<&Options::phraseStyle, &PhraseStyle::pointSize>::same,
      Field<&Options::phraseStyle, &PhraseStyle::pointSize>::reset},
-    {QLatin1String("PhraseBold"), false,
-     [](Options &o, const QString &v) {
-         o.phraseStyle.bold = readTrue(v);
-         return true;
-     },
-     nullptr, [](const Options &o) { return trueFalse(o.phraseStyle.bold); },
-     Field<&Options::phraseStyle, &PhraseStyle::bold>::same,
-     Field<&Options::phraseStyle, &PhraseStyle::bold>::reset},
-    {QLatin1String("PhraseColour"), false,
-     [](Options &o, const QString &v) { return readColour(v, o.phraseStyle.fill); },
-     [](const QString &) { return colourNotice(PhraseStyle().fill); },
-     [](const Options &o) { return o.phraseStyle.fill.name(); },
-     Field<&Options::phraseStyle, &PhraseStyle::fill>::same,
-     Field<&Options::phraseStyle, &PhraseStyle::fill>::reset},
-    {QLatin1String("PhraseOutline"), false,
-     [](Options &o, const QString &v) { return readColour(v, o.phraseStyle.outline); },
-     [](const QString &) { return colourNotice(PhraseStyle().outline); },
-     [](const Options &o) { return o.phraseStyle.outline.name(); },
-     Field<&Options::phraseStyle, &PhraseStyle::outline>::same,
-     Field<&Options::phraseStyle, &PhraseStyle::outline>::reset},
+    trueFalseRow<&Options::phraseStyle, &PhraseStyle::bold>("PhraseBold", false),
+    colourRow<&Options::phraseStyle, &PhraseStyle::fill>("PhraseColour"),
+    colourRow<&Options::phraseStyle, &PhraseStyle::outline>("PhraseOutline"),
 };
 
 } // namespace

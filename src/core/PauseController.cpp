@@ -165,11 +165,9 @@ void PauseController::keepUserPause(bool paused, const QDateTime &until)
 void PauseController::armPauseEnd()
 {
     m_pauseEnd.stop();
-    const QDateTime now = QDateTime::currentDateTime();
-    const PauseView v = view(now);
-    if (!v.userPaused || !v.nextChange.isValid())
+    if (!userPaused() || !m_options.pausedUntil.isValid())
         return;
-    const qint64 left = now.msecsTo(v.nextChange);
+    const qint64 left = QDateTime::currentDateTime().msecsTo(m_options.pausedUntil);
     if (left <= 0) {
         keepUserPause(false, QDateTime());
         m_reasons &= ~unsigned(AppControl::Pause::User);

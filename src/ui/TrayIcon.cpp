@@ -18,10 +18,7 @@ TrayIcon::TrayIcon(std::function<PauseView()> view, QObject *parent)
     : QObject(parent), m_view(std::move(view))
 {}
 
-TrayIcon::~TrayIcon()
-{
-    m_icon.reset();
-}
+TrayIcon::~TrayIcon() = default;
 
 void TrayIcon::start()
 {

@@ -45,7 +45,7 @@ private:
     std::function<PauseView()> m_view;
     QDBusServiceWatcher *m_watch = nullptr; // while the icon waits for the watcher
     std::unique_ptr<QMenu> m_menu;
-    std::unique_ptr<QSystemTrayIcon> m_icon;
+    std::unique_ptr<QSystemTrayIcon> m_icon; // after the menu, so that it goes before the menu it shows
     QAction *m_pause = nullptr;
 };
 
