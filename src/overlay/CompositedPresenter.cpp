@@ -27,20 +27,7 @@ void placeFrame(OverlaySurface *s, const QImage &frame, const QRect &onScreen, c
 
 } // namespace
 
-CompositedPresenter::CompositedPresenter(NativeOverlayWindow &owner) : m_owner(owner) {}
-
-CompositedPresenter::~CompositedPresenter()
-{
-    m_upload.drop();
-    delete m_surface;
-}
-
-OverlaySurface *CompositedPresenter::surface()
-{
-    if (!m_surface)
-        m_surface = new OverlaySurface(&m_owner, true);
-    return m_surface;
-}
+CompositedPresenter::CompositedPresenter(NativeOverlayWindow &owner) : SurfacePresenter(owner, true) {}
 
 void CompositedPresenter::coverDesktop()
 {
@@ -130,13 +117,7 @@ void CompositedPresenter::uploadAhead(const QImage &pixels)
 void CompositedPresenter::leaveDesktop()
 {
     m_upload.drop();
-    if (m_surface && m_surface->isVisible())
-        m_surface->hide();
-}
-
-bool CompositedPresenter::mapped() const
-{
-    return m_surface && m_surface->isVisible();
+    SurfacePresenter::leaveDesktop();
 }
 
 void CompositedPresenter::setClicksThrough(bool through)
