@@ -384,6 +384,15 @@ struct LayerSurface::L
     }
     static constexpr zwlr_layer_surface_v1_listener kLayer = {configure, closedEvent};
 
+    // Listed in the order the compositor announced them, each at the index show() takes.
+    QList<Output> listed() const
+    {
+        QList<Output> all;
+        for (const std::unique_ptr<OutputList::Output> &o : outputs.outputs)
+            all.append(o->told());
+        return all;
+    }
+
     // A surface for `piece`, committed without pixels; the buffer it is to show.
     Buffer *open(const Piece &piece, bool alone)
     {
@@ -462,13 +471,16 @@ QList<LayerSurface::Output> LayerSurface::outputs()
 {
     if (!ok())
         return {};
-    L &l = *m_l;
-    // Listed in the order the compositor announced them, each at the index show() takes.
-    l.outputs.catchUp(l.wayland);
-    QList<Output> all;
-    for (const std::unique_ptr<OutputList::Output> &o : l.outputs.outputs)
-        all.append(o->told());
-    return all;
+    m_l->outputs.catchUp(m_l->wayland);
+    return m_l->listed();
+}
+
+QList<LayerSurface::Output> LayerSurface::outputsHeard()
+{
+    if (!ok())
+        return {};
+    m_l->wayland.catchUp();
+    return m_l->listed();
 }
 
 bool LayerSurface::show(const QList<Piece> &pieces)
