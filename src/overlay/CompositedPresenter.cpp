@@ -31,10 +31,15 @@ CompositedPresenter::CompositedPresenter(NativeOverlayWindow &owner) : SurfacePr
 
 void CompositedPresenter::coverDesktop()
 {
+    coverDesktop(m_owner.screens().current());
+}
+
+void CompositedPresenter::coverDesktop(const ScreenMap &map)
+{
     if (!m_composited)
         return;
     OverlaySurface *s = surface();
-    const QRect cover = desktopCover(m_owner.screens().current());
+    const QRect cover = desktopCover(map);
     if (s->isVisible() && s->geometry() == cover)
         return;
     s->setFrame(QImage());
@@ -49,7 +54,7 @@ Presenter::Shown CompositedPresenter::present(const QImage &pixels, const QRect 
 {
     OverlaySurface *s = surface();
     // Drawn one to one on device pixels, where it lies within the window over the desktop.
-    coverDesktop();
+    coverDesktop(map);
     QImage frame = pixels;
     frame.setDevicePixelRatio(map.ratio);
     placeFrame(s, frame, onScreen, map);

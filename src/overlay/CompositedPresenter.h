@@ -27,6 +27,8 @@ public:
 
 private:
     void coverDesktop();
+    // With the map a flash has already read, rather than reading it again.
+    void coverDesktop(const ScreenMap &map);
     void applyClicks();
 
     ServerUpload m_upload;
