@@ -27,27 +27,19 @@ void placeFrame(OverlaySurface *s, const QImage &frame, const QRect &onScreen, c
 
 } // namespace
 
-CompositedPresenter::CompositedPresenter(NativeOverlayWindow &owner) : m_owner(owner) {}
-
-CompositedPresenter::~CompositedPresenter()
-{
-    m_upload.drop();
-    delete m_surface;
-}
-
-OverlaySurface *CompositedPresenter::surface()
-{
-    if (!m_surface)
-        m_surface = new OverlaySurface(&m_owner, true);
-    return m_surface;
-}
+CompositedPresenter::CompositedPresenter(NativeOverlayWindow &owner) : SurfacePresenter(owner, true) {}
 
 void CompositedPresenter::coverDesktop()
+{
+    coverDesktop(m_owner.screens().current());
+}
+
+void CompositedPresenter::coverDesktop(const ScreenMap &map)
 {
     if (!m_composited)
         return;
     OverlaySurface *s = surface();
-    const QRect cover = desktopCover(m_owner.screens().current());
+    const QRect cover = desktopCover(map);
     if (s->isVisible() && s->geometry() == cover)
         return;
     s->setFrame(QImage());
@@ -62,7 +54,7 @@ Presenter::Shown CompositedPresenter::present(const QImage &pixels, const QRect 
 {
     OverlaySurface *s = surface();
     // Drawn one to one on device pixels, where it lies within the window over the desktop.
-    coverDesktop();
+    coverDesktop(map);
     QImage frame = pixels;
     frame.setDevicePixelRatio(map.ratio);
     placeFrame(s, frame, onScreen, map);
@@ -130,13 +122,7 @@ void CompositedPresenter::uploadAhead(const QImage &pixels)
 void CompositedPresenter::leaveDesktop()
 {
     m_upload.drop();
-    if (m_surface && m_surface->isVisible())
-        m_surface->hide();
-}
-
-bool CompositedPresenter::mapped() const
-{
-    return m_surface && m_surface->isVisible();
+    SurfacePresenter::leaveDesktop();
 }
 
 void CompositedPresenter::setClicksThrough(bool through)

@@ -1,22 +1,17 @@
 #pragma once
 
-#include "Presenter.h"
+#include "SurfacePresenter.h"
 #include "platform/X11Overlay.h"
 
-#include <QPointer>
-
 namespace vantrel {
-
-class OverlaySurface;
 
 // X11 with a compositor: one translucent window over the whole desktop, mapped and transparent
 // between flashes, so that a flash is only a repaint of the picture's rectangle (or a copy on the
 // server of pixels sent ahead), and taking it down a clear on the server.
-class CompositedPresenter : public Presenter
+class CompositedPresenter : public SurfacePresenter
 {
 public:
     explicit CompositedPresenter(NativeOverlayWindow &owner);
-    ~CompositedPresenter() override;
 
     Session session() const override { return Session::X11Composited; }
     Shown present(const QImage &pixels, const QRect &onScreen, const ScreenMap &map) override;
@@ -26,18 +21,16 @@ public:
     bool sentAhead() const override { return m_upload.complete(); }
     void mapAhead() override { coverDesktop(); }
     void leaveDesktop() override;
-    bool mapped() const override;
     void setClicksThrough(bool through) override;
     void overlayShown() override { coverDesktop(); }
     void sessionChanged(Session session) override;
 
 private:
-    OverlaySurface *surface();
     void coverDesktop();
+    // With the map a flash has already read, rather than reading it again.
+    void coverDesktop(const ScreenMap &map);
     void applyClicks();
 
-    NativeOverlayWindow &m_owner;
-    QPointer<OverlaySurface> m_surface;
     ServerUpload m_upload;
     bool m_composited = true; // false once the compositor has gone
     bool m_showing = false;

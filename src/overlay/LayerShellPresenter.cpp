@@ -8,6 +8,19 @@
 
 namespace vantrel {
 
+namespace {
+
+// The index among `outputs` of the output monitor `m` is, -1 when it is not told.
+int outputOf(const Monitor &m, const QList<LayerSurface::Output> &outputs)
+{
+    for (int i = 0; i < outputs.size(); ++i)
+        if (!m.output.isEmpty() && outputs[i].name == m.output && !outputs[i].logical.isEmpty())
+            return i;
+    return -1;
+}
+
+} // namespace
+
 std::unique_ptr<LayerShellPresenter> LayerShellPresenter::make(NativeOverlayWindow &owner)
 {
     std::unique_ptr<LayerShellPresenter> p(new LayerShellPresenter(owner));
@@ -31,20 +44,21 @@ Presenter::Shown LayerShellPresenter::present(const QImage &pixels, const QRect 
 {
     Shown shown;
     shown.fromUpload = m_layer.prepared(pixels);
-    const QList<LayerSurface::Output> outputs = m_layer.outputs();
-    const auto outputOf = [&](const Monitor &m) {
-        for (int i = 0; i < outputs.size(); ++i)
-            if (!m.output.isEmpty() && outputs[i].name == m.output && !outputs[i].logical.isEmpty())
-                return i;
-        return -1;
-    };
+    const QRect drawn(onScreen.topLeft(), pixels.size());
+    const QList<Monitor> &monitors = m_owner.screens().layout().monitors;
+    // Outputs change seldom: asked of the compositor, a round trip while the flash waits, only when
+    // one the picture goes to is not among those already heard.
+    QList<LayerSurface::Output> outputs = m_layer.outputsHeard();
+    if (std::any_of(monitors.begin(), monitors.end(), [&](const Monitor &m) {
+            return !(drawn & m.geometry).isEmpty() && outputOf(m, outputs) < 0;
+        }))
+        outputs = m_layer.outputs();
     // Each monitor's part of the picture on its own output (every monitor at once: a part on each),
     // placed and sized in that output's logical pixels as the monitor's pixels are to them.
-    const QRect drawn(onScreen.topLeft(), pixels.size());
     QList<LayerSurface::Piece> pieces;
-    for (const Monitor &m : m_owner.screens().layout().monitors) {
+    for (const Monitor &m : monitors) {
         const QRect part = drawn & m.geometry;
-        const int output = outputOf(m);
+        const int output = outputOf(m, outputs);
         if (part.isEmpty() || output < 0)
             continue;
         // On one monitor alone, the pixels as they were sent ahead.

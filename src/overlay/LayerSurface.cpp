@@ -1,5 +1,6 @@
 #include "LayerSurface.h"
 
+#include "platform/WaylandConnection.h"
 #include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
@@ -104,11 +105,11 @@ struct OutputList
                            [](const std::unique_ptr<Output> &o) { return o->described(); });
     }
     // Outputs that came or went since; an output that came is told about a round trip later.
-    void catchUp(wl_display *display)
+    void catchUp(WaylandConnection &wayland)
     {
-        wl_display_roundtrip(display);
+        wayland.roundtrip();
         if (!described())
-            wl_display_roundtrip(display);
+            wayland.roundtrip();
     }
     QList<WaylandOutput> told() const
     {
@@ -252,19 +253,9 @@ struct Buffer
 
 struct WaylandOutputs::W
 {
-    wl_display *display = nullptr;
-    wl_registry *registry = nullptr;
+    WaylandConnection wayland; // first, so that it goes last
     bool layerShell = false;
     OutputList outputs;
-
-    ~W()
-    {
-        outputs.clear();
-        if (registry)
-            wl_registry_destroy(registry);
-        if (display)
-            wl_display_disconnect(display);
-    }
 
     static void global(void *data, wl_registry *registry, uint32_t name, const char *interface,
                        uint32_t version)
@@ -287,12 +278,9 @@ WaylandOutputs::WaylandOutputs()
     if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         return;
     auto w = std::make_unique<W>();
-    w->display = wl_display_connect(nullptr);
-    if (!w->display)
+    if (!w->wayland.open(&W::kRegistry, w.get()))
         return;
-    w->registry = wl_display_get_registry(w->display);
-    wl_registry_add_listener(w->registry, &W::kRegistry, w.get());
-    w->outputs.catchUp(w->display);
+    w->outputs.catchUp(w->wayland);
     m_w = std::move(w);
 }
 
@@ -307,14 +295,13 @@ QList<WaylandOutput> WaylandOutputs::now()
 {
     if (!ok())
         return {};
-    m_w->outputs.catchUp(m_w->display);
+    m_w->outputs.catchUp(m_w->wayland);
     return m_w->outputs.told();
 }
 
 struct LayerSurface::L
 {
-    wl_display *display = nullptr;
-    wl_registry *registry = nullptr;
+    WaylandConnection wayland; // first, so that it goes last
     wl_compositor *compositor = nullptr;
     wl_shm *shm = nullptr;
     zwlr_layer_shell_v1 *shell = nullptr;
@@ -359,10 +346,6 @@ struct LayerSurface::L
             wl_shm_destroy(shm);
         if (compositor)
             wl_compositor_destroy(compositor);
-        if (registry)
-            wl_registry_destroy(registry);
-        if (display)
-            wl_display_disconnect(display);
     }
 
     static void global(void *data, wl_registry *registry, uint32_t name, const char *interface,
@@ -400,6 +383,15 @@ struct LayerSurface::L
         static_cast<Surface *>(data)->closed = true;
     }
     static constexpr zwlr_layer_surface_v1_listener kLayer = {configure, closedEvent};
+
+    // Listed in the order the compositor announced them, each at the index show() takes.
+    QList<Output> listed() const
+    {
+        QList<Output> all;
+        for (const std::unique_ptr<OutputList::Output> &o : outputs.outputs)
+            all.append(o->told());
+        return all;
+    }
 
     // A surface for `piece`, committed without pixels; the buffer it is to show.
     Buffer *open(const Piece &piece, bool alone)
@@ -451,12 +443,9 @@ struct LayerSurface::L
 LayerSurface::LayerSurface()
 {
     auto l = std::make_unique<L>();
-    l->display = wl_display_connect(nullptr);
-    if (!l->display)
+    if (!l->wayland.open(&L::kRegistry, l.get()))
         return;
-    l->registry = wl_display_get_registry(l->display);
-    wl_registry_add_listener(l->registry, &L::kRegistry, l.get());
-    wl_display_roundtrip(l->display);
+    l->wayland.roundtrip();
     m_l = std::move(l);
 }
 
@@ -482,13 +471,16 @@ QList<LayerSurface::Output> LayerSurface::outputs()
 {
     if (!ok())
         return {};
-    L &l = *m_l;
-    // Listed in the order the compositor announced them, each at the index show() takes.
-    l.outputs.catchUp(l.display);
-    QList<Output> all;
-    for (const std::unique_ptr<OutputList::Output> &o : l.outputs.outputs)
-        all.append(o->told());
-    return all;
+    m_l->outputs.catchUp(m_l->wayland);
+    return m_l->listed();
+}
+
+QList<LayerSurface::Output> LayerSurface::outputsHeard()
+{
+    if (!ok())
+        return {};
+    m_l->wayland.catchUp();
+    return m_l->listed();
 }
 
 bool LayerSurface::show(const QList<Piece> &pieces)
@@ -516,7 +508,7 @@ bool LayerSurface::show(const QList<Piece> &pieces)
                            [](const std::unique_ptr<L::Surface> &s) { return s->configured || s->closed; });
     };
     while (!answered())
-        if (wl_display_roundtrip(l.display) < 0)
+        if (!l.wayland.roundtrip())
             return false;
     for (size_t i = 0; i < l.shown.size(); ++i) {
         L::Surface &s = *l.shown[i];
@@ -528,7 +520,7 @@ bool LayerSurface::show(const QList<Piece> &pieces)
         wl_surface_commit(s.surface);
     }
     // Only once the compositor has the pictures does the on-screen time begin.
-    return wl_display_roundtrip(l.display) >= 0;
+    return l.wayland.roundtrip();
 }
 
 void LayerSurface::hide()
@@ -536,7 +528,7 @@ void LayerSurface::hide()
     if (!m_l || m_l->shown.empty())
         return;
     m_l->shown.clear();
-    wl_display_roundtrip(m_l->display);
+    m_l->wayland.roundtrip();
 }
 
 } // namespace vantrel

@@ -62,6 +62,8 @@ public:
     using Output = WaylandOutput;
     // The compositor's outputs as it tells them now (what it told since the last call read first).
     QList<Output> outputs();
+    // The same as heard so far: what the compositor has sent read first, without waiting for more.
+    QList<Output> outputsHeard();
 
     // `pixels` on output `output` (an index of outputs(); -1: the one the compositor chooses), at
     // `place` in that output's logical pixels from its top-left corner, scaled to the size of `place`

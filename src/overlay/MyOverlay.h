@@ -107,7 +107,6 @@ signals:
     // The picture a flash waited for is ready: that flash may now be shown, late.
     void owedFlashReady();
 
-public:
 protected:
     void Event_Paint(EasyOverlayWindow *w) override;
     void Event_Flushed() override;

@@ -10,18 +10,11 @@
 
 namespace vantrel {
 
-OpaquePresenter::OpaquePresenter(NativeOverlayWindow &owner) : m_owner(owner) {}
-
-OpaquePresenter::~OpaquePresenter()
-{
-    delete m_surface;
-}
+OpaquePresenter::OpaquePresenter(NativeOverlayWindow &owner) : SurfacePresenter(owner, false) {}
 
 Presenter::Shown OpaquePresenter::present(const QImage &pixels, const QRect &onScreen, const ScreenMap &map)
 {
-    if (!m_surface)
-        m_surface = new OverlaySurface(&m_owner, false);
-    OverlaySurface *s = m_surface;
+    OverlaySurface *s = surface();
     Shown shown;
     // A window of its own size, which starts and ends on whole logical pixels: under a scale factor it
     // may be a pixel larger than the picture, that pixel showing what lies below.
@@ -51,17 +44,9 @@ Presenter::Shown OpaquePresenter::present(const QImage &pixels, const QRect &onS
     shown.captureNs = clock.nsecsElapsed();
     frame.setDevicePixelRatio(map.ratio);
     s->setFrame(frame);
-    if (s->geometry() != window)
-        s->setGeometry(window);
-    const int paintsBefore = s->paints();
-    if (!s->isVisible()) {
-        s->show();
-        s->waitExposed();
-    }
-    s->raise();
-    // Mapping the window has already painted the frame; a second upload of it would only hold the
+    // Mapping the window may have painted the frame already; a second upload of it would only hold the
     // picture on screen while the on-screen time has not yet begun.
-    if (s->paints() == paintsBefore)
+    if (!mapAt(window))
         s->repaint();
     // Only once the window system has taken the pixels does the on-screen time begin.
     QGuiApplication::sync();
@@ -71,34 +56,10 @@ Presenter::Shown OpaquePresenter::present(const QImage &pixels, const QRect &onS
 
 qint64 OpaquePresenter::takeDown()
 {
-    OverlaySurface *s = m_surface;
-    if (!s)
-        return -1;
-    QElapsedTimer clock;
-    clock.start();
-    s->setFrame(QImage());
-    s->hide();
-    QGuiApplication::sync();
-    const qint64 took = clock.nsecsElapsed();
-    s->setTransparentForInput(true);
+    const qint64 took = unmap();
+    if (took >= 0)
+        m_surface->setTransparentForInput(true);
     return took;
-}
-
-void OpaquePresenter::move(const QRect &onScreen, const ScreenMap &map)
-{
-    if (m_surface)
-        m_surface->move(map.logicalCover(onScreen).topLeft());
-}
-
-void OpaquePresenter::leaveDesktop()
-{
-    if (m_surface && m_surface->isVisible())
-        m_surface->hide();
-}
-
-bool OpaquePresenter::mapped() const
-{
-    return m_surface && m_surface->isVisible();
 }
 
 void OpaquePresenter::setClicksThrough(bool through)

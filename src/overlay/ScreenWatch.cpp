@@ -222,25 +222,27 @@ ScreenWatch::ScreenWatch(QObject *parent) : QObject(parent)
         m_outputs = std::make_unique<WaylandOutputs>();
     connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen *screen) {
         watch(screen);
-        qtChanged();
+        tellIfChanged();
     });
-    connect(qGuiApp, &QGuiApplication::screenRemoved, this, &ScreenWatch::qtChanged);
-    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, &ScreenWatch::qtChanged);
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, &ScreenWatch::tellIfChanged);
+    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, &ScreenWatch::tellIfChanged);
     for (QScreen *screen : QGuiApplication::screens())
         watch(screen);
 }
 
 void ScreenWatch::watch(QScreen *screen)
 {
-    connect(screen, &QScreen::geometryChanged, this, &ScreenWatch::qtChanged);
-    connect(screen, &QScreen::availableGeometryChanged, this, &ScreenWatch::qtChanged);
+    connect(screen, &QScreen::geometryChanged, this, &ScreenWatch::tellIfChanged);
+    connect(screen, &QScreen::availableGeometryChanged, this, &ScreenWatch::tellIfChanged);
 }
 
-void ScreenWatch::qtChanged()
+bool ScreenWatch::tellIfChanged()
 {
     const ScreenLayout before = m_layout;
-    if (layout() != before)
+    const bool changedNow = layout() != before;
+    if (changedNow)
         emit changed();
+    return changedNow;
 }
 
 ScreenWatch::Logical ScreenWatch::logicalNow()
@@ -273,12 +275,8 @@ const ScreenLayout &ScreenWatch::layout() const
 
 bool ScreenWatch::refresh()
 {
-    const ScreenLayout before = m_layout;
     m_valid = false;
-    const bool changedNow = layout() != before;
-    if (changedNow)
-        emit changed();
-    return changedNow;
+    return tellIfChanged();
 }
 
 void ScreenWatch::setFlashMonitor(const QRect &geometry, bool spanning)

@@ -60,7 +60,8 @@ private:
     // With `outputs`, where the platform is Qt's Wayland and there is no X server.
     static ScreenLayout read(WaylandOutputs *outputs);
     void watch(QScreen *screen);
-    void qtChanged();
+    // Reads the layout, if it is to be read again; whether it changed, which `changed` tells too.
+    bool tellIfChanged();
 
     std::unique_ptr<WaylandOutputs> m_outputs; // kept, as the layout is read before every flash
     mutable Logical m_logical;

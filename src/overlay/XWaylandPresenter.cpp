@@ -4,25 +4,11 @@
 #include "OverlaySurface.h"
 #include "ScreenWatch.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 
 namespace vantrel {
 
-XWaylandPresenter::XWaylandPresenter(NativeOverlayWindow &owner) : m_owner(owner) {}
-
-XWaylandPresenter::~XWaylandPresenter()
-{
-    m_upload.drop();
-    delete m_surface;
-}
-
-OverlaySurface *XWaylandPresenter::surface()
-{
-    if (!m_surface)
-        m_surface = new OverlaySurface(&m_owner, true);
-    return m_surface;
-}
+XWaylandPresenter::XWaylandPresenter(NativeOverlayWindow &owner) : SurfacePresenter(owner, true) {}
 
 Presenter::Shown XWaylandPresenter::present(const QImage &pixels, const QRect &onScreen, const ScreenMap &map)
 {
@@ -32,17 +18,10 @@ Presenter::Shown XWaylandPresenter::present(const QImage &pixels, const QRect &o
     QImage frame = pixels;
     frame.setDevicePixelRatio(map.ratio);
     s->setFrame(frame, QPointF(onScreen.topLeft() - map.toDevice(window).topLeft()) / map.ratio);
-    if (s->geometry() != window)
-        s->setGeometry(window);
-    const int paintsBefore = s->paints();
-    if (!s->isVisible()) {
-        s->show();
-        s->waitExposed();
-    }
-    s->raise();
+    const bool painted = mapAt(window);
     Shown shown;
     shown.fromUpload = m_upload.copy(s->winId(), pixels, onScreen.topLeft() - map.toDevice(window).topLeft());
-    if (!shown.fromUpload && s->paints() == paintsBefore)
+    if (!shown.fromUpload && !painted)
         s->repaint();
     // Only once the window system has taken the pixels does the on-screen time begin.
     QGuiApplication::sync();
@@ -52,25 +31,13 @@ Presenter::Shown XWaylandPresenter::present(const QImage &pixels, const QRect &o
 
 qint64 XWaylandPresenter::takeDown()
 {
-    OverlaySurface *s = m_surface;
-    if (!s)
-        return -1;
-    QElapsedTimer clock;
-    clock.start();
-    s->setFrame(QImage());
-    s->hide();
-    QGuiApplication::sync();
-    const qint64 took = clock.nsecsElapsed();
-    X11Overlay::setInputArea(s->windowHandle(), QRect());
+    const qint64 took = unmap();
+    if (took < 0)
+        return took;
+    X11Overlay::setInputArea(m_surface->windowHandle(), QRect());
     // Shown, or made for a flash that did not show it: the next one is sent after this flash.
     m_upload.drop();
     return took;
-}
-
-void XWaylandPresenter::move(const QRect &onScreen, const ScreenMap &map)
-{
-    if (m_surface)
-        m_surface->move(map.logicalCover(onScreen).topLeft());
 }
 
 void XWaylandPresenter::uploadAhead(const QImage &pixels)
@@ -89,13 +56,7 @@ void XWaylandPresenter::mapAhead()
 void XWaylandPresenter::leaveDesktop()
 {
     m_upload.drop();
-    if (m_surface && m_surface->isVisible())
-        m_surface->hide();
-}
-
-bool XWaylandPresenter::mapped() const
-{
-    return m_surface && m_surface->isVisible();
+    SurfacePresenter::leaveDesktop();
 }
 
 void XWaylandPresenter::setClicksThrough(bool through)

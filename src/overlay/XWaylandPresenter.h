@@ -1,39 +1,29 @@
 #pragma once
 
-#include "Presenter.h"
+#include "SurfacePresenter.h"
 #include "platform/X11Overlay.h"
 
-#include <QPointer>
-
 namespace vantrel {
-
-class OverlaySurface;
 
 // An X server inside a Wayland session, which lets no window lie over the desktop between flashes (its
 // pointer goes to the window whatever the input region says) and blends every translucent window: a
 // translucent window the picture's size, made ahead and mapped only while it shows.
-class XWaylandPresenter : public Presenter
+class XWaylandPresenter : public SurfacePresenter
 {
 public:
     explicit XWaylandPresenter(NativeOverlayWindow &owner);
-    ~XWaylandPresenter() override;
 
     Session session() const override { return Session::XWayland; }
     Shown present(const QImage &pixels, const QRect &onScreen, const ScreenMap &map) override;
     qint64 takeDown() override;
-    void move(const QRect &onScreen, const ScreenMap &map) override;
+    void move(const QRect &onScreen, const ScreenMap &map) override { moveTo(onScreen, map); }
     void uploadAhead(const QImage &pixels) override;
     bool sentAhead() const override { return m_upload.complete(); }
     void mapAhead() override;
     void leaveDesktop() override;
-    bool mapped() const override;
     void setClicksThrough(bool through) override;
 
 private:
-    OverlaySurface *surface();
-
-    NativeOverlayWindow &m_owner;
-    QPointer<OverlaySurface> m_surface;
     ServerUpload m_upload;
 };
 

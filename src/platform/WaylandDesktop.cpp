@@ -1,5 +1,6 @@
 #include "WaylandDesktop.h"
 
+#include "WaylandConnection.h"
 #include "ext-idle-notify-v1-client-protocol.h"
 #include "idle-client-protocol.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
@@ -8,15 +9,13 @@
 #include <QSocketNotifier>
 #include <cstring>
 #include <map>
-#include <poll.h>
 #include <wayland-client.h>
 
 namespace vantrel {
 
 struct WaylandDesktop::W
 {
-    wl_display *display = nullptr;
-    wl_registry *registry = nullptr;
+    WaylandConnection wayland; // first, so that it goes last
     wl_seat *seat = nullptr;
     ext_idle_notifier_v1 *extIdle = nullptr;
     org_kde_kwin_idle *kdeIdle = nullptr;
@@ -48,10 +47,6 @@ struct WaylandDesktop::W
             org_kde_kwin_idle_destroy(kdeIdle);
         if (seat)
             wl_seat_destroy(seat);
-        if (registry)
-            wl_registry_destroy(registry);
-        if (display)
-            wl_display_disconnect(display);
     }
 
     void dropIdle()
@@ -156,15 +151,12 @@ WaylandDesktop::WaylandDesktop(QObject *parent) : QObject(parent)
     if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         return;
     auto w = std::make_unique<W>();
-    w->display = wl_display_connect(nullptr);
-    if (!w->display)
+    if (!w->wayland.open(&W::kRegistry, w.get()))
         return;
-    w->registry = wl_display_get_registry(w->display);
-    wl_registry_add_listener(w->registry, &W::kRegistry, w.get());
     // The globals, then what they tell at once (every window's state).
-    wl_display_roundtrip(w->display);
-    wl_display_roundtrip(w->display);
-    w->notifier = new QSocketNotifier(wl_display_get_fd(w->display), QSocketNotifier::Read);
+    w->wayland.roundtrip();
+    w->wayland.roundtrip();
+    w->notifier = new QSocketNotifier(wl_display_get_fd(w->wayland.display()), QSocketNotifier::Read);
     connect(w->notifier, &QSocketNotifier::activated, this, &WaylandDesktop::readEvents);
     m_w = std::move(w);
 }
@@ -209,7 +201,7 @@ void WaylandDesktop::setIdleTimeout(qint64 ms)
         org_kde_kwin_idle_timeout_add_listener(m_w->kdeTimeout, &W::kKdeIdle, m_w.get());
     }
     m_w->idleSince.start();
-    wl_display_flush(m_w->display);
+    wl_display_flush(m_w->wayland.display());
 }
 
 qint64 WaylandDesktop::idleMs() const
@@ -231,23 +223,13 @@ bool WaylandDesktop::fullScreenActive() const
 
 void WaylandDesktop::catchUp()
 {
-    if (!m_w)
-        return;
-    pollfd fd{wl_display_get_fd(m_w->display), POLLIN, 0};
-    if (::poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN))
-        readEvents();
-    else
-        wl_display_dispatch_pending(m_w->display);
+    if (m_w && !m_w->wayland.catchUp())
+        m_w->notifier->setEnabled(false);
 }
 
 void WaylandDesktop::readEvents()
 {
-    wl_display *display = m_w->display;
-    if (wl_display_prepare_read(display) == 0)
-        wl_display_read_events(display);
-    wl_display_dispatch_pending(display);
-    wl_display_flush(display);
-    if (wl_display_get_error(display) != 0)
+    if (!m_w->wayland.readEvents())
         m_w->notifier->setEnabled(false);
 }
 

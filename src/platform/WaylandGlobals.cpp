@@ -1,5 +1,7 @@
 #include "WaylandGlobals.h"
 
+#include "WaylandConnection.h"
+
 #include <wayland-client.h>
 
 namespace vantrel {
@@ -22,14 +24,9 @@ QStringList waylandGlobals()
     QStringList names;
     if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         return names;
-    wl_display *display = wl_display_connect(nullptr);
-    if (!display)
-        return names;
-    wl_registry *registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &kListener, &names);
-    wl_display_roundtrip(display);
-    wl_registry_destroy(registry);
-    wl_display_disconnect(display);
+    WaylandConnection wayland;
+    if (wayland.open(&kListener, &names))
+        wayland.roundtrip();
     return names;
 }
 
